@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QApplication>
+
+// The application: shows any error that leaves an event handler in an error
+// box titled "Orvel", and goes on.
+class OrvelApplication : public QApplication {
+public:
+    OrvelApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // The general error report, also used for errors raised during start-up.
+    static void reportError(const QString& text);
+};

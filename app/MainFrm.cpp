@@ -1,0 +1,205 @@
+#include "app/MainFrm.h"
+
+#include "app/MessageBoxPresenter.h"
+#include "app/Startup.h"
+#include "engine/CodePage.h"
+#include "engine/Msg.h"
+#include "engine/Voice.h"
+#include "settings/Ini.h"
+#include "speech/SpFileStream.h"
+#include "speech/SpVoice.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+TOrvelMain* g_main = nullptr;
+
+bool hasIniExtension(const QString& path)
+{
+    return path.endsWith(QStringLiteral(".ini"), Qt::CaseInsensitive);
+}
+
+std::string expandPath(const QString& path) { return CodePage::fromQString(QFileInfo(path).absoluteFilePath()); }
+
+} // namespace
+
+TOrvelMain* OrvelMain() { return g_main; }
+
+TOrvelMain::TOrvelMain(const StartOptions& options, QWidget* parent) : QMainWindow(parent)
+{
+    g_main = this;
+    setObjectName(QStringLiteral("OrvelMain"));
+    setWindowTitle(QStringLiteral("Orvel"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+    font.setPixelSize(12);
+    setFont(font);
+    setFixedSize(378, 325);
+    FormCreate(options);
+}
+
+TOrvelMain::~TOrvelMain()
+{
+    FormDestroy();
+    if (g_main == this)
+        g_main = nullptr;
+}
+
+std::string TOrvelMain::defaultIniPathFor(const QString& programFolder)
+{
+    QString folder = programFolder;
+    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0) {
+        QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+        if (config.isEmpty())
+            config = QDir::homePath() + QStringLiteral("/.config");
+        folder = config + QStringLiteral("/orvel");
+    }
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return CodePage::fromQString(folder + QStringLiteral("Orvel.ini"));
+}
+
+void TOrvelMain::FormCreate(const StartOptions& options)
+{
+    m_presenter = options.presenter ? nullptr : std::make_unique<MessageBoxPresenter>(this);
+    Msg = std::make_unique<CMsg>(options.presenter ? options.presenter : m_presenter.get());
+    Ini = std::make_unique<CIni>(Msg.get());
+
+    const QString folder =
+        options.programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : options.programFolder;
+    DefaultIniPath = defaultIniPathFor(folder);
+
+    if (!readCommandLine(options.arguments)) {
+        Startup::setFailureMark(1);
+        return;
+    }
+
+    if (QFileInfo::exists(CodePage::toQString(StartIniPath)) && !Ini->ReadIni(StartIniPath)) {
+        Startup::setFailureMark(1);
+        return;
+    }
+
+    if (BatchMode) {
+        Ini->IN_TEXT = CodePage::fromQString(options.arguments.at(1));
+        Ini->WAV_OUT = 0; // the batch form always speaks to the audio devices
+        setWindowState(windowState() | Qt::WindowMinimized);
+    }
+
+    createSpeechObjects();
+    if (Startup::failureMark())
+        return;
+
+    Engine = std::make_unique<CVoice>(Ini.get(), Msg.get(), Voice[0].get(), Voice[1].get(), Voice[2].get(),
+                                      Voice[3].get(), FileStream.get());
+}
+
+bool TOrvelMain::readCommandLine(const QStringList& args)
+{
+    const std::string extensionMessage =
+        "[Orvel] 引数でiniファイルを指定する場合、その拡張子は\".ini\"でなければいけません";
+    if (args.isEmpty()) {
+        StartIniPath = DefaultIniPath;
+        return true;
+    }
+    if (args.size() == 1) {
+        if (!hasIniExtension(args[0])) {
+            Msg->ReportUtf8(MSG_ERROR, extensionMessage);
+            return false;
+        }
+        StartIniPath = expandPath(args[0]);
+        return true;
+    }
+    if (args[0] != QStringLiteral("/f") && args[0] != QStringLiteral("/F")) {
+        Msg->ReportUtf8(MSG_ERROR, "[Orvel] 有効なパラメータ・オプションは /f のみです");
+        return false;
+    }
+    if (args.size() >= 3) {
+        if (!hasIniExtension(args[2])) {
+            Msg->ReportUtf8(MSG_ERROR, extensionMessage);
+            return false;
+        }
+        StartIniPath = expandPath(args[2]);
+    } else {
+        StartIniPath = DefaultIniPath;
+    }
+    BatchMode = true;
+    return true;
+}
+
+void TOrvelMain::createSpeechObjects()
+{
+    bool ok = true;
+    for (auto& voice : Voice)
+        ok = ok && Succeeded(SpVoice::create(&voice));
+    ok = ok && Succeeded(SpVoice::create(&SpareVoice));
+    if (!ok) {
+        Msg->ReportUtf8(MSG_ERROR, "SAPI 5.1: Voiceオブジェクトが作成できません");
+    } else if (Failed(SpFileStream::create(&FileStream))) {
+        Msg->ReportUtf8(MSG_ERROR, "SAPI 5.1: FileStreamオブジェクトが作成できません");
+        ok = false;
+    }
+    if (!ok) {
+        for (auto& voice : Voice)
+            voice.reset();
+        SpareVoice.reset();
+        FileStream.reset();
+        Startup::setFailureMark(1);
+        return;
+    }
+    for (auto& voice : Voice) {
+        voice->put_AllowAudioOutputFormatChangesOnNextSet(false);
+        voice->put_EventInterests(SVEStartInputStream | SVEEndInputStream | SVEPrivate);
+    }
+    SpareVoice->put_AllowAudioOutputFormatChangesOnNextSet(false);
+}
+
+void TOrvelMain::closeEvent(QCloseEvent* event) { FormCloseQuery(event); }
+
+void TOrvelMain::FormCloseQuery(QCloseEvent* event)
+{
+    if (Engine && Engine->running()) {
+        CloseRequested = true;
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TOrvelMain::customEvent(QEvent* event)
+{
+    if (int(event->type()) == WM_START_READING)
+        StartReadingMessage();
+}
+
+void TOrvelMain::StartReadingMessage()
+{
+    // The reading itself runs here once the run procedure exists; the batch
+    // form closes the window whatever its outcome.
+    close();
+}
+
+void TOrvelMain::FormDestroy()
+{
+    if (Startup::failureMark() == 0 && !BatchMode && Ini) {
+        // The user's configuration folder is created on the first save.
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(DefaultIniPath).parent_path(), ec);
+        Ini->WriteIni(DefaultIniPath);
+    }
+    Msg.reset();
+    Ini.reset();
+    FileStream.reset();
+    for (auto& voice : Voice)
+        voice.reset();
+    SpareVoice.reset();
+    Engine.reset();
+}

@@ -1,0 +1,43 @@
+#include "app/MessageBoxPresenter.h"
+
+#include "engine/CodePage.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+QMessageBox::Icon iconOf(int kind)
+{
+    switch (kind) {
+    case MSG_WARNING:
+        return QMessageBox::Warning;
+    case MSG_ERROR:
+        return QMessageBox::Critical;
+    default:
+        return QMessageBox::Information;
+    }
+}
+
+} // namespace
+
+void MessageBoxPresenter::show(int kind, const std::string& text)
+{
+    QMessageBox box(iconOf(kind), QString::fromUtf8(msgCaption(kind)), CodePage::toQString(text),
+                    QMessageBox::NoButton, m_parent);
+    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+int MessageBoxPresenter::ask(int kind, const std::string& text)
+{
+    QMessageBox box(iconOf(kind), QString::fromUtf8(msgCaption(kind)), CodePage::toQString(text),
+                    QMessageBox::NoButton, m_parent);
+    QPushButton* yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    // The window's close button and Escape answer No.
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes ? MSG_YES : MSG_NO;
+}

@@ -1,0 +1,43 @@
+#include "app/Application.h"
+#include "app/MainFrm.h"
+#include "app/Startup.h"
+#include "dialogs/lexicon/LAdd2Frm.h"
+#include "dialogs/lexicon/LAddFrm.h"
+#include "dialogs/lexicon/LexFrm.h"
+#include "dialogs/voice/VoiceFrm.h"
+#include "engine/CodePage.h"
+
+#include <QFont>
+
+#include <exception>
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    CodePage::initFromLocale();
+    SingleInstanceLock lock(QStringLiteral("Orvel"));
+    if (!lock.acquired())
+        return 1; // another instance runs: leave it undisturbed
+
+    OrvelApplication app(argc, argv);
+    Startup::setFailureMark(0);
+    // IPA P Gothic is metric-compatible with the font the forms are laid out for.
+    QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
+
+    try {
+        StartOptions options;
+        options.arguments = QCoreApplication::arguments().mid(1);
+        TOrvelMain mainForm(options);
+        TVoiceForm voiceForm(&mainForm);
+        TLexForm lexForm(&mainForm);
+        TLAddForm lAddForm(&mainForm);
+        TLAdd2Form lAdd2Form(&mainForm);
+        if (Startup::failureMark() == 0) {
+            mainForm.show();
+            app.exec();
+        }
+    } catch (const std::exception& e) {
+        OrvelApplication::reportError(QString::fromLocal8Bit(e.what()));
+    }
+    return Startup::failureMark();
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QDialog>
+
+class TLexForm : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TLexForm(QWidget* parent = nullptr);
+
+private:
+    void FormCreate();
+};

@@ -1,0 +1,154 @@
+#include "engine/CodePage.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <iconv.h>
+#include <langinfo.h>
+#include <mutex>
+
+namespace {
+
+std::string g_name = "UTF-8";
+std::mutex g_mutex;
+
+std::string upper(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return s;
+}
+
+std::string normalise(const std::string& name)
+{
+    const std::string u = upper(name);
+    if (u == "SHIFT_JIS" || u == "SHIFT-JIS" || u == "SJIS" || u == "MS_KANJI" || u == "CSSHIFTJIS" ||
+        u == "WINDOWS-31J" || u == "CP932")
+        return "CP932";
+    if (u == "UTF8" || u == "UTF-8")
+        return "UTF-8";
+    if (u == "ANSI_X3.4-1968" || u == "ASCII" || u.empty())
+        return "UTF-8"; // the C locale: treat as UTF-8 so no text is lost
+    return name;
+}
+
+// Converts with iconv; characters the target cannot hold are dropped rather
+// than cutting the whole text short.
+std::string convert(const char* from, const char* to, const char* data, size_t size)
+{
+    std::string out;
+    if (size == 0)
+        return out;
+    iconv_t cd = iconv_open(to, from);
+    if (cd == iconv_t(-1))
+        return out;
+    out.resize(size * 4 + 16);
+    char* in = const_cast<char*>(data);
+    size_t inLeft = size;
+    char* dst = out.data();
+    size_t outLeft = out.size();
+    while (inLeft > 0) {
+        size_t r = iconv(cd, &in, &inLeft, &dst, &outLeft);
+        if (r != size_t(-1))
+            break;
+        if (errno == E2BIG) {
+            size_t used = size_t(dst - out.data());
+            out.resize(out.size() * 2);
+            dst = out.data() + used;
+            outLeft = out.size() - used;
+        } else if (errno == EILSEQ || errno == EINVAL) {
+            // Skip one undecodable or unencodable unit and go on.
+            size_t step = std::min<size_t>(inLeft, std::string(from) == "UTF-16LE" ? 2 : 1);
+            in += step;
+            inLeft -= step;
+        } else {
+            break;
+        }
+    }
+    out.resize(size_t(dst - out.data()));
+    iconv_close(cd);
+    return out;
+}
+
+} // namespace
+
+namespace CodePage {
+
+void initFromLocale()
+{
+    setlocale(LC_ALL, "");
+    std::lock_guard lock(g_mutex);
+    g_name = normalise(nl_langinfo(CODESET));
+}
+
+bool set(const std::string& name)
+{
+    const std::string n = normalise(name);
+    iconv_t cd = iconv_open("UTF-16LE", n.c_str());
+    if (cd == iconv_t(-1))
+        return false;
+    iconv_close(cd);
+    std::lock_guard lock(g_mutex);
+    g_name = n;
+    return true;
+}
+
+const std::string& name() { return g_name; }
+
+bool isUtf8() { return g_name == "UTF-8"; }
+
+bool isLeadByte(unsigned char c)
+{
+    if (g_name == "CP932")
+        return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    return false;
+}
+
+std::u16string toUtf16(const std::string& bytes)
+{
+    std::string raw = convert(g_name.c_str(), "UTF-16LE", bytes.data(), bytes.size());
+    std::u16string out(raw.size() / 2, u'\0');
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = char16_t(uint8_t(raw[2 * i]) | (uint8_t(raw[2 * i + 1]) << 8));
+    return out;
+}
+
+std::string fromUtf16(const std::u16string& text)
+{
+    std::string raw(text.size() * 2, '\0');
+    for (size_t i = 0; i < text.size(); ++i) {
+        raw[2 * i] = char(text[i] & 0xFF);
+        raw[2 * i + 1] = char(text[i] >> 8);
+    }
+    return convert("UTF-16LE", g_name.c_str(), raw.data(), raw.size());
+}
+
+QString toQString(const std::string& bytes)
+{
+    if (isUtf8())
+        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    const std::u16string u = toUtf16(bytes);
+    return QString::fromUtf16(u.data(), qsizetype(u.size()));
+}
+
+std::string fromQString(const QString& text)
+{
+    if (isUtf8())
+        return text.toStdString();
+    return fromUtf16(std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())));
+}
+
+std::string fromUtf8(const std::string& utf8)
+{
+    if (isUtf8())
+        return utf8;
+    return convert("UTF-8", g_name.c_str(), utf8.data(), utf8.size());
+}
+
+std::string toUtf8(const std::string& bytes)
+{
+    if (isUtf8())
+        return bytes;
+    return convert(g_name.c_str(), "UTF-8", bytes.data(), bytes.size());
+}
+
+} // namespace CodePage

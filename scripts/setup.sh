@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Orvel needs (only when some are missing),
+# then configures and builds into build/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  libespeak-ng-dev espeak-ng-data espeak-ng
+  flite1-dev flite
+  libmecab-dev mecab-ipadic-utf8 mecab-utils
+  libpulse-dev pulseaudio pulseaudio-utils
+  libsoxr-dev libsndfile1-dev libicu-dev
+  libgtest-dev
+  fonts-ipafont-gothic
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  SUDO=""
+  [[ $(id -u) -eq 0 ]] || SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+BUILD_DIR=${ORVEL_BUILD_DIR:-build}
+WERROR=OFF
+[[ "${CI:-}" == "true" ]] && WERROR=ON
+cmake -S . -B "$BUILD_DIR" -G Ninja -DORVEL_WERROR="$WERROR" > /dev/null
+cmake --build "$BUILD_DIR" -j"$(nproc)"

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CMsg;
+
+// Every setting of the program, in one record. Fields carry the names of
+// their INI keys; strings are byte strings in the system code page.
+class CIni {
+public:
+    explicit CIni(CMsg* msg);
+    virtual ~CIni();
+
+    CMsg* Msg;
+    std::uint32_t OsMajorVersion;
+
+    std::string IN_TEXT;
+    std::string OUT_WAV;
+    std::string VOICE1, VOICE2, VOICE3, VOICE4;
+    std::string AUDIO_OUT1, AUDIO_OUT2, AUDIO_OUT3, AUDIO_OUT4;
+    std::string AUDIO_FORMAT1, AUDIO_FORMAT2, AUDIO_FORMAT3, AUDIO_FORMAT4;
+    std::string LINENO_PRE;
+    std::string LINENO_SUF;
+    std::string EOF_MESSAGE;
+    int COMMENT_TYPE;
+    int VOLUME1, VOLUME2, VOLUME3, VOLUME4;
+    int RATE1, RATE2, RATE3, RATE4;
+    int LINENO_PITCH;
+    int LINENO_SLNCE;
+    int EOF_PITCH;
+    int MAX_IN_SIZE;
+    std::uint8_t COMMENT;
+    std::uint8_t WAV_OUT;
+    std::uint8_t LINENO;
+    std::uint8_t EOFMSG;
+    std::uint8_t XML1, XML2;
+    std::uint8_t PRESIST_XML1, PRESIST_XML2;
+    std::uint8_t PUNC_CHAR1, PUNC_CHAR2;
+    std::uint8_t ENG_LEXICON;
+    const int InputBlockKB = 4;
+    // The comment marker: only the first IN_CMNT_LEN bytes count.
+    char IN_CMNT[3];
+    int IN_CMNT_LEN;
+
+    bool ReadIni(const std::string& path);
+    bool WriteIni(const std::string& path);
+    // kind 1 cannot open, 2 cannot read, 3 cannot write.
+    void ReportIniError(int kind, const std::string& path);
+
+    // Sets the marker from a text: empty or "NONE" in any case means none,
+    // otherwise its first three bytes.
+    void setCommentMarker(const std::string& text);
+    std::string commentMarker() const { return std::string(IN_CMNT, size_t(IN_CMNT_LEN)); }
+
+    // Per-category fields by number 1..4, for code that loops over categories.
+    std::string& voiceOf(int category);
+    std::string& audioOutOf(int category);
+    std::string& audioFormatOf(int category);
+    int& volumeOf(int category);
+    int& rateOf(int category);
+
+    // The default suffix, "行目" in the system code page.
+    static std::string defaultLinenoSuffix();
+    // The kernel's major version; 0 when it cannot be read.
+    static std::uint32_t queryOsMajorVersion();
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "speech/SpTypes.h"
+
+#include <memory>
+
+class SpFileStreamImpl;
+
+// A WAV file that voice objects speak into.
+class SpFileStream : public SpBaseStream {
+public:
+    static HRESULT create(std::shared_ptr<SpFileStream>* stream);
+    ~SpFileStream() override;
+
+    // mode SSFMCreateForWrite creates or truncates the file in the stream's format.
+    HRESULT Open(const QString& path, int mode, bool doEvents);
+    HRESULT Close();
+    bool isOpen() const;
+
+    // Appends one utterance of PCM in the stream's format; the header is
+    // brought up to date after it so that a cut-short file stays readable.
+    HRESULT writeUtterance(const void* data, size_t bytes);
+
+private:
+    SpFileStream();
+    std::unique_ptr<SpFileStreamImpl> d;
+};

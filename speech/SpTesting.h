@@ -1,0 +1,12 @@
+#pragma once
+
+// Test hooks for what the real engines cannot do on demand.
+namespace SpTesting {
+
+enum Object { VoiceObject, FileStreamObject };
+// The creation of the given kind fails after `after` more successful ones; -1 clears.
+void failCreation(Object object, int after);
+// Called by the creators: true when this creation must fail.
+bool creationFails(Object object);
+
+} // namespace SpTesting

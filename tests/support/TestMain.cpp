@@ -1,0 +1,16 @@
+// Every test runs with a QApplication on the offscreen platform, so units
+// that touch widgets or the event loop can be tested alike.
+#include "engine/CodePage.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    CodePage::initFromLocale();
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,396 @@
+#include "engine/CodePage.h"
+#include "settings/Ini.h"
+#include "tests/support/Recorder.h"
+
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& data)
+{
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+// Keys of a section, in file order.
+std::vector<std::string> keysOf(const std::string& data, const std::string& section)
+{
+    std::vector<std::string> keys;
+    std::istringstream in(data);
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line[0] == '[') {
+            inside = line == "[" + section + "]";
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (inside && eq != std::string::npos)
+            keys.push_back(line.substr(0, eq));
+    }
+    return keys;
+}
+
+class IniTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("Orvel.ini").toStdString();
+    }
+    void TearDown() override { CodePage::set("UTF-8"); }
+
+    QTemporaryDir dir;
+    std::string path;
+    RecordingPresenter presenter;
+    CMsg msg{&presenter};
+};
+
+TEST_F(IniTest, FreshRecordHasTheDefaults)
+{
+    CIni ini(&msg);
+    for (int c = 1; c <= 4; ++c) {
+        EXPECT_EQ(ini.volumeOf(c), 100);
+        EXPECT_EQ(ini.rateOf(c), 0);
+        EXPECT_EQ(ini.voiceOf(c), "");
+        EXPECT_EQ(ini.audioOutOf(c), "");
+        EXPECT_EQ(ini.audioFormatOf(c), "");
+    }
+    EXPECT_EQ(ini.LINENO_SUF, "行目");
+    EXPECT_EQ(ini.IN_TEXT, "");
+    EXPECT_EQ(ini.LINENO_SLNCE, 50);
+    EXPECT_EQ(ini.MAX_IN_SIZE, 4);
+    EXPECT_EQ(ini.COMMENT_TYPE, 0);
+    EXPECT_EQ(ini.LINENO_PITCH, 0);
+    EXPECT_EQ(ini.EOF_PITCH, 0);
+    EXPECT_EQ(ini.InputBlockKB, 4);
+    EXPECT_EQ(ini.IN_CMNT_LEN, 0);
+    for (auto flag : {ini.COMMENT, ini.WAV_OUT, ini.LINENO, ini.EOFMSG, ini.XML1, ini.XML2, ini.PRESIST_XML1,
+                      ini.PRESIST_XML2, ini.PUNC_CHAR1, ini.PUNC_CHAR2, ini.ENG_LEXICON})
+        EXPECT_EQ(flag, 0);
+    EXPECT_GT(ini.OsMajorVersion, 0u);
+}
+
+struct ReadCase {
+    const char* name;
+    const char* section;
+    const char* key;
+    const char* value; // nullptr: key missing
+    int expected;
+};
+
+int fieldValue(CIni& ini, const std::string& key)
+{
+    if (key == "VOLUME2")
+        return ini.VOLUME2;
+    if (key == "RATE3")
+        return ini.RATE3;
+    if (key == "COMMENT_TYPE")
+        return ini.COMMENT_TYPE;
+    if (key == "LINENO_SLNCE")
+        return ini.LINENO_SLNCE;
+    if (key == "LINENO_PITCH")
+        return ini.LINENO_PITCH;
+    if (key == "EOF_PITCH")
+        return ini.EOF_PITCH;
+    if (key == "MAX_IN_SIZE")
+        return ini.MAX_IN_SIZE;
+    if (key == "COMMENT")
+        return ini.COMMENT;
+    if (key == "ENG_LEXICON")
+        return ini.ENG_LEXICON;
+    ADD_FAILURE() << "unknown key " << key;
+    return 0;
+}
+
+class IniReadValue : public IniTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(IniReadValue, IsBroughtIntoRange)
+{
+    const ReadCase& c = GetParam();
+    std::string data = std::string("[") + c.section + "]\r\n";
+    if (c.value)
+        data += std::string(c.key) + "=" + c.value + "\r\n";
+    writeFile(path, data);
+    CIni ini(&msg);
+    ini.VOLUME2 = 7; // a previous value must not survive a missing key
+    ASSERT_TRUE(ini.ReadIni(path));
+    EXPECT_EQ(fieldValue(ini, c.key), c.expected);
+    EXPECT_TRUE(presenter.messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, IniReadValue,
+    ::testing::Values(ReadCase{"VolumeAbove", "Voice", "VOLUME2", "150", 100},
+                      ReadCase{"VolumeBelow", "Voice", "VOLUME2", "-5", 0},
+                      ReadCase{"VolumeText", "Voice", "VOLUME2", "abc", 100},
+                      ReadCase{"VolumeMissing", "Voice", "VOLUME2", nullptr, 100},
+                      ReadCase{"VolumeTrailingJunk", "Voice", "VOLUME2", "50x", 100},
+                      ReadCase{"VolumeBlanksAndQuotes", "Voice", "VOLUME2", "  \"42\"  ", 42},
+                      ReadCase{"RateHex", "Voice", "RATE3", "0x5", 5},
+                      ReadCase{"RateDollarHex", "Voice", "RATE3", "$A", 10},
+                      ReadCase{"RateHexClamped", "Voice", "RATE3", "0X1F", 10},
+                      ReadCase{"RateNegative", "Voice", "RATE3", "-11", -10},
+                      ReadCase{"CommentTypeOutside", "File", "COMMENT_TYPE", "3", 0},
+                      ReadCase{"CommentTypeNegative", "File", "COMMENT_TYPE", "-1", 0},
+                      ReadCase{"CommentTypeTwo", "File", "COMMENT_TYPE", "2", 2},
+                      ReadCase{"SilenceNoUpperBound", "File", "LINENO_SLNCE", "100000", 100000},
+                      ReadCase{"SilenceNegative", "File", "LINENO_SLNCE", "-3", 0},
+                      ReadCase{"SilenceMissing", "File", "LINENO_SLNCE", nullptr, 50},
+                      ReadCase{"PitchClamped", "File", "LINENO_PITCH", "11", 10},
+                      ReadCase{"EofPitchClamped", "File", "EOF_PITCH", "-99", -10},
+                      ReadCase{"MaxInSizeZero", "File", "MAX_IN_SIZE", "0", 0},
+                      ReadCase{"MaxInSizeMinusOne", "File", "MAX_IN_SIZE", "-1", -1},
+                      ReadCase{"MaxInSizeHexAllOnes", "File", "MAX_IN_SIZE", "0xFFFFFFFF", -1},
+                      ReadCase{"MaxInSizeOverflow", "File", "MAX_IN_SIZE", "99999999999", 4},
+                      ReadCase{"FlagLowerCase", "File", "COMMENT", "on", 1},
+                      ReadCase{"FlagMixedCase", "File", "COMMENT", " oN ", 1},
+                      ReadCase{"FlagOne", "File", "COMMENT", "1", 0},
+                      ReadCase{"FlagYes", "File", "COMMENT", "yes", 0},
+                      ReadCase{"FlagMissing", "File", "COMMENT", nullptr, 0},
+                      ReadCase{"EngLexiconRead", "Voice", "ENG_LEXICON", "ON", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(IniTest, EmptyStringValueDiffersFromMissingKey)
+{
+    writeFile(path, "[File]\r\nLINENO_SUF=\r\n");
+    CIni ini(&msg);
+    ASSERT_TRUE(ini.ReadIni(path));
+    EXPECT_EQ(ini.LINENO_SUF, "");
+
+    writeFile(path, "[File]\r\nLINENO_PRE=第\r\n");
+    ASSERT_TRUE(ini.ReadIni(path));
+    EXPECT_EQ(ini.LINENO_SUF, "行目");
+    EXPECT_EQ(ini.LINENO_PRE, "第");
+}
+
+TEST_F(IniTest, NamesMatchWithoutCaseAndUnixLineEndsAreRead)
+{
+    writeFile(path, "[voice]\nvoice1 = 'Japanese'\nVolume1=  30\n[FILE]\nin_text=C:\\a b.txt\n");
+    CIni ini(&msg);
+    ASSERT_TRUE(ini.ReadIni(path));
+    EXPECT_EQ(ini.VOICE1, "Japanese");
+    EXPECT_EQ(ini.VOLUME1, 30);
+    EXPECT_EQ(ini.IN_TEXT, "C:\\a b.txt");
+}
+
+TEST_F(IniTest, LongValuesAreCutAt2047Bytes)
+{
+    writeFile(path, "[File]\r\nIN_TEXT=" + std::string(3000, 'x') + "\r\n");
+    CIni ini(&msg);
+    ASSERT_TRUE(ini.ReadIni(path));
+    EXPECT_EQ(ini.IN_TEXT.size(), 2047u);
+}
+
+TEST_F(IniTest, OnlyAVoiceSectionLeavesFileKeysAtDefaults)
+{
+    writeFile(path, "[Voice]\r\nVOLUME1=10\r\n");
+    CIni ini(&msg);
+    ini.IN_TEXT = "old.txt";
+    ini.LINENO_SLNCE = 7;
+    ASSERT_TRUE(ini.ReadIni(path));
+    EXPECT_EQ(ini.IN_TEXT, "");
+    EXPECT_EQ(ini.LINENO_SLNCE, 50);
+    EXPECT_EQ(ini.VOLUME1, 10);
+}
+
+TEST_F(IniTest, MissingFileYieldsDefaultsAndSucceeds)
+{
+    CIni ini(&msg);
+    ini.VOLUME1 = 3;
+    EXPECT_TRUE(ini.ReadIni(path + ".none"));
+    EXPECT_EQ(ini.VOLUME1, 100);
+    EXPECT_TRUE(presenter.messages().empty());
+}
+
+struct MarkerCase {
+    const char* name;
+    const char* value; // UTF-8, converted to the code page
+    const char* codePage;
+    const char* expected; // bytes in the code page
+    int length;
+};
+
+class IniCommentMarker : public IniTest, public ::testing::WithParamInterface<MarkerCase> {};
+
+TEST_P(IniCommentMarker, KeepsAtMostThreeBytes)
+{
+    const MarkerCase& c = GetParam();
+    ASSERT_TRUE(CodePage::set(c.codePage));
+    writeFile(path, "[File]\r\nIN_CMNT=" + CodePage::fromUtf8(c.value) + "\r\n");
+    CIni ini(&msg);
+    ASSERT_TRUE(ini.ReadIni(path));
+    EXPECT_EQ(ini.IN_CMNT_LEN, c.length);
+    EXPECT_EQ(ini.commentMarker(), std::string(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markers, IniCommentMarker,
+    ::testing::Values(MarkerCase{"FiveAscii", "#####", "UTF-8", "###", 3},
+                      MarkerCase{"FourSemicolons", ";;;;", "UTF-8", ";;;", 3},
+                      MarkerCase{"OneByte", "'", "UTF-8", "'", 1},
+                      MarkerCase{"NoneAnyCase", "nOnE", "UTF-8", "", 0},
+                      MarkerCase{"Empty", "", "UTF-8", "", 0},
+                      MarkerCase{"Utf8OneKanji", "注", "UTF-8", "\xe6\xb3\xa8", 3},
+                      MarkerCase{"Utf8CutsSecondCharacter", "※注", "UTF-8", "\xe2\x80\xbb", 3},
+                      MarkerCase{"Cp932TwoDoubleByte", "※注", "CP932", "\x81\xa6\x92", 3},
+                      MarkerCase{"Cp932OneDoubleByte", "※", "CP932", "\x81\xa6", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(IniTest, ShorterMarkerReplacesLongerOneByLength)
+{
+    CIni ini(&msg);
+    ini.setCommentMarker("###");
+    ini.setCommentMarker("'");
+    EXPECT_EQ(ini.IN_CMNT_LEN, 1);
+    EXPECT_EQ(ini.commentMarker(), "'");
+    ASSERT_TRUE(ini.WriteIni(path));
+    EXPECT_NE(readFile(path).find("IN_CMNT='\r\n"), std::string::npos);
+}
+
+TEST_F(IniTest, FreshRecordWritesAllKeysInOrderWithCrLf)
+{
+    CIni ini(&msg);
+    ASSERT_TRUE(ini.WriteIni(path));
+    const std::string data = readFile(path);
+    const std::vector<std::string> file = keysOf(data, "File");
+    const std::vector<std::string> voice = keysOf(data, "Voice");
+    const std::vector<std::string> expectedFile = {
+        "MAX_IN_SIZE", "IN_TEXT", "OUT_WAV", "LINENO_PRE", "LINENO_SUF", "EOF_MESSAGE", "COMMENT", "COMMENT_TYPE",
+        "IN_CMNT", "WAV_OUT", "LINENO", "EOFMSG", "LINENO_PITCH", "LINENO_SLNCE", "EOF_PITCH"};
+    EXPECT_EQ(file, expectedFile);
+    ASSERT_EQ(voice.size(), 26u);
+    EXPECT_EQ(voice.front(), "VOICE1");
+    EXPECT_EQ(voice[4], "AUDIO_OUT1");
+    EXPECT_EQ(voice.back(), "PUNC_CHAR2");
+    for (const char* line : {"LINENO_SUF=行目\r\n", "LINENO_SLNCE=50\r\n", "MAX_IN_SIZE=4\r\n", "VOLUME3=100\r\n",
+                             "RATE4=0\r\n", "COMMENT=OFF\r\n", "PUNC_CHAR2=OFF\r\n", "IN_CMNT=\r\n"})
+        EXPECT_NE(data.find(line), std::string::npos) << line;
+    EXPECT_EQ(data.find("ENG_LEXICON"), std::string::npos);
+    for (size_t i = 0; i < data.size(); ++i) {
+        if (data[i] == '\n') {
+            ASSERT_TRUE(i > 0 && data[i - 1] == '\r') << "bare LF at " << i;
+        }
+    }
+}
+
+TEST_F(IniTest, WriteKeepsUnknownLinesAndEngLexicon)
+{
+    writeFile(path, "; my notes\r\n[Other]\r\nX=1\r\n[Voice]\r\nENG_LEXICON=ON\r\nVOLUME1=5\r\nMINE=keep\r\n\r\n"
+                    "[File]\r\nIN_TEXT=a.txt\r\n");
+    CIni ini(&msg);
+    ASSERT_TRUE(ini.ReadIni(path));
+    EXPECT_EQ(ini.ENG_LEXICON, 1);
+    ini.VOLUME1 = 60;
+    ini.WAV_OUT = 1;
+    ASSERT_TRUE(ini.WriteIni(path));
+    const std::string data = readFile(path);
+    for (const char* line : {"; my notes\r\n", "[Other]\r\nX=1\r\n", "ENG_LEXICON=ON\r\n", "MINE=keep\r\n",
+                             "VOLUME1=60\r\n", "IN_TEXT=a.txt\r\n", "WAV_OUT=ON\r\n"})
+        EXPECT_NE(data.find(line), std::string::npos) << line;
+    EXPECT_EQ(data.find("VOLUME1=5"), std::string::npos);
+    // Keys added to a section go in above its trailing blank line, not into the next section.
+    EXPECT_LT(data.find("PUNC_CHAR2=OFF"), data.find("[File]"));
+    CIni again(&msg);
+    ASSERT_TRUE(again.ReadIni(path));
+    EXPECT_EQ(again.VOLUME1, 60);
+    EXPECT_EQ(again.ENG_LEXICON, 1);
+}
+
+TEST_F(IniTest, ReadThenWriteReproducesEveryKey)
+{
+    CIni ini(&msg);
+    ini.IN_TEXT = CodePage::fromUtf8("/home/u/テキスト.txt");
+    ini.VOICE2 = "Flite slt";
+    ini.AUDIO_FORMAT4 = "48kHz 16 Bit Stereo";
+    ini.RATE2 = -7;
+    ini.MAX_IN_SIZE = -1;
+    ini.COMMENT_TYPE = 2;
+    ini.PRESIST_XML2 = 1;
+    ini.setCommentMarker("//");
+    ASSERT_TRUE(ini.WriteIni(path));
+    const std::string first = readFile(path);
+    CIni copy(&msg);
+    ASSERT_TRUE(copy.ReadIni(path));
+    EXPECT_EQ(copy.IN_TEXT, ini.IN_TEXT);
+    EXPECT_EQ(copy.RATE2, -7);
+    EXPECT_EQ(copy.MAX_IN_SIZE, -1);
+    EXPECT_EQ(copy.commentMarker(), "//");
+    ASSERT_TRUE(copy.WriteIni(path));
+    EXPECT_EQ(readFile(path), first);
+}
+
+TEST_F(IniTest, ReadOnlyTargetReportsKind3AndKeepsTheOldFile)
+{
+    const std::string old = "[File]\r\nIN_TEXT=old.txt\r\n";
+    writeFile(path, old);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    CIni ini(&msg);
+    ini.IN_TEXT = "new.txt";
+    EXPECT_FALSE(ini.WriteIni(path));
+    ASSERT_EQ(presenter.messages().size(), 1u);
+    EXPECT_EQ(presenter.messages()[0].kind, MSG_ERROR);
+    EXPECT_EQ(presenter.messages()[0].text, path + " が書き出せません");
+    EXPECT_EQ(readFile(path), old);
+    EXPECT_EQ(ini.IN_TEXT, "new.txt");
+}
+
+TEST_F(IniTest, MissingFolderReportsKind3)
+{
+    CIni ini(&msg);
+    const std::string target = dir.filePath("no/such/folder/x.ini").toStdString();
+    EXPECT_FALSE(ini.WriteIni(target));
+    ASSERT_EQ(presenter.messages().size(), 1u);
+    EXPECT_EQ(presenter.messages()[0].text, target + " が書き出せません");
+}
+
+TEST_F(IniTest, UnreadableFileReportsKind1)
+{
+    // A folder in place of the file cannot be opened as one, whoever runs the test.
+    const std::string folder = dir.filePath("folder.ini").toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    CIni ini(&msg);
+    EXPECT_FALSE(ini.ReadIni(folder));
+    ASSERT_EQ(presenter.messages().size(), 1u);
+    EXPECT_EQ(presenter.messages()[0].text.substr(folder.size()), " が読み込めません");
+}
+
+TEST_F(IniTest, WritesThroughASymbolicLinkIntoItsTarget)
+{
+    const std::string real = dir.filePath("real.ini").toStdString();
+    writeFile(real, "[File]\r\n");
+    ASSERT_EQ(symlink(real.c_str(), path.c_str()), 0);
+    CIni ini(&msg);
+    ini.IN_TEXT = "x.txt";
+    ASSERT_TRUE(ini.WriteIni(path));
+    EXPECT_NE(readFile(real).find("IN_TEXT=x.txt"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(IniTest, ReportIniErrorWithoutReporterShowsNothing)
+{
+    CIni ini(nullptr);
+    ini.ReportIniError(1, path); // must not crash
+    CIni withMsg(&msg);
+    withMsg.ReportIniError(1, "a.ini");
+    ASSERT_EQ(presenter.messages().size(), 1u);
+    EXPECT_EQ(presenter.messages()[0].text, "a.ini が開けません");
+}
+
+} // namespace

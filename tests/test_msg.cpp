@@ -1,0 +1,145 @@
+#include "app/Application.h"
+#include "app/MessageBoxPresenter.h"
+#include "engine/CodePage.h"
+#include "engine/Msg.h"
+#include "speech/SpError.h"
+#include "tests/support/Recorder.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SeenBox {
+    QString title;
+    QString text;
+    QStringList buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// Acts on the next modal message box once it is shown, after noting what it shows.
+void onNextBox(SeenBox* seen, std::function<void(QMessageBox*)> act)
+{
+    QTimer::singleShot(0, [seen, act] {
+        QMessageBox* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            onNextBox(seen, act);
+            return;
+        }
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        seen->icon = box->icon();
+        for (QAbstractButton* b : box->buttons())
+            seen->buttons << b->text();
+        act(box);
+    });
+}
+
+TEST(Msg, DisabledReporterShowsNothingAndAnswersNo)
+{
+    RecordingPresenter presenter;
+    CMsg msg(&presenter);
+    presenter.answerNext(MSG_YES);
+    EXPECT_EQ(msg.Ask(MSG_WARNING, "q"), MSG_YES);
+    msg.enabled = false;
+    presenter.answerNext(MSG_YES);
+    EXPECT_EQ(msg.Ask(MSG_WARNING, "q"), MSG_NO);
+    msg.Report(MSG_ERROR, "e");
+    EXPECT_EQ(presenter.messages().size(), 1u);
+}
+
+TEST(MessageBoxes, ErrorShowsOneOkButtonWithCaptionAndIcon)
+{
+    MessageBoxPresenter presenter;
+    SeenBox seen;
+    onNextBox(&seen, [](QMessageBox* box) { box->buttons().first()->click(); });
+    presenter.show(MSG_ERROR, CodePage::fromUtf8("書けません"));
+    EXPECT_EQ(seen.title, QString::fromUtf8("エラー"));
+    EXPECT_EQ(seen.text, QString::fromUtf8("書けません"));
+    EXPECT_EQ(seen.buttons, QStringList{"OK"});
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+
+    onNextBox(&seen, [](QMessageBox* box) { box->buttons().first()->click(); });
+    presenter.show(MSG_INFO, "x");
+    EXPECT_EQ(seen.title, QString::fromUtf8("情報"));
+    EXPECT_EQ(seen.icon, QMessageBox::Information);
+}
+
+TEST(MessageBoxes, QuestionAnswersYesOrNoAndCloseCountsAsNo)
+{
+    MessageBoxPresenter presenter;
+    SeenBox seen;
+    onNextBox(&seen, [](QMessageBox* box) {
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == QString::fromUtf8("はい(&Y)"))
+                b->click();
+    });
+    EXPECT_EQ(presenter.ask(MSG_WARNING, "overwrite?"), MSG_YES);
+    EXPECT_EQ(seen.title, QString::fromUtf8("警告"));
+    EXPECT_EQ(seen.icon, QMessageBox::Warning);
+    EXPECT_TRUE(seen.buttons.contains(QString::fromUtf8("はい(&Y)")));
+    EXPECT_TRUE(seen.buttons.contains(QString::fromUtf8("いいえ(&N)")));
+    EXPECT_EQ(seen.buttons.size(), 2);
+
+    onNextBox(&seen, [](QMessageBox* box) { box->close(); });
+    EXPECT_EQ(presenter.ask(MSG_WARNING, "overwrite?"), MSG_NO);
+}
+
+TEST(PlatformError, TextNamesCallDescriptionSourceAndLine)
+{
+    const int line = __LINE__ + 2;
+    try {
+        SP_CHECK(HRESULT(0x80045012u));
+        FAIL() << "no error raised";
+    } catch (const SpError& e) {
+        EXPECT_EQ(e.code(), HRESULT(0x80045012u));
+        EXPECT_EQ(e.source(), "test_msg.cpp");
+        const std::string expected = "'HRESULT(0x80045012u)': The speech engine failed on its input. @ test_msg.cpp/" +
+                                     std::to_string(line);
+        EXPECT_EQ(e.text(), expected);
+    }
+}
+
+TEST(PlatformError, UnknownCodeUsesHexAndDecimalForm)
+{
+    const SpError e = SpError::fromCall("voice->Speak(text)", HRESULT(0x80049999u), "/src/speech/SpVoice.cpp", 42);
+    EXPECT_EQ(e.text(), "(voice->Speak(text)) Error: 80049999 (-2147182183) @ SpVoice.cpp/42");
+    EXPECT_EQ(SP_CHECK(S_FALSE), S_FALSE); // success codes pass through
+}
+
+class Thrower : public QObject {
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::User)
+            throw SpError::fromCall("call()", E_FAIL, "x.cpp", 1);
+        return QObject::event(e);
+    }
+};
+
+TEST(GeneralErrorReport, ErrorLeavingAHandlerIsShownTitledOrvelAndTheProgramGoesOn)
+{
+    Thrower thrower;
+    SeenBox seen;
+    onNextBox(&seen, [](QMessageBox* box) { box->buttons().first()->click(); });
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&thrower, &event);
+    EXPECT_EQ(seen.title, QString("Orvel"));
+    EXPECT_EQ(seen.text, QString("'call()': Unspecified error. @ x.cpp/1"));
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.buttons.size(), 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CodePage::initFromLocale();
+    OrvelApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
