@@ -11,7 +11,7 @@ PACKAGES=(
   flite1-dev flite
   libmecab-dev mecab-ipadic-utf8 mecab-utils
   libpulse-dev pulseaudio pulseaudio-utils
-  libsoxr-dev libsndfile1-dev libicu-dev
+  libsoxr-dev libsndfile1-dev libicu-dev libsonic-dev
   libgtest-dev
   fonts-ipafont-gothic
 )

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "speech/SpResult.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// How one piece of text is spoken, on the platform's scales.
+struct Prosody {
+    int rate = 0;             // -10..10: about a third to three times the normal speed
+    int volume = 100;         // 0..100: percent of the engine's normal level, never clipping
+    int pitch = 0;            // -10..10
+    bool punctuation = false; // punctuation characters are spoken by name
+};
+
+// Receives 16-bit mono samples at the engine's native rate; returning false
+// cancels the synthesis at once.
+using PcmSink = std::function<bool(const std::int16_t* samples, std::size_t count)>;
+
+// One synthesiser voice. Callable from any voice object's worker thread:
+// each engine serialises itself where its library keeps global state.
+class SpeechEngine {
+public:
+    virtual ~SpeechEngine() = default;
+    virtual int sampleRate() const = 0;
+    // Speaks UTF-8 plain text (never engine markup). S_OK when done, S_FALSE
+    // when the sink cancelled, SPERR_ENGINE_RESPONSE_INVALID when the engine
+    // failed on the text.
+    virtual HRESULT speak(const std::string& utf8, const Prosody& prosody, const PcmSink& sink) = 0;
+};
