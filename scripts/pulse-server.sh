@@ -30,11 +30,14 @@ orvel_pulse_start() {
       return 1
     fi
     ORVEL_PULSE_SINK=orvel_null
+    ORVEL_PULSE_FRESH=1
   fi
   if [[ -n "${ORVEL_PULSE_SINK:-}" ]]; then
     parec -d "$ORVEL_PULSE_SINK.monitor" --latency-msec=10 > /dev/null 2>&1 &
     ORVEL_PULSE_PIDS+=($!)
   fi
+  # A freshly started server delays its first streams for a moment.
+  [[ -n "${ORVEL_PULSE_FRESH:-}" ]] && sleep 2
   export ORVEL_PULSE_SINK
 }
 

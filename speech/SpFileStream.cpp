@@ -2,17 +2,65 @@
 
 #include "speech/SpTesting.h"
 
+#include <QFile>
+
+#include <sndfile.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+HRESULT resultForErrno(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return E_FILE_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return E_ACCESSDENIED;
+    case EWOULDBLOCK:
+        return E_LOCK_VIOLATION;
+    case ENOMEM:
+        return E_OUTOFMEMORY;
+    default:
+        return E_FAIL;
+    }
+}
+} // namespace
+
 class SpFileStreamImpl {
 public:
-    QString path;
-    bool open = false;
+    void closeLocked() {
+        if (file)
+            sf_close(file); // writes the final sizes into the header
+        file = nullptr;
+        if (fd >= 0)
+            ::close(fd); // releases the lock
+        fd = -1;
+        type = 0;
+    }
+
+    mutable std::mutex mutex;
+    SNDFILE* file = nullptr;
+    int fd = -1;
+    int type = 0;
 };
 
 SpFileStream::SpFileStream() : d(std::make_unique<SpFileStreamImpl>()) {}
-SpFileStream::~SpFileStream() = default;
 
-HRESULT SpFileStream::create(std::shared_ptr<SpFileStream>* stream)
-{
+SpFileStream::~SpFileStream() {
+    std::lock_guard lock(d->mutex);
+    d->closeLocked();
+}
+
+HRESULT SpFileStream::create(std::shared_ptr<SpFileStream>* stream) {
     if (!stream)
         return E_POINTER;
     stream->reset();
@@ -22,19 +70,83 @@ HRESULT SpFileStream::create(std::shared_ptr<SpFileStream>* stream)
     return S_OK;
 }
 
-HRESULT SpFileStream::Open(const QString& path, int, bool)
-{
-    d->path = path;
-    d->open = true;
-    return E_NOTIMPL;
-}
+HRESULT SpFileStream::Open(const QString& path, int mode, bool) {
+    if (mode != SSFMCreateForWrite && mode != SSFMCreate)
+        return E_INVALIDARG;
+    if (path.isEmpty())
+        return E_INVALIDARG;
+    const int type = m_format ? m_format->type() : 0;
+    if (!SpAudioFormat::isValidType(type))
+        return SPERR_UNSUPPORTED_FORMAT;
 
-HRESULT SpFileStream::Close()
-{
-    d->open = false;
+    std::lock_guard lock(d->mutex);
+    d->closeLocked();
+
+    const QByteArray name = QFile::encodeName(path);
+    // Not O_TRUNC: a file that another program holds must stay untouched.
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return resultForErrno(errno);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error == EWOULDBLOCK ? E_LOCK_VIOLATION : resultForErrno(error);
+    }
+    if (::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return resultForErrno(error);
+    }
+
+    SF_INFO info{};
+    info.samplerate = SpAudioFormat::samplesPerSec(type);
+    info.channels = SpAudioFormat::channels(type);
+    info.format =
+        SF_FORMAT_WAV | (SpAudioFormat::bitsPerSample(type) == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
+    SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+    if (!file) {
+        ::close(fd);
+        return E_FAIL;
+    }
+    // A header right away, so even an empty file that is never closed is a valid WAV.
+    sf_command(file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    d->file = file;
+    d->fd = fd;
+    d->type = type;
     return S_OK;
 }
 
-bool SpFileStream::isOpen() const { return d->open; }
+HRESULT SpFileStream::Close() {
+    std::lock_guard lock(d->mutex);
+    d->closeLocked();
+    return S_OK;
+}
 
-HRESULT SpFileStream::writeUtterance(const void*, size_t) { return E_NOTIMPL; }
+bool SpFileStream::isOpen() const {
+    std::lock_guard lock(d->mutex);
+    return d->file != nullptr;
+}
+
+int SpFileStream::openFormatType() const {
+    std::lock_guard lock(d->mutex);
+    return d->type;
+}
+
+HRESULT SpFileStream::writeUtterance(const void* data, size_t bytes) {
+    std::lock_guard lock(d->mutex);
+    if (!d->file)
+        return SPERR_STREAM_CLOSED;
+    if (bytes == 0)
+        return S_OK;
+    if (!data)
+        return E_POINTER;
+    const size_t frame = size_t(SpAudioFormat::bitsPerSample(d->type) / 8 * SpAudioFormat::channels(d->type));
+    if (bytes % frame != 0)
+        return E_INVALIDARG;
+    // The samples are already in the file's layout (unsigned 8 bit or 16-bit little-endian).
+    const sf_count_t written = sf_write_raw(d->file, data, sf_count_t(bytes));
+    sf_command(d->file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    if (written != sf_count_t(bytes))
+        return E_FAIL;
+    return S_OK;
+}

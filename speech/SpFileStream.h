@@ -16,6 +16,9 @@ public:
     HRESULT Open(const QString& path, int mode, bool doEvents);
     HRESULT Close();
     bool isOpen() const;
+    // The format type the file was opened in (the Format object may change
+    // since); 0 while closed.
+    int openFormatType() const;
 
     // Appends one utterance of PCM in the stream's format; the header is
     // brought up to date after it so that a cut-short file stays readable.

@@ -1,9 +1,12 @@
 #include "speech/SpTesting.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 std::atomic<int> g_countdown[2] = {-1, -1};
+std::mutex g_markerMutex;
+std::string g_failMarker;
 }
 
 namespace SpTesting {
@@ -21,6 +24,18 @@ bool creationFails(Object object)
     }
     g_countdown[object] = left - 1;
     return false;
+}
+
+void failEngineOn(const std::string& marker)
+{
+    std::lock_guard lock(g_markerMutex);
+    g_failMarker = marker;
+}
+
+bool engineFailsOn(const std::string& utf8)
+{
+    std::lock_guard lock(g_markerMutex);
+    return !g_failMarker.empty() && utf8.find(g_failMarker) != std::string::npos;
 }
 
 } // namespace SpTesting

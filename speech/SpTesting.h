@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // Test hooks for what the real engines cannot do on demand.
 namespace SpTesting {
 
@@ -8,5 +10,10 @@ enum Object { VoiceObject, FileStreamObject };
 void failCreation(Object object, int after);
 // Called by the creators: true when this creation must fail.
 bool creationFails(Object object);
+
+// Speaking a text that contains marker fails as an engine failing on its
+// input would; an empty marker clears it.
+void failEngineOn(const std::string& marker);
+bool engineFailsOn(const std::string& utf8);
 
 } // namespace SpTesting

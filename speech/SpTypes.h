@@ -85,7 +85,7 @@ private:
 using SpAudioFormatPtr = std::shared_ptr<SpAudioFormat>;
 
 // A stream that a voice can speak into.
-class SpBaseStream {
+class SpBaseStream : public std::enable_shared_from_this<SpBaseStream> {
 public:
     virtual ~SpBaseStream() = default;
     HRESULT get_Format(SpAudioFormatPtr* format) const;

@@ -1,0 +1,7 @@
+# Audio side of the speech platform: conversion, WAV streams, sound server outputs.
+pkg_check_modules(AUDIO_TEST_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+pkg_check_modules(AUDIO_TEST_PULSE REQUIRED IMPORTED_TARGET libpulse-simple libpulse)
+
+orvel_test(test_audio SOURCES test_audio.cpp LIBS orvel_speech)
+orvel_test(test_filestream SOURCES test_filestream.cpp LIBS orvel_speech PkgConfig::AUDIO_TEST_SNDFILE)
+orvel_test(test_pulse SOURCES test_pulse.cpp LIBS orvel_speech PkgConfig::AUDIO_TEST_PULSE LABELS sound-server)

@@ -1,0 +1,393 @@
+// Audio outputs and playback on a real sound server: the test script's null
+// sink (ORVEL_PULSE_SINK), heard through its monitor.
+#include "speech/AudioOutputs.h"
+#include "speech/FormatConverter.h"
+#include "speech/PulseOutput.h"
+#include "speech/SpTypes.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <pulse/simple.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <numbers>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kMonitorRate = 16000;
+constexpr int kWindow = kMonitorRate / 50; // 20 ms
+constexpr double kLoud = 1000.0;           // the tones below have an RMS near 7000
+constexpr double kQuiet = 100.0;
+
+std::string testSink() {
+    const char* sink = std::getenv("ORVEL_PULSE_SINK");
+    return sink ? sink : "";
+}
+
+// A tone in the layout of a format type (same-rate conversion only changes width and channels).
+std::string toneBytes(int type, double seconds, double hz = 440.0) {
+    const int rate = SpAudioFormat::samplesPerSec(type);
+    std::vector<std::int16_t> samples(size_t(rate * seconds));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = std::int16_t(10000 * std::sin(2 * std::numbers::pi * hz * double(i) / rate));
+    std::string out;
+    FormatConverter(rate, type).process(samples.data(), samples.size(), &out);
+    return out;
+}
+
+// Sets an environment variable for a scope; the sound server's address is read at each connection.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+// Records the sink's monitor on a thread: what a listener would hear.
+class Monitor {
+public:
+    explicit Monitor(const std::string& sink) {
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, kMonitorRate, 1};
+        pa_buffer_attr attr{};
+        attr.maxlength = uint32_t(-1);
+        attr.fragsize = kWindow * 2;
+        const std::string source = sink + ".monitor";
+        m_simple = pa_simple_new(nullptr, "orvel-test", PA_STREAM_RECORD, source.c_str(), "monitor", &spec,
+                                 nullptr, &attr, nullptr);
+        if (m_simple)
+            m_thread = std::thread([this] { run(); });
+    }
+    ~Monitor() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_simple)
+            pa_simple_free(m_simple);
+    }
+    bool ok() const { return m_simple != nullptr; }
+
+    size_t count() const {
+        std::lock_guard lock(m_mutex);
+        return m_samples.size();
+    }
+    // Waits until `n` samples have been recorded; false only if the recording stalls for good.
+    bool waitFor(size_t n) const {
+        for (int i = 0; i < 3000 && count() < n; ++i)
+            std::this_thread::sleep_for(10ms);
+        return count() >= n;
+    }
+    // The first 20 ms window at or after `from` that is loud; nullopt if none comes.
+    std::optional<size_t> waitLoud(size_t from) const {
+        for (size_t at = from;; at += kWindow) {
+            if (!waitFor(at + kWindow))
+                return std::nullopt;
+            if (rms(at, at + kWindow) > kLoud)
+                return at;
+        }
+    }
+    double rms(size_t from, size_t to) const {
+        std::lock_guard lock(m_mutex);
+        double sum = 0;
+        for (size_t i = from; i < to && i < m_samples.size(); ++i)
+            sum += double(m_samples[i]) * m_samples[i];
+        return to > from ? std::sqrt(sum / double(to - from)) : 0.0;
+    }
+    // Loud 20 ms windows from `from` on, and the zero crossings inside them.
+    std::pair<int, int> loudWindowsAndCrossings(size_t from) const {
+        const size_t end = count();
+        int windows = 0;
+        int crossings = 0;
+        for (size_t at = from; at + kWindow <= end; at += kWindow) {
+            if (rms(at, at + kWindow) <= kLoud)
+                continue;
+            ++windows;
+            std::lock_guard lock(m_mutex);
+            for (size_t i = at + 1; i < at + kWindow; ++i)
+                crossings += (m_samples[i - 1] < 0) != (m_samples[i] < 0);
+        }
+        return {windows, crossings};
+    }
+
+private:
+    void run() {
+        std::vector<std::int16_t> buffer(kWindow);
+        while (!m_stop) {
+            if (pa_simple_read(m_simple, buffer.data(), buffer.size() * 2, nullptr) < 0)
+                return;
+            std::lock_guard lock(m_mutex);
+            m_samples.insert(m_samples.end(), buffer.begin(), buffer.end());
+        }
+    }
+
+    pa_simple* m_simple = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    mutable std::mutex m_mutex;
+    std::vector<std::int16_t> m_samples;
+};
+
+class PulseTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_sink = testSink();
+        if (m_sink.empty())
+            GTEST_SKIP() << "ORVEL_PULSE_SINK is not set: run through scripts/test.sh";
+    }
+    std::unique_ptr<PulseOutput> open(int type) {
+        std::unique_ptr<PulseOutput> out;
+        EXPECT_EQ(PulseOutput::open(m_sink, type, &out), S_OK);
+        return out;
+    }
+    std::string m_sink;
+};
+
+TEST_F(PulseTest, sinksAreListedWithTheDefault) {
+    std::vector<SpTokenPtr> outputs;
+    ASSERT_EQ(AudioOutputs::list(&outputs), S_OK);
+    SpTokenPtr ours;
+    for (const SpTokenPtr& token : outputs) {
+        if (AudioOutputs::sinkName(token) == m_sink)
+            ours = token;
+    }
+    ASSERT_NE(ours, nullptr);
+    EXPECT_EQ(ours->Id(), QString::fromStdString("pulse/" + m_sink));
+    QString description;
+    ASSERT_EQ(ours->GetDescription(0x411, &description), S_OK);
+    if (m_sink == "orvel_null") {
+        EXPECT_EQ(description, QStringLiteral("Orvel_Null_Output"));
+    }
+    EXPECT_FALSE(description.isEmpty());
+    QString value;
+    EXPECT_EQ(ours->GetAttribute(QStringLiteral("Name"), &value), S_OK);
+    EXPECT_EQ(value, description);
+    EXPECT_EQ(ours->GetAttribute(QStringLiteral("Vendor"), &value), S_OK);
+    EXPECT_EQ(value, QStringLiteral("PulseAudio"));
+    EXPECT_EQ(ours->GetAttribute(QStringLiteral("Gender"), &value), S_OK);
+    EXPECT_TRUE(value.isEmpty());
+
+    const SpTokenPtr def = AudioOutputs::defaultOutput();
+    ASSERT_NE(def, nullptr);
+    EXPECT_FALSE(AudioOutputs::sinkName(def).empty());
+    EXPECT_TRUE(std::any_of(outputs.begin(), outputs.end(),
+                            [&](const SpTokenPtr& t) { return t->Id() == def->Id(); }));
+    EXPECT_EQ(AudioOutputs::sinkName(nullptr), "");
+
+    std::unique_ptr<PulseOutput> out;
+    EXPECT_TRUE(Failed(PulseOutput::open("orvel_no_such_sink", 22, &out)));
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(PulseOutput::open("", 22, &out), S_OK) << "empty name: the default sink";
+}
+
+class PlaybackTest : public PulseTest, public testing::WithParamInterface<int> {};
+
+TEST_P(PlaybackTest, toneIsHeardAtItsPitchAndLength) {
+    const int type = GetParam();
+    Monitor monitor(m_sink);
+    ASSERT_TRUE(monitor.ok());
+    auto out = open(type);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->formatType(), type);
+    const size_t start = monitor.count();
+
+    const std::string tone = toneBytes(type, 0.6);
+    ASSERT_EQ(out->write(tone.data(), tone.size()), S_OK);
+    ASSERT_EQ(out->drain(), S_OK);
+    ASSERT_TRUE(monitor.waitFor(monitor.count() + kMonitorRate / 4)); // the monitor lags the sink a little
+
+    const auto [windows, crossings] = monitor.loudWindowsAndCrossings(start);
+    EXPECT_NEAR(windows, 30, 3) << "0.6 s of tone in 20 ms windows";
+    // 440 Hz: 880 crossings a second, so about 17.6 per loud window.
+    EXPECT_NEAR(double(crossings) / std::max(windows, 1), 17.6, 1.0);
+}
+
+// Both widths, both channel counts, low and high rates.
+INSTANTIATE_TEST_SUITE_P(Formats, PlaybackTest, testing::Values(4, 9, 23, 30, 39));
+
+TEST_F(PulseTest, pauseHoldsTheSoundAndResumeLosesNothing) {
+    constexpr int type = 22;
+    Monitor monitor(m_sink);
+    ASSERT_TRUE(monitor.ok());
+    auto out = open(type);
+    ASSERT_NE(out, nullptr);
+    const size_t start = monitor.count();
+    const std::string tone = toneBytes(type, 1.5);
+    std::atomic<bool> written{false};
+    HRESULT writeResult = E_FAIL;
+    HRESULT drainResult = E_FAIL;
+    std::thread player([&] {
+        writeResult = out->write(tone.data(), tone.size());
+        written = true;
+        drainResult = out->drain();
+    });
+
+    const auto loud = monitor.waitLoud(start);
+    ASSERT_TRUE(loud.has_value());
+    out->pause();
+    // Whatever the sink had already taken plays out first; after that, silence.
+    const size_t paused = monitor.count() + kMonitorRate / 5;
+    ASSERT_TRUE(monitor.waitFor(paused + kMonitorRate / 2));
+    EXPECT_LT(monitor.rms(paused, paused + kMonitorRate / 2), kQuiet) << "corked stream must be silent";
+    EXPECT_FALSE(written) << "a write into a corked stream waits";
+
+    out->resume();
+    player.join();
+    EXPECT_EQ(writeResult, S_OK);
+    EXPECT_EQ(drainResult, S_OK);
+    ASSERT_TRUE(monitor.waitFor(monitor.count() + kMonitorRate / 4));
+    EXPECT_NEAR(monitor.loudWindowsAndCrossings(start).first, 75, 4) << "all 1.5 s are heard, none twice";
+}
+
+TEST_F(PulseTest, abortWakesABlockedWriteAndResetAllowsMore) {
+    constexpr int type = 6;
+    Monitor monitor(m_sink);
+    ASSERT_TRUE(monitor.ok());
+    auto out = open(type);
+    ASSERT_NE(out, nullptr);
+    const size_t start = monitor.count();
+    const std::string longTone = toneBytes(type, 30.0);
+    HRESULT writeResult = E_FAIL;
+    std::thread player([&] { writeResult = out->write(longTone.data(), longTone.size()); });
+
+    ASSERT_TRUE(monitor.waitLoud(start).has_value());
+    out->abort();
+    player.join();
+    EXPECT_EQ(writeResult, S_FALSE);
+    EXPECT_EQ(out->drain(), S_FALSE);
+    EXPECT_EQ(out->write(longTone.data(), 100), S_FALSE) << "aborted until reset";
+
+    // The flushed remainder is not heard.
+    const size_t after = monitor.count() + kMonitorRate / 5;
+    ASSERT_TRUE(monitor.waitFor(after + kMonitorRate / 2));
+    EXPECT_LT(monitor.rms(after, after + kMonitorRate / 2), kQuiet);
+
+    out->reset();
+    const size_t again = monitor.count();
+    const std::string shortTone = toneBytes(type, 0.3);
+    EXPECT_EQ(out->write(shortTone.data(), shortTone.size()), S_OK);
+    EXPECT_EQ(out->drain(), S_OK);
+    EXPECT_TRUE(monitor.waitLoud(again).has_value());
+}
+
+TEST_F(PulseTest, abortReleasesADrainHeldByPause) {
+    auto out = open(22);
+    ASSERT_NE(out, nullptr);
+    const std::string tone = toneBytes(22, 0.05);
+    ASSERT_EQ(out->write(tone.data(), tone.size()), S_OK);
+    out->pause();
+    HRESULT drainResult = E_FAIL;
+    std::thread drainer([&] { drainResult = out->drain(); });
+    QThread::msleep(100); // let the drain start waiting; the result does not depend on it
+    out->abort();
+    drainer.join();
+    EXPECT_EQ(drainResult, S_FALSE);
+}
+
+TEST(PulseNoServer, noServerMeansNoOutputs) {
+    QTemporaryDir dir;
+    ScopedEnv server("PULSE_SERVER", "unix:" + dir.filePath(QStringLiteral("none")).toStdString());
+    std::vector<SpTokenPtr> outputs{nullptr};
+    EXPECT_EQ(AudioOutputs::list(&outputs), S_OK);
+    EXPECT_TRUE(outputs.empty());
+    EXPECT_EQ(AudioOutputs::defaultOutput(), nullptr);
+    std::unique_ptr<PulseOutput> out;
+    EXPECT_EQ(PulseOutput::open("", 22, &out), SPERR_NO_AUDIO_SERVER);
+    EXPECT_EQ(out, nullptr);
+}
+
+// A private server that the test can kill.
+class DyingServerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        const QString socket = m_dir.filePath(QStringLiteral("native"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_dir.path());
+        env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), m_dir.path());
+        env.remove(QStringLiteral("PULSE_SERVER"));
+        m_server.setProcessEnvironment(env);
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_server.setStandardOutputFile(QProcess::nullDevice());
+        m_server.start(
+            QStringLiteral("pulseaudio"),
+            {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+             QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr"),
+             QStringLiteral("--log-level=0"),
+             QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + socket,
+             QStringLiteral("--load=module-null-sink sink_name=dying")});
+        if (!m_server.waitForStarted())
+            GTEST_SKIP() << "pulseaudio cannot be started";
+        ScopedEnv server("PULSE_SERVER", "unix:" + socket.toStdString());
+        for (int i = 0; i < 100 && !m_out; ++i) {
+            if (Failed(PulseOutput::open("dying", 8, &m_out)))
+                QThread::msleep(50);
+        }
+        ASSERT_NE(m_out, nullptr) << "the private server did not come up";
+    }
+    void TearDown() override {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.kill();
+            m_server.waitForFinished();
+        }
+    }
+    void killServer() {
+        m_server.kill();
+        m_server.waitForFinished();
+    }
+
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    std::unique_ptr<PulseOutput> m_out;
+};
+
+TEST_F(DyingServerTest, blockedWriteFailsWhenTheServerDies) {
+    const std::string tone = toneBytes(8, 30.0);
+    HRESULT writeResult = S_OK;
+    std::thread player([&] { writeResult = m_out->write(tone.data(), tone.size()); });
+    QThread::msleep(200); // usually inside the blocked write by now; either way it must fail, not hang
+    killServer();
+    player.join();
+    EXPECT_TRUE(Failed(writeResult)) << std::hex << writeResult;
+    EXPECT_TRUE(Failed(m_out->drain()));
+    EXPECT_TRUE(Failed(m_out->write(tone.data(), 64)));
+    m_out->pause();
+    m_out->resume();
+    m_out->abort();
+}
+
+TEST_F(DyingServerTest, pendingDrainFailsWhenTheServerDies) {
+    const std::string tone = toneBytes(8, 0.05);
+    ASSERT_EQ(m_out->write(tone.data(), tone.size()), S_OK);
+    m_out->pause(); // the drain cannot finish while corked
+    HRESULT drainResult = S_OK;
+    std::thread drainer([&] { drainResult = m_out->drain(); });
+    QThread::msleep(100);
+    killServer();
+    drainer.join();
+    EXPECT_EQ(drainResult, SPERR_AUDIO_STOPPED);
+}
+
+} // namespace
