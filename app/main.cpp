@@ -6,6 +6,7 @@
 #include "dialogs/lexicon/LexFrm.h"
 #include "dialogs/voice/VoiceFrm.h"
 #include "engine/CodePage.h"
+#include "speech/SpTypes.h"
 
 #include <QFont>
 
@@ -24,6 +25,12 @@ int main(int argc, char** argv)
     // IPA P Gothic is metric-compatible with the font the forms are laid out for.
     QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
 
+    // Voice objects raise their events on worker threads; they run here as
+    // ordinary handlers while pending messages are processed.
+    spSetEventDispatcher([&app](std::function<void()> call) {
+        QMetaObject::invokeMethod(&app, std::move(call), Qt::QueuedConnection);
+    });
+
     try {
         StartOptions options;
         options.arguments = QCoreApplication::arguments().mid(1);
@@ -39,5 +46,6 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         OrvelApplication::reportError(QString::fromLocal8Bit(e.what()));
     }
+    spSetEventDispatcher(nullptr);
     return Startup::failureMark();
 }

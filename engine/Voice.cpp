@@ -1,9 +1,368 @@
 #include "engine/Voice.h"
 
+#include "engine/CodePage.h"
+#include "engine/File.h"
+#include "engine/Host.h"
+#include "engine/Msg.h"
+#include "settings/Ini.h"
+#include "speech/SpError.h"
+#include "speech/SpFileStream.h"
+#include "speech/SpVoice.h"
+
+#include <QCoreApplication>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+void CEventLoopHost::processPendingMessages() { QCoreApplication::processEvents(); }
+
 CVoice::CVoice(CIni* ini, CMsg* msg, SpVoice* voice1, SpVoice* voice2, SpVoice* voice3, SpVoice* voice4,
                SpFileStream* stream)
-    : m_ini(ini), m_msg(msg), m_voices{voice1, voice2, voice3, voice4}, m_stream(stream)
+    : m_voices{voice1, voice2, voice3, voice4}, m_stream(stream), m_msg(msg), m_ini(ini),
+      m_defaultHost(std::make_unique<CEventLoopHost>())
 {
+    m_host = m_defaultHost.get();
 }
 
 CVoice::~CVoice() = default;
+
+void CVoice::setHost(CEngineHost* host) { m_host = host ? host : m_defaultHost.get(); }
+
+void CVoice::processMessages() { m_host->processPendingMessages(); }
+
+void CVoice::reportUtf8(const std::string& text)
+{
+    if (m_msg)
+        m_msg->ReportUtf8(MSG_ERROR, text);
+}
+
+// "path の N 行目…" with the path as it was opened.
+std::string CVoice::lineMessage(const char* suffix)
+{
+    const std::uint32_t n = m_fileIn ? m_fileIn->LineCount : 0;
+    return CodePage::toUtf8(m_ini->IN_TEXT) + "の" + std::to_string(n) + suffix;
+}
+
+void CVoice::SelectVoice(int category) { m_current = category == 2 ? m_voices[1] : m_voices[0]; }
+
+void CVoice::SetSpeakFlags(int category)
+{
+    m_xml = category == 2 ? m_ini->XML2 : m_ini->XML1;
+    m_persistXml = category == 2 ? m_ini->PRESIST_XML2 : m_ini->PRESIST_XML1;
+    m_punctuation = category == 2 ? m_ini->PUNC_CHAR2 : m_ini->PUNC_CHAR1;
+    int flags = SVSFlagsAsync;
+    if (m_xml)
+        flags |= SVSFIsXML | (m_persistXml ? SVSFPersistXML : 0);
+    else
+        flags |= SVSFIsNotXML;
+    if (m_punctuation)
+        flags |= SVSFNLPSpeakPunc;
+    m_speakFlags = flags;
+}
+
+void CVoice::CancelSpeech()
+{
+    if (!m_current)
+        return;
+    try {
+        SpVoiceStatus status;
+        SP_CHECK(m_current->get_Status(&status));
+        if (status.RunningState == SRSEIsSpeaking && status.InputSentenceLength == 0)
+            return; // speaking, but no sentence under way
+        SP_CHECK(m_current->Speak(QString(), SVSFPurgeBeforeSpeak, nullptr));
+        // A purged voice never stays paused.
+        m_current->Resume();
+    } catch (const SpError&) {
+        reportUtf8("PurgeBeforeSpeakでエラーが発生しました");
+    }
+}
+
+void CVoice::Stop()
+{
+    if (m_current)
+        CancelSpeech();
+    m_stopRequested = true;
+}
+
+void CVoice::Again()
+{
+    if (!m_current)
+        return;
+    m_repeatRequested = true;
+    CancelSpeech();
+}
+
+void CVoice::Next()
+{
+    if (m_current)
+        CancelSpeech();
+}
+
+void CVoice::Pause()
+{
+    if (m_current)
+        m_current->Pause();
+}
+
+void CVoice::Resume()
+{
+    if (m_current)
+        m_current->Resume();
+}
+
+int CVoice::LastResult()
+{
+    if (!m_current)
+        return 0;
+    SpVoiceStatus status;
+    SP_CHECK(m_current->get_Status(&status));
+    return status.LastHResult;
+}
+
+bool CVoice::Prepare()
+{
+    if (m_fileIn)
+        m_fileIn->Close();
+    else
+        m_fileIn = std::make_unique<CFileIn>(m_ini, m_msg);
+    if (!m_fileIn->Open(m_ini->IN_TEXT))
+        return false;
+    if (!m_ini->WAV_OUT)
+        return true;
+
+    // Proves the file can be written, and leaves it empty. The lock comes
+    // before the truncation so a file another program holds stays whole.
+    const int fd = ::open(m_ini->OUT_WAV.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    bool locked = false;
+    bool ok = fd >= 0;
+    if (ok && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        locked = errno == EWOULDBLOCK;
+        ok = false;
+    }
+    ok = ok && ::ftruncate(fd, 0) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok) {
+        reportUtf8(std::string(locked ? "［排他制御］他のプログラムが使用中のため\n" : "") + "Wavファイルが開けません");
+        return false;
+    }
+
+    try {
+        SP_CHECK(m_stream->Close());
+        SpVoice* source = m_ini->COMMENT && m_ini->COMMENT_TYPE == 2 ? m_voices[1] : m_voices[0];
+        SpStreamPtr output;
+        SP_CHECK(source->get_AudioOutputStream(&output));
+        SpAudioFormatPtr format;
+        SP_CHECK(output->get_Format(&format));
+        int type = 0;
+        SP_CHECK(format->get_Type(&type));
+        SpAudioFormatPtr own;
+        SP_CHECK(m_stream->get_Format(&own));
+        own->put_Type(type);
+        SP_CHECK(m_stream->Open(CodePage::toQString(m_ini->OUT_WAV), SSFMCreateForWrite, false));
+    } catch (const SpError&) {
+        reportUtf8("FileStreamオブジェクトがオープンできません");
+        return false;
+    }
+    try {
+        const SpStreamPtr shared = m_stream->shared_from_this();
+        for (SpVoice* voice : m_voices)
+            SP_CHECK(voice->putref_AudioOutputStream(shared));
+    } catch (const SpError&) {
+        reportUtf8("Wavファイルに切り替えられませんでした");
+        return false;
+    }
+    return true;
+}
+
+CVoice::Classified CVoice::classify()
+{
+    m_lineCategory = 1;
+    const char* line = m_fileIn->LineStart;
+    std::size_t length = m_fileIn->LineLength;
+    if (!m_fileIn->Utf16) {
+        const std::size_t markerLength = std::size_t(m_ini->IN_CMNT_LEN);
+        if (m_ini->COMMENT && markerLength > 0 && length >= markerLength &&
+            std::memcmp(line, m_ini->IN_CMNT, markerLength) == 0) {
+            m_lineCategory = 2;
+            line += markerLength;
+            length -= markerLength;
+        }
+        m_lineText = CodePage::toQString(std::string(line, length));
+    } else {
+        m_lineText = QString::fromUtf16(reinterpret_cast<const char16_t*>(line), qsizetype(length / 2));
+        if (!m_utf16MarkerTaken) {
+            m_utf16MarkerTaken = true;
+            if (m_ini->COMMENT)
+                m_utf16Marker = CodePage::toQString(m_ini->commentMarker());
+        }
+        if (m_ini->COMMENT && !m_utf16Marker.isEmpty() && m_lineText.startsWith(m_utf16Marker)) {
+            m_lineCategory = 2;
+            m_lineText.remove(0, m_utf16Marker.size());
+        }
+    }
+    if (!m_ini->COMMENT)
+        return Classified::Speak;
+    if ((m_ini->COMMENT_TYPE == 1 && m_lineCategory == 2) || (m_ini->COMMENT_TYPE == 2 && m_lineCategory == 1)) {
+        m_host->setStatusText("Searching");
+        return Classified::Skip;
+    }
+    m_host->setStatusText(m_ini->WAV_OUT ? "Writing" : "Speaking");
+    processMessages();
+    if (m_lineCategory != VoiceCategory) {
+        SelectVoice(m_lineCategory);
+        VoiceCategory = m_lineCategory;
+    }
+    return Classified::Speak;
+}
+
+bool CVoice::Run()
+{
+    if (m_current)
+        CancelSpeech();
+    m_stopRequested = false;
+    m_repeatRequested = false;
+    m_bytesConsumed = 0;
+    m_utf16Marker.clear();
+    m_utf16MarkerTaken = false;
+
+    bool result = false;
+    if (Prepare()) {
+        SelectVoice(VoiceCategory);
+        m_running = true;
+        bool haveLine = false;
+        for (;;) {
+            processMessages();
+            if (m_stopRequested) {
+                result = true;
+                break;
+            }
+            if (m_repeatRequested && haveLine) {
+                m_repeatRequested = false;
+            } else {
+                m_repeatRequested = false;
+                if (!m_fileIn->ReadLine()) {
+                    result = false;
+                    break;
+                }
+                if (m_fileIn->AtEnd) {
+                    result = true;
+                    break;
+                }
+                haveLine = true;
+                const std::uint32_t limit = std::uint32_t(m_ini->MAX_IN_SIZE) * 1024u;
+                if (std::uint64_t(m_fileIn->LineLength) > limit) {
+                    reportUtf8(lineMessage("行目で") + std::to_string(m_ini->MAX_IN_SIZE) +
+                               "Kバイトを超える行が見つかったため処理を中止します");
+                    result = false;
+                    break;
+                }
+                m_bytesConsumed += m_fileIn->LineLength + (m_fileIn->Utf16 ? 4 : 2);
+            }
+            m_host->repaintProgress();
+
+            if (classify() == Classified::Skip)
+                continue;
+
+            if (m_ini->LINENO && !AnnounceLineNumber(m_fileIn->LineCount, false)) {
+                reportUtf8(lineMessage("行目の行番号がSpeakできませんでした"));
+                m_lineText.clear();
+                result = false;
+                break;
+            }
+
+            if (!m_lineText.isEmpty()) {
+                SetSpeakFlags(m_lineCategory);
+                SelectVoice(m_lineCategory);
+                bool failed = false;
+                try {
+                    SP_CHECK(m_current->Speak(m_lineText, m_speakFlags, nullptr));
+                    while (!m_stopRequested) {
+                        bool done = false;
+                        SP_CHECK(m_current->WaitUntilDone(10, &done));
+                        // A line that failed quickly is done too: its result still counts.
+                        SpVoiceStatus status;
+                        SP_CHECK(m_current->get_Status(&status));
+                        if (status.LastHResult != 0) {
+                            Stop();
+                            failed = true;
+                            break;
+                        }
+                        if (done)
+                            break;
+                        processMessages();
+                    }
+                } catch (const SpError&) {
+                    failed = true;
+                }
+                if (failed) {
+                    reportUtf8(lineMessage("行目でSpeakメソッドにエラーが発生しました"));
+                    m_lineText.clear();
+                    result = false;
+                    break;
+                }
+            }
+            m_lineText.clear();
+            if (m_stopRequested) {
+                result = true;
+                break;
+            }
+        }
+    }
+
+    if (result && !m_stopRequested && m_ini->EOFMSG && !AnnounceEof(false)) {
+        reportUtf8("EOFメッセージがSpeakできませんでした");
+        result = false;
+    }
+    m_running = false;
+    m_lineText.clear();
+    m_utf16Marker.clear();
+    if (m_fileIn)
+        m_fileIn->Close();
+    try {
+        SP_CHECK(m_stream->Close());
+    } catch (const SpError&) {
+        reportUtf8("FileStreamオブジェクトがクローズできませんでした");
+        result = false;
+    }
+    return result;
+}
+
+bool CVoice::speakAndWait(SpVoice* voice, bool waitToEnd)
+{
+    m_markupText = CodePage::toQString(m_markup);
+    try {
+        SP_CHECK(voice->Speak(m_markupText, SVSFlagsAsync | SVSFIsXML, nullptr));
+        while (waitToEnd || !m_stopRequested) {
+            bool done = false;
+            SP_CHECK(voice->WaitUntilDone(10, &done));
+            SpVoiceStatus status;
+            SP_CHECK(voice->get_Status(&status));
+            if (status.LastHResult != 0)
+                return false;
+            if (done)
+                break;
+            processMessages();
+        }
+    } catch (const SpError&) {
+        return false;
+    }
+    return true;
+}
+
+bool CVoice::AnnounceLineNumber(std::uint32_t number, bool waitToEnd)
+{
+    m_markup = "<pitch absmiddle=\"" + std::to_string(m_ini->LINENO_PITCH) + "\">" + m_ini->LINENO_PRE +
+               "<context ID = \"number_cardinal\">" + std::to_string(number) + "</context>" + m_ini->LINENO_SUF +
+               "<silence msec=\"" + std::to_string(m_ini->LINENO_SLNCE) + "\"/></pitch>";
+    return speakAndWait(m_voices[2], waitToEnd);
+}
+
+bool CVoice::AnnounceEof(bool waitToEnd)
+{
+    m_markup = "<pitch absmiddle=\"" + std::to_string(m_ini->EOF_PITCH) + "\">" + m_ini->EOF_MESSAGE + "</pitch>";
+    return speakAndWait(m_voices[3], waitToEnd);
+}

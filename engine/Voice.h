@@ -1,28 +1,85 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 
+class CEngineHost;
+class CFileIn;
 class CIni;
 class CMsg;
 class SpVoice;
 class SpFileStream;
 
 // The reading engine: reads a text line by line through the category voices.
+// Runs on the user-interface thread; the buttons reach it through Stop,
+// Again, Next, Pause and Resume while it processes pending messages.
 class CVoice {
 public:
     CVoice(CIni* ini, CMsg* msg, SpVoice* voice1, SpVoice* voice2, SpVoice* voice3, SpVoice* voice4,
            SpFileStream* stream);
     virtual ~CVoice();
 
-    // True while a reading is in progress.
-    bool running() const { return m_running; }
+    // One whole reading: true when it ended normally or by a stop request.
+    bool Run();
+    void Stop();
+    void Again();
+    void Next();
+    void Pause();
+    void Resume();
+    // The current voice's last result; 0 without a current voice.
+    int LastResult();
 
-protected:
-    CIni* m_ini;
-    CMsg* m_msg;
+    // waitToEnd: wait until spoken even when a stop is requested.
+    bool AnnounceLineNumber(std::uint32_t number, bool waitToEnd);
+    bool AnnounceEof(bool waitToEnd);
+
+    void setHost(CEngineHost* host);
+
+    // Category whose voice speaks: set before each reading.
+    int VoiceCategory = 1;
+    bool running() const { return m_running; }
+    // 64-bit, so progress stays right for texts over 4 GiB.
+    std::uint64_t bytesConsumed() const { return m_bytesConsumed; }
+    // The input reader; nullptr before the first reading.
+    const CFileIn* fileIn() const { return m_fileIn.get(); }
+    // The last announcement markup, in the system code page.
+    const std::string& markup() const { return m_markup; }
+
+private:
+    bool Prepare();
+    void CancelSpeech();
+    void SelectVoice(int category);
+    void SetSpeakFlags(int category);
+    bool speakAndWait(SpVoice* voice, bool waitToEnd);
+    void processMessages();
+    // Sets m_lineText and m_lineCategory; false when the line is skipped.
+    enum class Classified { Speak, Skip, Failed };
+    Classified classify();
+    void reportUtf8(const std::string& text);
+    std::string lineMessage(const char* suffix);
+
+    QString m_lineText;
+    bool m_stopRequested = false;
+    bool m_repeatRequested = false;
+    int m_lineCategory = 1;
+    int m_speakFlags = 17;
+    bool m_xml = false, m_persistXml = false, m_punctuation = false;
+    std::string m_markup;
+    QString m_markupText;
+    SpVoice* m_current = nullptr;
     SpVoice* m_voices[4];
     SpFileStream* m_stream;
+    CMsg* m_msg;
+    CIni* m_ini;
+    std::unique_ptr<CFileIn> m_fileIn;
     bool m_running = false;
+    std::uint64_t m_bytesConsumed = 0;
+    // The comment marker of a UTF-16 text, converted once per reading.
+    QString m_utf16Marker;
+    bool m_utf16MarkerTaken = false;
+    CEngineHost* m_host;
+    std::unique_ptr<CEngineHost> m_defaultHost;
 };

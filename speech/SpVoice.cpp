@@ -1,19 +1,391 @@
 #include "speech/SpVoice.h"
 
+#include "speech/AudioOutputs.h"
+#include "speech/FormatConverter.h"
+#include "speech/PulseOutput.h"
+#include "speech/SpFileStream.h"
 #include "speech/SpTesting.h"
+#include "speech/TextFrontEnd.h"
+#include "speech/TokenMatch.h"
+#include "speech/VoiceCatalog.h"
 
-// Holds the voice object's settings; the engines speak through it.
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// Lines spoken one after another would run together: each utterance ends
+// with a short pause of its own.
+constexpr int kTrailingSilenceMs = 100;
+
+// The default audio output stream: the device, with a format of its own.
+class SpAudioOutStream : public SpBaseStream {
+public:
+    explicit SpAudioOutStream(int type) { m_format->put_Type(type); }
+};
+
+int nativeFormatType(const std::shared_ptr<SpeechEngine>& engine)
+{
+    const int type = engine ? SpAudioFormat::typeFor(engine->sampleRate(), 16, 1) : 0;
+    return type ? type : 22; // 22kHz 16 Bit Mono
+}
+
+struct Job {
+    unsigned stream = 0;
+    QString text;
+    int flags = 0;
+    std::shared_ptr<SpeechEngine> engine;
+    Prosody prosody;
+    std::shared_ptr<SpFileStream> file; // set when speaking into a file
+    std::string sink;                   // the device otherwise; empty = the default one
+    int formatType = 22;
+};
+
+// What queued events need after the voice object is gone.
+struct EventTarget {
+    std::mutex mutex;
+    SpVoice::EventHandler handler;
+    int interests = 0;
+    bool alive = true;
+};
+
+} // namespace
+
 class SpVoiceImpl {
 public:
+    SpVoiceImpl();
+    ~SpVoiceImpl();
+
+    // Settings, on the user-interface thread.
     SpTokenPtr voice;
-    SpTokenPtr output;
-    SpStreamPtr stream = std::make_shared<SpBaseStream>();
+    SpTokenPtr output; // nullptr: the default audio output
+    SpStreamPtr stream;
+    int deviceFormatType = 22; // the format the device stream was last set with
     int volume = 100;
     int rate = 0;
     bool allowFormatChanges = true;
-    int interests = 0;
-    SpVoice::EventHandler handler;
+    std::shared_ptr<EventTarget> events = std::make_shared<EventTarget>();
+    TextFrontEnd frontEnd;
+
+    HRESULT speak(const QString& text, int flags, unsigned* streamNumber);
+    void purge();
+    bool waitUntilDone(int ms);
+    void pause();
+    void resume();
+    SpVoiceStatus status();
+
+private:
+    void run();
+    HRESULT perform(Job& job, unsigned generation);
+    HRESULT openDevice(const Job& job);
+    void raise(int type, unsigned stream);
+    bool cancelled(unsigned generation);
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake; // the worker: new work, resume, purge, stop
+    std::condition_variable m_done; // waiters: the queue is spoken
+    std::deque<Job> m_queue;
+    bool m_busy = false;
+    bool m_paused = false;
+    bool m_stop = false;
+    unsigned m_generation = 0; // a purge moves it on; the worker drops older work
+    unsigned m_nextStream = 0;
+    unsigned m_currentStream = 0;
+    int m_sentenceLength = 0;
+    HRESULT m_lastResult = S_OK;
+    std::unique_ptr<PulseOutput> m_device; // owned by the worker; guarded by m_mutex when replaced
+    std::string m_deviceSink;
+    std::thread m_worker;
 };
+
+SpVoiceImpl::SpVoiceImpl() : m_worker([this] { run(); }) {}
+
+SpVoiceImpl::~SpVoiceImpl()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+        ++m_generation;
+        m_queue.clear();
+        if (m_device)
+            m_device->abort();
+    }
+    m_wake.notify_all();
+    m_worker.join();
+    std::lock_guard lock(events->mutex);
+    events->alive = false;
+}
+
+void SpVoiceImpl::raise(int type, unsigned stream)
+{
+    std::shared_ptr<EventTarget> target = events;
+    {
+        std::lock_guard lock(target->mutex);
+        if (!(target->interests & type) || !target->handler)
+            return;
+    }
+    spDispatch([target, type, stream] {
+        SpVoice::EventHandler handler;
+        {
+            std::lock_guard lock(target->mutex);
+            if (!target->alive || !(target->interests & type))
+                return;
+            handler = target->handler;
+        }
+        if (handler)
+            handler(type, stream);
+    });
+}
+
+bool SpVoiceImpl::cancelled(unsigned generation)
+{
+    std::lock_guard lock(m_mutex);
+    return generation != m_generation || m_stop;
+}
+
+HRESULT SpVoiceImpl::speak(const QString& text, int flags, unsigned* streamNumber)
+{
+    if (flags & SVSFPurgeBeforeSpeak)
+        purge();
+    if ((flags & SVSFPurgeBeforeSpeak) && text.isEmpty()) {
+        if (streamNumber)
+            *streamNumber = 0;
+        return S_OK;
+    }
+    if ((flags & SVSFIsXML) && (flags & SVSFIsNotXML))
+        return SPERR_INVALID_FLAGS;
+    if (flags & SVSFIsFilename)
+        return E_NOTIMPL; // a text never names a file to be read
+
+    Job job;
+    job.text = text;
+    job.flags = flags;
+    job.engine = VoiceCatalog::engineFor(voice);
+    if (!job.engine)
+        return SPERR_NOT_FOUND;
+    job.prosody.volume = volume;
+    job.prosody.rate = rate;
+    job.prosody.punctuation = flags & SVSFNLPSpeakPunc;
+    if (auto file = std::dynamic_pointer_cast<SpFileStream>(stream)) {
+        if (!file->isOpen())
+            return SPERR_STREAM_CLOSED;
+        job.file = file;
+        job.formatType = file->openFormatType();
+    } else {
+        job.sink = AudioOutputs::sinkName(output);
+        job.formatType = deviceFormatType;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        job.stream = ++m_nextStream;
+        m_lastResult = S_OK; // the result is that of the latest Speak
+        if (streamNumber)
+            *streamNumber = job.stream;
+        m_queue.push_back(std::move(job));
+    }
+    m_wake.notify_all();
+    if (!(flags & SVSFlagsAsync))
+        waitUntilDone(-1);
+    return S_OK;
+}
+
+void SpVoiceImpl::purge()
+{
+    std::deque<Job> dropped;
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_generation;
+        dropped.swap(m_queue);
+        if (m_device)
+            m_device->abort();
+    }
+    m_wake.notify_all();
+    // Every accepted Speak gets its pair of events, also one purged before it began.
+    for (const Job& job : dropped) {
+        raise(SVEStartInputStream, job.stream);
+        raise(SVEEndInputStream, job.stream);
+    }
+}
+
+bool SpVoiceImpl::waitUntilDone(int ms)
+{
+    std::unique_lock lock(m_mutex);
+    const auto idle = [this] { return m_queue.empty() && !m_busy; };
+    if (ms < 0) {
+        m_done.wait(lock, idle);
+        return true;
+    }
+    return m_done.wait_for(lock, std::chrono::milliseconds(ms), idle);
+}
+
+void SpVoiceImpl::pause()
+{
+    std::lock_guard lock(m_mutex);
+    m_paused = true;
+    if (m_device)
+        m_device->pause();
+}
+
+void SpVoiceImpl::resume()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_paused = false;
+        if (m_device)
+            m_device->resume();
+    }
+    m_wake.notify_all();
+}
+
+SpVoiceStatus SpVoiceImpl::status()
+{
+    std::lock_guard lock(m_mutex);
+    SpVoiceStatus s;
+    s.LastHResult = m_lastResult;
+    s.RunningState = (m_busy || !m_queue.empty()) ? SRSEIsSpeaking : SRSEDone;
+    s.InputSentenceLength = m_busy ? m_sentenceLength : 0;
+    s.LastStreamNumberQueued = m_nextStream;
+    s.CurrentStreamNumber = m_currentStream;
+    return s;
+}
+
+void SpVoiceImpl::run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || (!m_queue.empty() && !m_paused); });
+        if (m_stop)
+            break;
+        Job job = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_busy = true;
+        m_currentStream = job.stream;
+        const unsigned generation = m_generation;
+        lock.unlock();
+
+        raise(SVEStartInputStream, job.stream);
+        const HRESULT hr = perform(job, generation);
+        raise(SVEEndInputStream, job.stream);
+
+        lock.lock();
+        m_lastResult = Failed(hr) ? hr : S_OK;
+        m_busy = false;
+        m_sentenceLength = 0;
+        m_done.notify_all();
+    }
+    std::unique_ptr<PulseOutput> device = std::move(m_device);
+    lock.unlock();
+}
+
+HRESULT SpVoiceImpl::openDevice(const Job& job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_device && m_deviceSink == job.sink && m_device->formatType() == job.formatType)
+            return S_OK;
+    }
+    std::unique_ptr<PulseOutput> fresh;
+    const HRESULT hr = PulseOutput::open(job.sink, job.formatType, &fresh);
+    std::unique_ptr<PulseOutput> old;
+    std::lock_guard lock(m_mutex);
+    old = std::move(m_device);
+    m_device = std::move(fresh);
+    m_deviceSink = job.sink;
+    if (m_device && m_paused)
+        m_device->pause();
+    return hr;
+}
+
+HRESULT SpVoiceImpl::perform(Job& job, unsigned generation)
+{
+    const FrontEndResult prepared = frontEnd.prepare(job.text, job.flags);
+    {
+        std::lock_guard lock(m_mutex);
+        m_sentenceLength = prepared.sentenceLength;
+    }
+    if (cancelled(generation))
+        return S_OK;
+
+    PulseOutput* device = nullptr;
+    if (!job.file) {
+        const HRESULT hr = openDevice(job);
+        if (Failed(hr))
+            return hr;
+        std::lock_guard lock(m_mutex);
+        device = m_device.get();
+        device->reset();
+    }
+
+    FormatConverter converter(job.engine->sampleRate(), job.formatType);
+    std::string bytes;
+    HRESULT result = S_OK;
+    // Device output streams as it is made; file output is written whole.
+    const auto deliver = [&]() -> bool {
+        if (!device || bytes.empty())
+            return true;
+        const HRESULT hr = device->write(bytes.data(), bytes.size());
+        bytes.clear();
+        if (Failed(hr))
+            result = hr;
+        return hr == S_OK;
+    };
+    const PcmSink sink = [&](const std::int16_t* samples, std::size_t count) {
+        if (job.file) {
+            // A paused file reading holds its synthesis.
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [&] { return !m_paused || generation != m_generation || m_stop; });
+        }
+        if (cancelled(generation))
+            return false;
+        converter.process(samples, count, &bytes);
+        return deliver();
+    };
+
+    for (const SpeechPiece& piece : prepared.pieces) {
+        Prosody prosody = job.prosody;
+        prosody.rate = std::clamp(prosody.rate + piece.rateDelta, -10, 10);
+        prosody.volume = std::clamp(prosody.volume * piece.volumePercent / 100, 0, 100);
+        prosody.pitch = std::clamp(piece.pitch, -10, 10);
+        if (piece.silenceMs > 0) {
+            const std::vector<std::int16_t> silence(size_t(job.engine->sampleRate()) * piece.silenceMs / 1000);
+            if (!sink(silence.data(), silence.size()))
+                break;
+        }
+        if (piece.text.empty())
+            continue;
+        const HRESULT hr = SpTesting::engineFailsOn(piece.text) ? SPERR_ENGINE_RESPONSE_INVALID
+                                                                : job.engine->speak(piece.text, prosody, sink);
+        if (Failed(hr) && Succeeded(result))
+            result = hr;
+        if (hr != S_OK)
+            break;
+    }
+    if (cancelled(generation) || Failed(result))
+        return result;
+
+    const std::vector<std::int16_t> pause(size_t(job.engine->sampleRate()) * kTrailingSilenceMs / 1000);
+    converter.process(pause.data(), pause.size(), &bytes);
+    converter.flush(&bytes);
+    if (job.file)
+        return job.file->writeUtterance(bytes.data(), bytes.size());
+    if (!deliver())
+        return result;
+    // Queued lines play back to back; only the last one waits for the sound to end.
+    bool more;
+    {
+        std::lock_guard lock(m_mutex);
+        more = !m_queue.empty();
+    }
+    if (!more) {
+        const HRESULT hr = device->drain();
+        if (Failed(hr))
+            return hr;
+    }
+    return result;
+}
 
 SpVoice::SpVoice() : d(std::make_unique<SpVoiceImpl>()) {}
 SpVoice::~SpVoice() = default;
@@ -25,24 +397,33 @@ HRESULT SpVoice::create(std::unique_ptr<SpVoice>* voice)
     voice->reset();
     if (SpTesting::creationFails(SpTesting::VoiceObject))
         return E_FAIL;
-    voice->reset(new SpVoice());
+    const SpTokenPtr fallback = VoiceCatalog::defaultVoice();
+    if (!fallback)
+        return SPERR_NOT_FOUND;
+    std::unique_ptr<SpVoice> created(new SpVoice());
+    created->d->voice = fallback;
+    created->d->deviceFormatType = nativeFormatType(VoiceCatalog::engineFor(fallback));
+    created->d->stream = std::make_shared<SpAudioOutStream>(created->d->deviceFormatType);
+    *voice = std::move(created);
     return S_OK;
 }
 
-HRESULT SpVoice::GetVoices(const QString&, const QString&, SpObjectTokens* tokens) const
+HRESULT SpVoice::GetVoices(const QString& required, const QString& optional, SpObjectTokens* tokens) const
 {
     if (!tokens)
         return E_POINTER;
-    *tokens = SpObjectTokens();
-    return S_OK;
+    return matchTokens(VoiceCatalog::voices(), required, optional, tokens);
 }
 
-HRESULT SpVoice::GetAudioOutputs(const QString&, const QString&, SpObjectTokens* tokens) const
+HRESULT SpVoice::GetAudioOutputs(const QString& required, const QString& optional, SpObjectTokens* tokens) const
 {
     if (!tokens)
         return E_POINTER;
-    *tokens = SpObjectTokens();
-    return S_OK;
+    std::vector<SpTokenPtr> outputs;
+    const HRESULT hr = AudioOutputs::list(&outputs);
+    if (Failed(hr))
+        return hr;
+    return matchTokens(outputs, required, optional, tokens);
 }
 
 HRESULT SpVoice::get_Voice(SpTokenPtr* token) const
@@ -55,7 +436,15 @@ HRESULT SpVoice::get_Voice(SpTokenPtr* token) const
 
 HRESULT SpVoice::putref_Voice(const SpTokenPtr& token)
 {
+    const std::shared_ptr<SpeechEngine> engine = VoiceCatalog::engineFor(token);
+    if (!engine)
+        return E_INVALIDARG;
     d->voice = token;
+    // A device stream follows the voice's own format unless told not to.
+    if (d->allowFormatChanges && std::dynamic_pointer_cast<SpAudioOutStream>(d->stream)) {
+        d->deviceFormatType = nativeFormatType(engine);
+        d->stream->format()->put_Type(d->deviceFormatType);
+    }
     return S_OK;
 }
 
@@ -63,13 +452,18 @@ HRESULT SpVoice::get_AudioOutput(SpTokenPtr* token) const
 {
     if (!token)
         return E_POINTER;
-    *token = d->output;
+    *token = d->output ? d->output : AudioOutputs::defaultOutput();
     return S_OK;
 }
 
 HRESULT SpVoice::putref_AudioOutput(const SpTokenPtr& token)
 {
+    if (token && AudioOutputs::sinkName(token).empty())
+        return E_INVALIDARG;
     d->output = token;
+    // Choosing a device leaves a file stream for the device's own stream.
+    if (!std::dynamic_pointer_cast<SpAudioOutStream>(d->stream))
+        d->stream = std::make_shared<SpAudioOutStream>(d->deviceFormatType);
     return S_OK;
 }
 
@@ -83,7 +477,15 @@ HRESULT SpVoice::get_AudioOutputStream(SpStreamPtr* stream) const
 
 HRESULT SpVoice::putref_AudioOutputStream(const SpStreamPtr& stream)
 {
-    d->stream = stream ? stream : std::make_shared<SpBaseStream>();
+    if (!stream) {
+        d->output = nullptr;
+        d->stream = std::make_shared<SpAudioOutStream>(nativeFormatType(VoiceCatalog::engineFor(d->voice)));
+        d->deviceFormatType = d->stream->format()->type();
+        return S_OK;
+    }
+    d->stream = stream;
+    if (std::dynamic_pointer_cast<SpAudioOutStream>(stream))
+        d->deviceFormatType = stream->format()->type(); // setting it again applies a changed format
     return S_OK;
 }
 
@@ -137,38 +539,48 @@ HRESULT SpVoice::get_EventInterests(int* interests) const
 {
     if (!interests)
         return E_POINTER;
-    *interests = d->interests;
+    std::lock_guard lock(d->events->mutex);
+    *interests = d->events->interests;
     return S_OK;
 }
 
 HRESULT SpVoice::put_EventInterests(int interests)
 {
-    d->interests = interests;
+    std::lock_guard lock(d->events->mutex);
+    d->events->interests = interests;
     return S_OK;
 }
 
-HRESULT SpVoice::Speak(const QString&, int, unsigned* streamNumber)
+HRESULT SpVoice::Speak(const QString& text, int flags, unsigned* streamNumber)
 {
-    if (streamNumber)
-        *streamNumber = 0;
-    return E_NOTIMPL;
+    return d->speak(text, flags, streamNumber);
 }
 
-HRESULT SpVoice::WaitUntilDone(int, bool* done)
+HRESULT SpVoice::WaitUntilDone(int msTimeout, bool* done)
 {
+    const bool finished = d->waitUntilDone(msTimeout);
     if (done)
-        *done = true;
+        *done = finished;
     return S_OK;
 }
 
-HRESULT SpVoice::Pause() { return S_OK; }
-HRESULT SpVoice::Resume() { return S_OK; }
+HRESULT SpVoice::Pause()
+{
+    d->pause();
+    return S_OK;
+}
+
+HRESULT SpVoice::Resume()
+{
+    d->resume();
+    return S_OK;
+}
 
 HRESULT SpVoice::get_Status(SpVoiceStatus* status) const
 {
     if (!status)
         return E_POINTER;
-    *status = SpVoiceStatus();
+    *status = d->status();
     return S_OK;
 }
 
@@ -182,4 +594,8 @@ HRESULT SpVoice::IsUISupported(const QString&, bool* supported) const
 
 HRESULT SpVoice::DisplayUI(void*, const QString&, const QString&) { return E_NOTIMPL; }
 
-void SpVoice::setEventHandler(EventHandler handler) { d->handler = std::move(handler); }
+void SpVoice::setEventHandler(EventHandler handler)
+{
+    std::lock_guard lock(d->events->mutex);
+    d->events->handler = std::move(handler);
+}

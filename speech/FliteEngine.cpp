@@ -1,0 +1,259 @@
+#include "speech/FliteEngine.h"
+
+#include "speech/TimeStretch.h"
+
+#include <QString>
+
+#include <flite/flite.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+extern "C" {
+cst_voice* register_cmu_us_slt(const char* voxdir);
+cst_voice* register_cmu_us_rms(const char* voxdir);
+cst_voice* register_cmu_us_awb(const char* voxdir);
+cst_voice* register_cmu_us_kal(const char* voxdir);
+cst_voice* register_cmu_us_kal16(const char* voxdir);
+}
+
+namespace {
+
+std::mutex& fliteMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+struct Synthesis {
+    const PcmSink* sink = nullptr;
+    TimeStretch* shift = nullptr;
+    int volume = 100;
+    bool cancelled = false;
+    std::vector<std::int16_t> scaled;
+};
+
+int streamChunk(const cst_wave* wave, int start, int size, int, cst_audio_streaming_info* info) {
+    auto* s = static_cast<Synthesis*>(info->userdata);
+    if (!s || s->cancelled)
+        return CST_AUDIO_STREAM_STOP;
+    if (size <= 0)
+        return CST_AUDIO_STREAM_CONT;
+    const std::int16_t* samples = wave->samples + start;
+    // Flite's "gain" feature does nothing; only ever scale down, so nothing clips.
+    if (s->volume < 100) {
+        s->scaled.resize(std::size_t(size));
+        for (int i = 0; i < size; ++i)
+            s->scaled[std::size_t(i)] = std::int16_t(samples[i] * s->volume / 100);
+        samples = s->scaled.data();
+    }
+    // An exception must not unwind through the library's C frames.
+    try {
+        s->cancelled = s->shift ? !s->shift->write(samples, std::size_t(size), *s->sink)
+                                : !(*s->sink)(samples, std::size_t(size));
+    } catch (...) {
+        s->cancelled = true;
+    }
+    return s->cancelled ? CST_AUDIO_STREAM_STOP : CST_AUDIO_STREAM_CONT;
+}
+
+// Runs one synthesis with cst_errjmp set, so a library error comes back here
+// instead of ending the process. Only trivial locals live across setjmp.
+bool guardedSynthesis(cst_voice* voice, const char* text, float stretch, float f0, Synthesis* synthesis) {
+    jmp_buf trap;
+    jmp_buf* const previous = cst_errjmp;
+    volatile bool ok = false;
+    cst_errjmp = &trap;
+    if (setjmp(trap) == 0) {
+        feat_set_float(voice->features, "duration_stretch", stretch);
+        if (f0 > 0)
+            feat_set_float(voice->features, "int_f0_target_mean", f0);
+        else if (feat_present(voice->features, "int_f0_target_mean"))
+            feat_remove(voice->features, "int_f0_target_mean");
+        cst_audio_streaming_info* info = new_audio_streaming_info();
+        info->asc = streamChunk;
+        info->userdata = synthesis;
+        feat_set(voice->features, "streaming_info", audio_streaming_info_val(info));
+        cst_wave* wave = flite_text_to_wave(text, voice);
+        if (wave)
+            delete_wave(wave);
+        ok = true;
+    }
+    if (setjmp(trap) == 0) {
+        // The stream info points into our stack: never leave it behind.
+        if (feat_present(voice->features, "streaming_info"))
+            feat_remove(voice->features, "streaming_info");
+    }
+    cst_errjmp = previous;
+    return ok;
+}
+
+struct PunctuationName {
+    char32_t c;
+    const char* name;
+};
+constexpr PunctuationName kPunctuationNames[] = {
+    {'!', "exclamation mark"},
+    {'"', "quote"},
+    {'#', "number sign"},
+    {'$', "dollar"},
+    {'%', "percent"},
+    {'&', "ampersand"},
+    {'\'', "apostrophe"},
+    {'(', "left paren"},
+    {')', "right paren"},
+    {'*', "star"},
+    {'+', "plus"},
+    {',', "comma"},
+    {'-', "dash"},
+    {'.', "period"},
+    {'/', "slash"},
+    {':', "colon"},
+    {';', "semicolon"},
+    {'<', "less than"},
+    {'=', "equals"},
+    {'>', "greater than"},
+    {'?', "question mark"},
+    {'@', "at"},
+    {'[', "left bracket"},
+    {'\\', "backslash"},
+    {']', "right bracket"},
+    {'^', "caret"},
+    {'_', "underscore"},
+    {'`', "back quote"},
+    {'{', "left brace"},
+    {'|', "vertical bar"},
+    {'}', "right brace"},
+    {'~', "tilde"},
+};
+
+// Flite has no punctuation mode: name the marks in the text itself, keeping
+// the phrase-ending ones so the pauses stay.
+QString withPunctuationNames(const QString& text) {
+    QString out;
+    for (QChar c : text) {
+        const PunctuationName* found = nullptr;
+        for (const PunctuationName& p : kPunctuationNames) {
+            if (c.unicode() == p.c)
+                found = &p;
+        }
+        if (!found) {
+            out += c;
+            continue;
+        }
+        out += QLatin1Char(' ') + QLatin1String(found->name);
+        if (QStringLiteral(",.;:?!").contains(c))
+            out += c;
+        out += QLatin1Char(' ');
+    }
+    return out;
+}
+
+} // namespace
+
+FliteEngine::FliteEngine(Voice voice) : m_voice(voice) {}
+
+const char* FliteEngine::voiceName(Voice voice) {
+    switch (voice) {
+    case Slt:
+        return "slt";
+    case Rms:
+        return "rms";
+    case Awb:
+        return "awb";
+    case Kal:
+        return "kal";
+    case Kal16:
+        return "kal16";
+    }
+    return "";
+}
+
+int FliteEngine::sampleRate() const {
+    return m_voice == Kal ? 8000 : 16000;
+}
+
+bool FliteEngine::load() {
+    if (m_cst)
+        return true;
+    jmp_buf trap;
+    jmp_buf* const previous = cst_errjmp;
+    cst_voice* volatile voice = nullptr;
+    cst_errjmp = &trap;
+    if (setjmp(trap) == 0) {
+        flite_init();
+        switch (m_voice) {
+        case Slt:
+            voice = register_cmu_us_slt(nullptr);
+            break;
+        case Rms:
+            voice = register_cmu_us_rms(nullptr);
+            break;
+        case Awb:
+            voice = register_cmu_us_awb(nullptr);
+            break;
+        case Kal:
+            voice = register_cmu_us_kal(nullptr);
+            break;
+        case Kal16:
+            voice = register_cmu_us_kal16(nullptr);
+            break;
+        }
+    }
+    cst_errjmp = previous;
+    if (!voice)
+        return false;
+    m_cst = voice;
+    // The clustergen voices (slt, rms, awb) carry no target mean; these are
+    // their measured median pitches.
+    m_hasF0Feature = feat_present(voice->features, "int_f0_target_mean");
+    const float measured = m_voice == Slt ? 165.f : m_voice == Rms ? 104.f : 125.f;
+    m_naturalF0 =
+        m_hasF0Feature ? get_param_float(voice->features, "int_f0_target_mean", measured) : measured;
+    m_naturalStretch = get_param_float(voice->features, "duration_stretch", 1.f);
+    return true;
+}
+
+HRESULT FliteEngine::speak(const std::string& utf8, const Prosody& prosody, const PcmSink& sink) {
+    QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    if (prosody.punctuation)
+        text = withPunctuationNames(text);
+    const QByteArray bytes = text.toUtf8();
+
+    std::lock_guard lock(fliteMutex());
+    if (!load())
+        return SPERR_ENGINE_RESPONSE_INVALID;
+    // duration_stretch is linear in duration; a factor of 2^0.065 per pitch
+    // step spans the same range as eSpeak's pitch scale.
+    const double speed = speedForRate(prosody.rate);
+    const float stretch = float(m_naturalStretch / speed);
+    const int pitch = std::clamp(prosody.pitch, -10, 10);
+    const double pitchFactor = std::exp2(0.065 * pitch);
+    float f0 = 0;
+    if (pitch != 0 || m_hasF0Feature)
+        f0 = float(m_naturalF0 * pitchFactor);
+    // rms ignores every pitch feature: shift its output instead.
+    std::unique_ptr<TimeStretch> shift;
+    if (m_voice == Rms && pitch != 0)
+        shift = std::make_unique<TimeStretch>(sampleRate(), 1.f, float(pitchFactor));
+
+    Synthesis synthesis;
+    synthesis.sink = &sink;
+    synthesis.shift = shift.get();
+    synthesis.volume = std::clamp(prosody.volume, 0, 100);
+    const bool ok = guardedSynthesis(m_cst, bytes.constData(), stretch, f0, &synthesis);
+    if (synthesis.cancelled)
+        return S_FALSE;
+    if (!ok)
+        return SPERR_ENGINE_RESPONSE_INVALID;
+    try {
+        if (shift && !shift->flush(sink))
+            return S_FALSE;
+    } catch (...) {
+        return S_FALSE;
+    }
+    return S_OK;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+// Windows-style language ids (0x411 = Japanese, 0x409 = US English) and their
+// names, for voice tokens and the dialogs that show a voice's language.
+namespace LanguageIds {
+
+// The id of a BCP 47 or POSIX locale tag ("ja", "en-US", "en_GB.UTF-8");
+// 0 when no id is known.
+int idForTag(const QString& tag);
+// The locale tag of an id ("ja-JP"); empty when no locale has it.
+QString tagForId(int id);
+// The name of the language of an id in the given display locale (default:
+// the process's ICU default locale); "<unknown>" when no locale has it.
+QString displayName(int id, const QString& displayLocale = QString());
+
+// "411" and back; several ids are joined with ";".
+QString toHex(int id);
+QString toHexList(const std::vector<int>& ids);
+std::vector<int> fromHexList(const QString& text);
+
+// The primary language part of an id (0x411 -> 0x11).
+inline int primaryLanguage(int id) {
+    return id & 0x3ff;
+}
+
+// The id of the user's locale (LC_ALL, else LC_MESSAGES, else LANG); 0 for
+// the C locale or when unset.
+int userLocaleId();
+
+} // namespace LanguageIds

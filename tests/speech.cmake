@@ -1,0 +1,3 @@
+# Voice objects over the real engines, streams and the sound server.
+pkg_check_modules(SPVOICE_TEST_DEPS REQUIRED IMPORTED_TARGET sndfile libpulse-simple libpulse)
+orvel_test(test_spvoice SOURCES test_spvoice.cpp LIBS orvel_speech PkgConfig::SPVOICE_TEST_DEPS LABELS sound-server)

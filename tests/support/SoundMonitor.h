@@ -1,0 +1,126 @@
+#pragma once
+
+// Listens on a sound server sink's monitor, as a person would hear the sink.
+#include <pulse/simple.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+constexpr int kMonitorRate = 16000;
+constexpr int kWindow = kMonitorRate / 50; // 20 ms
+constexpr double kLoud = 1000.0;           // the tones below have an RMS near 7000
+constexpr double kQuiet = 100.0;
+
+// Sets an environment variable for a scope; the sound server's address is read at each connection.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+// Records the sink's monitor on a thread: what a listener would hear.
+class Monitor {
+public:
+    explicit Monitor(const std::string& sink) {
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, kMonitorRate, 1};
+        pa_buffer_attr attr{};
+        attr.maxlength = uint32_t(-1);
+        attr.fragsize = kWindow * 2;
+        const std::string source = sink + ".monitor";
+        m_simple = pa_simple_new(nullptr, "orvel-test", PA_STREAM_RECORD, source.c_str(), "monitor", &spec,
+                                 nullptr, &attr, nullptr);
+        if (m_simple)
+            m_thread = std::thread([this] { run(); });
+    }
+    ~Monitor() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_simple)
+            pa_simple_free(m_simple);
+    }
+    bool ok() const { return m_simple != nullptr; }
+
+    size_t count() const {
+        std::lock_guard lock(m_mutex);
+        return m_samples.size();
+    }
+    // Waits until `n` samples have been recorded; false only if the recording stalls for good.
+    bool waitFor(size_t n) const {
+        for (int i = 0; i < 3000 && count() < n; ++i)
+            std::this_thread::sleep_for(10ms);
+        return count() >= n;
+    }
+    // The first 20 ms window at or after `from` that is loud; nullopt if none comes.
+    std::optional<size_t> waitLoud(size_t from) const {
+        for (size_t at = from;; at += kWindow) {
+            if (!waitFor(at + kWindow))
+                return std::nullopt;
+            if (rms(at, at + kWindow) > kLoud)
+                return at;
+        }
+    }
+    double rms(size_t from, size_t to) const {
+        std::lock_guard lock(m_mutex);
+        double sum = 0;
+        for (size_t i = from; i < to && i < m_samples.size(); ++i)
+            sum += double(m_samples[i]) * m_samples[i];
+        return to > from ? std::sqrt(sum / double(to - from)) : 0.0;
+    }
+    // Loud 20 ms windows from `from` on, and the zero crossings inside them.
+    std::pair<int, int> loudWindowsAndCrossings(size_t from) const {
+        const size_t end = count();
+        int windows = 0;
+        int crossings = 0;
+        for (size_t at = from; at + kWindow <= end; at += kWindow) {
+            if (rms(at, at + kWindow) <= kLoud)
+                continue;
+            ++windows;
+            std::lock_guard lock(m_mutex);
+            for (size_t i = at + 1; i < at + kWindow; ++i)
+                crossings += (m_samples[i - 1] < 0) != (m_samples[i] < 0);
+        }
+        return {windows, crossings};
+    }
+
+private:
+    void run() {
+        std::vector<std::int16_t> buffer(kWindow);
+        while (!m_stop) {
+            if (pa_simple_read(m_simple, buffer.data(), buffer.size() * 2, nullptr) < 0)
+                return;
+            std::lock_guard lock(m_mutex);
+            m_samples.insert(m_samples.end(), buffer.begin(), buffer.end());
+        }
+    }
+
+    pa_simple* m_simple = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    mutable std::mutex m_mutex;
+    std::vector<std::int16_t> m_samples;
+};
+

@@ -1,0 +1,306 @@
+#include "engine/CodePage.h"
+#include "engine/File.h"
+#include "engine/Host.h"
+#include "engine/Voice.h"
+#include "settings/Ini.h"
+#include "speech/SpFileStream.h"
+#include "speech/SpTesting.h"
+#include "speech/SpVoice.h"
+#include "tests/support/Recorder.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::string_literals;
+
+class RecordingHost : public CEngineHost {
+public:
+    void processPendingMessages() override
+    {
+        QCoreApplication::processEvents();
+        if (onPoll)
+            onPoll();
+    }
+    void repaintProgress() override { ++repaints; }
+    void setStatusText(const char* text) override { statuses.push_back(text); }
+
+    std::function<void()> onPoll;
+    int repaints = 0;
+    std::vector<std::string> statuses;
+};
+
+// Seconds of audio in a WAV file; -1 when it cannot be read.
+double wavSeconds(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (!f)
+        return -1;
+    sf_close(f);
+    return double(info.frames) / info.samplerate;
+}
+
+class ReadingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        spSetEventDispatcher([](std::function<void()> call) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
+        });
+        for (auto& voice : voices) {
+            ASSERT_EQ(SpVoice::create(&voice), S_OK);
+            voice->put_EventInterests(SVEStartInputStream | SVEEndInputStream);
+        }
+        for (int i = 0; i < 4; ++i)
+            voices[i]->setEventHandler([this, i](int type, unsigned) {
+                if (type == SVEStartInputStream)
+                    ++starts[i];
+            });
+        ASSERT_EQ(SpFileStream::create(&stream), S_OK);
+        engine = std::make_unique<CVoice>(&ini, &msg, voices[0].get(), voices[1].get(), voices[2].get(),
+                                          voices[3].get(), stream.get());
+        engine->setHost(&host);
+        ini.WAV_OUT = 1;
+        ini.OUT_WAV = dir.filePath("out.wav").toStdString();
+    }
+    void TearDown() override { SpTesting::failEngineOn(""); }
+
+    void input(const std::string& data)
+    {
+        ini.IN_TEXT = dir.filePath("in.txt").toStdString();
+        std::ofstream(ini.IN_TEXT, std::ios::binary) << data;
+    }
+
+    // Lets the queued start and end events arrive.
+    void settle()
+    {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir dir;
+    RecordingPresenter presenter;
+    CMsg msg{&presenter};
+    CIni ini{&msg};
+    std::unique_ptr<SpVoice> voices[4];
+    std::shared_ptr<SpFileStream> stream;
+    std::unique_ptr<CVoice> engine;
+    RecordingHost host;
+    int starts[4] = {0, 0, 0, 0};
+};
+
+TEST_F(ReadingTest, ReadsEveryLineWithNumbersAndTheEofNoticeIntoOneWav)
+{
+    input("hello\r\nworld\r\n\r\nend");
+    ini.LINENO = 1;
+    ini.EOFMSG = 1;
+    ini.EOF_MESSAGE = "done";
+    ASSERT_TRUE(engine->Run()) << presenter.dump();
+    settle();
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+    EXPECT_EQ(starts[0], 3); // the empty line is announced but not spoken
+    EXPECT_EQ(starts[2], 4);
+    EXPECT_EQ(starts[3], 1);
+    EXPECT_EQ(engine->bytesConsumed(), 5u + 5 + 0 + 3 + 4 * 2);
+    EXPECT_GE(host.repaints, 4);
+    EXPECT_GT(wavSeconds(ini.OUT_WAV), 1.0);
+    EXPECT_FALSE(stream->isOpen());
+    EXPECT_FALSE(engine->running());
+}
+
+TEST_F(ReadingTest, EmptyFileSpeaksOnlyTheEofNotice)
+{
+    input("");
+    ini.EOFMSG = 1;
+    ini.EOF_MESSAGE = "end of file";
+    ASSERT_TRUE(engine->Run());
+    settle();
+    EXPECT_EQ(starts[0] + starts[1] + starts[2], 0);
+    EXPECT_EQ(starts[3], 1);
+    EXPECT_GT(wavSeconds(ini.OUT_WAV), 0.3);
+}
+
+TEST_F(ReadingTest, OnlyCommentLinesAreReadByTheCommentVoiceWithoutTheirMarker)
+{
+    input("body one\r\n//comment one\r\n //not a comment\r\n//\r\nbody two\r\n//comment two");
+    ini.COMMENT = 1;
+    ini.COMMENT_TYPE = 2;
+    ini.setCommentMarker("//");
+    ini.LINENO = 1;
+    ASSERT_TRUE(engine->Run()) << presenter.dump();
+    settle();
+    EXPECT_EQ(starts[0], 0);
+    EXPECT_EQ(starts[1], 2);
+    EXPECT_EQ(starts[2], 3); // the marker-only line still has its number announced
+    EXPECT_EQ(std::count(host.statuses.begin(), host.statuses.end(), "Searching"), 3);
+    EXPECT_EQ(std::count(host.statuses.begin(), host.statuses.end(), "Writing"), 3);
+}
+
+TEST_F(ReadingTest, Utf16CommentMarkerWorksAsIn8BitText)
+{
+    const std::u16string text = u"body\r\n//note\r\nmore";
+    std::string data = "\xff\xfe";
+    data.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+    input(data);
+    ini.COMMENT = 1;
+    ini.COMMENT_TYPE = 0;
+    ini.setCommentMarker("//");
+    ASSERT_TRUE(engine->Run()) << presenter.dump();
+    settle();
+    EXPECT_EQ(starts[0], 2);
+    EXPECT_EQ(starts[1], 1);
+    EXPECT_EQ(engine->bytesConsumed(), text.size() * 2 + 4); // the last line counts a line end it lacks
+}
+
+struct LimitCase {
+    const char* name;
+    int maxInSize;
+    size_t lineLength;
+    bool accepted;
+    int failingLine;
+};
+
+class LineLimit : public ReadingTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(LineLimit, LongLinesStopTheReadingNamingTheLine)
+{
+    const LimitCase& c = GetParam();
+    // Blanks: quick to speak, so the limit is what is measured.
+    input("ok\r\n" + std::string(c.lineLength, ' ') + "\r\n");
+    ini.MAX_IN_SIZE = c.maxInSize;
+    ini.WAV_OUT = 1;
+    const bool result = engine->Run();
+    EXPECT_EQ(result, c.accepted) << presenter.dump();
+    if (!c.accepted) {
+        ASSERT_EQ(presenter.messages().size(), 1u);
+        EXPECT_EQ(presenter.messages()[0].text,
+                  ini.IN_TEXT + "の" + std::to_string(c.failingLine) + "行目で" + std::to_string(c.maxInSize) +
+                      "Kバイトを超える行が見つかったため処理を中止します");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LineLimit,
+                         ::testing::Values(LimitCase{"Exactly4096", 4, 4096, true, 0},
+                                           LimitCase{"Over4096", 4, 4097, false, 2},
+                                           LimitCase{"ZeroRefusesAnyText", 0, 1, false, 1},
+                                           LimitCase{"MinusOneIsNoLimit", -1, 20000, true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReadingTest, StopDuringTheLastLineEndsWithSuccessAndNoEofNotice)
+{
+    input("one\r\ntwo\r\nthree is a longer line that takes a while to speak");
+    ini.EOFMSG = 1;
+    ini.WAV_OUT = 0;
+    host.onPoll = [this] {
+        if (engine->fileIn()->LineCount == 3)
+            engine->Stop();
+    };
+    if (SpObjectTokens outputs; voices[0]->GetAudioOutputs("", "", &outputs) != S_OK || outputs.Count() == 0)
+        GTEST_SKIP() << "no sound server";
+    ASSERT_TRUE(engine->Run());
+    settle();
+    EXPECT_EQ(starts[3], 0);
+}
+
+TEST_F(ReadingTest, AgainSpeaksTheSameLineWithItsNumberWithoutAddingProgress)
+{
+    input("1\r\n2\r\n3\r\n4\r\nfive\r\n6");
+    ini.LINENO = 1;
+    bool repeated = false;
+    std::vector<std::string> announced;
+    host.onPoll = [&] {
+        if (!repeated && engine->fileIn() && engine->fileIn()->LineCount == 5 && engine->running()) {
+            repeated = true;
+            engine->Again();
+        }
+    };
+    ASSERT_TRUE(engine->Run()) << presenter.dump();
+    settle();
+    EXPECT_TRUE(repeated);
+    EXPECT_EQ(starts[2], 7); // line 5 announced twice
+    EXPECT_EQ(engine->bytesConsumed(), 5u * 3 + 6);
+}
+
+TEST_F(ReadingTest, WavHeldByAnotherProgramGetsTheLockPrefixAndStaysWhole)
+{
+    input("x");
+    std::ofstream(ini.OUT_WAV, std::ios::binary) << "precious";
+    const int other = ::open(ini.OUT_WAV.c_str(), O_RDWR);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(engine->Run());
+    ::close(other);
+    ASSERT_EQ(presenter.messages().size(), 1u);
+    EXPECT_EQ(presenter.messages()[0].text, "［排他制御］他のプログラムが使用中のため\nWavファイルが開けません");
+    std::ifstream in(ini.OUT_WAV, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+}
+
+TEST_F(ReadingTest, EngineFailingOnALineNamesThatLine)
+{
+    input("fine\r\nbroken line\r\nnever");
+    SpTesting::failEngineOn("broken");
+    EXPECT_FALSE(engine->Run());
+    settle();
+    ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
+    EXPECT_EQ(presenter.messages()[0].text, ini.IN_TEXT + "の2行目でSpeakメソッドにエラーが発生しました");
+    EXPECT_EQ(engine->fileIn()->LineCount, 2u);
+    EXPECT_GT(wavSeconds(ini.OUT_WAV), 0.1); // the file is closed and readable
+}
+
+TEST_F(ReadingTest, MissingInputIsReportedByTheReader)
+{
+    ini.IN_TEXT = dir.filePath("none.txt").toStdString();
+    EXPECT_FALSE(engine->Run());
+    ASSERT_EQ(presenter.messages().size(), 1u);
+    EXPECT_EQ(presenter.messages()[0].text, ini.IN_TEXT + " が開けません");
+}
+
+struct MarkupCase {
+    const char* name;
+    std::function<void(CIni&)> set;
+    bool eof;
+    std::string markup;
+};
+
+class Announcement : public ReadingTest, public ::testing::WithParamInterface<MarkupCase> {};
+
+TEST_P(Announcement, BuildsItsMarkupAndSpeaksIt)
+{
+    const MarkupCase& c = GetParam();
+    c.set(ini);
+    ini.WAV_OUT = 0;
+    voices[2]->putref_AudioOutputStream(nullptr);
+    const bool ok = c.eof ? engine->AnnounceEof(true) : engine->AnnounceLineNumber(12, true);
+    EXPECT_EQ(CodePage::toUtf8(engine->markup()), c.markup);
+    (void)ok; // speaking needs a sound server; the markup is what is checked here
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Announcement,
+    ::testing::Values(
+        MarkupCase{"Defaults", [](CIni&) {}, false,
+                   "<pitch absmiddle=\"0\"><context ID = \"number_cardinal\">12</context>行目<silence msec=\"50\"/></pitch>"},
+        MarkupCase{"PrefixPitchAndNoSilence",
+                   [](CIni& i) {
+                       i.LINENO_PRE = CodePage::fromUtf8("第");
+                       i.LINENO_PITCH = -3;
+                       i.LINENO_SLNCE = 0;
+                   },
+                   false,
+                   "<pitch absmiddle=\"-3\">第<context ID = \"number_cardinal\">12</context>行目<silence msec=\"0\"/></pitch>"},
+        MarkupCase{"EmptyEof", [](CIni&) {}, true, "<pitch absmiddle=\"0\"></pitch>"},
+        MarkupCase{"EofWithMarkup", [](CIni& i) { i.EOF_MESSAGE = "end<silence msec=\"500\"/>"; i.EOF_PITCH = 4; },
+                   true, "<pitch absmiddle=\"4\">end<silence msec=\"500\"/></pitch>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
