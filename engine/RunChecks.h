@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+class CIni;
+class CMsg;
+class SpVoice;
+
+// What the checks before a reading look at: the window gives its fields and
+// boxes, the console reader takes them from the settings.
+struct RunCheckInput {
+    std::string inputField; // as shown, untrimmed (system code page)
+    std::string wavField;
+    bool bodyChecked = true;
+    bool commentChecked = true;
+};
+
+// Which control the failing check points at, so the window can focus it.
+enum class RunCheckFocus { None, Button1, Edit1, CheckBox2, Button4, Button5, Button3, Button12, Button13 };
+
+struct RunCheckResult {
+    bool ok = true;
+    bool refusedOverwrite = false; // the overwrite question was answered No
+    RunCheckFocus focus = RunCheckFocus::None;
+};
+
+// The checks before a reading, in order; the first failing one shows its
+// message. processMessages runs after a Yes to the overwrite question.
+RunCheckResult checkBeforeRun(const RunCheckInput& input, CIni* ini, CMsg* msg, SpVoice* bodyVoice,
+                              SpVoice* commentVoice, void (*processMessages)() = nullptr);
+
+// The input for the console reader: fields from the settings; the boxes as
+// COMMENT_TYPE says (0 reads both).
+RunCheckInput runCheckInputFromSettings(const CIni* ini);
+
+// Leading and trailing blanks and control characters removed.
+std::string trimField(const std::string& text);
