@@ -1,0 +1,337 @@
+// orvel-cli: one reading without a window, as the window's Run button does
+// it, to the audio devices or into a WAV file; and the lists the voice
+// settings offer.
+#include "engine/CodePage.h"
+#include "engine/File.h"
+#include "engine/FormatCatalog.h"
+#include "engine/Host.h"
+#include "engine/Msg.h"
+#include "engine/RunChecks.h"
+#include "engine/Voice.h"
+#include "engine/VoiceSetup.h"
+#include "settings/Ini.h"
+#include "settings/IniPaths.h"
+#include "speech/SpError.h"
+#include "speech/SpFileStream.h"
+#include "speech/SpVoice.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+
+void onInterrupt(int) { g_interrupted = true; }
+
+const char* kUsage =
+    "usage:\n"
+    "  orvel-cli read TEXT [--settings FILE.ini] [--wav OUT.wav] [--voice DESCRIPTION] [--yes]\n"
+    "  orvel-cli voices | outputs | formats\n"
+    "\n"
+    "read    reads TEXT as the window's Run button would with the settings file\n"
+    "        (default: the program's default settings file); --wav writes OUT.wav\n"
+    "        instead of speaking; --voice names the voice of every category the\n"
+    "        settings leave without one; --yes answers Yes to the overwrite question.\n"
+    "voices, outputs, formats list what the voice settings offer.\n"
+    "Exit code 0 on success, 1 on failure. Ctrl+C stops a reading; a WAV file stays valid.\n";
+
+// Shows the state and progress on one line of standard error.
+class ConsoleHost : public CEngineHost {
+public:
+    ConsoleHost(CVoice* engine, bool wav) : m_engine(engine), m_wav(wav), m_tty(isatty(STDERR_FILENO)) {}
+    ~ConsoleHost() override { finish(); }
+
+    void processPendingMessages() override
+    {
+        QCoreApplication::processEvents();
+        if (g_interrupted.exchange(false))
+            m_engine->Stop();
+    }
+    void repaintProgress() override { draw(); }
+    void setStatusText(const char* text) override
+    {
+        m_state = text;
+        draw();
+    }
+    void finish()
+    {
+        if (m_drawn)
+            std::fputc('\n', stderr);
+        m_drawn = false;
+    }
+
+private:
+    void draw()
+    {
+        const CFileIn* in = m_engine->fileIn();
+        if (!m_tty || !in || !m_engine->running())
+            return;
+        const std::uint64_t size = in->FileSize;
+        const unsigned percent = size ? unsigned(std::min<std::uint64_t>(m_engine->bytesConsumed() * 100 / size, 100)) : 0;
+        char bar[31];
+        const int filled = int(percent * 30 / 100);
+        for (int i = 0; i < 30; ++i)
+            bar[i] = i < filled ? '#' : '.';
+        bar[30] = '\0';
+        std::fprintf(stderr, "\r%-9s %3u%% %8u行目 [%s]", m_state ? m_state : (m_wav ? "Writing" : "Speaking"),
+                     percent, in->LineCount, bar);
+        std::fflush(stderr);
+        m_drawn = true;
+    }
+
+    CVoice* m_engine;
+    bool m_wav;
+    bool m_tty;
+    bool m_drawn = false;
+    const char* m_state = nullptr;
+};
+
+int listVoices(SpVoice* voice)
+{
+    SpObjectTokens tokens;
+    SP_CHECK(voice->GetVoices(QString(), QString(), &tokens));
+    for (const SpTokenPtr& t : tokens.items()) {
+        QString description, language, gender, vendor;
+        SP_CHECK(t->GetDescription(0, &description));
+        SP_CHECK(t->GetAttribute(QStringLiteral("Language"), &language));
+        SP_CHECK(t->GetAttribute(QStringLiteral("Gender"), &gender));
+        SP_CHECK(t->GetAttribute(QStringLiteral("Vendor"), &vendor));
+        std::printf("%s\tLanguage=%s\tGender=%s\tVendor=%s\n", qPrintable(description), qPrintable(language),
+                    qPrintable(gender), qPrintable(vendor));
+    }
+    return 0;
+}
+
+int listOutputs(SpVoice* voice)
+{
+    SpObjectTokens tokens;
+    SP_CHECK(voice->GetAudioOutputs(QString(), QString(), &tokens));
+    SpTokenPtr current;
+    SP_CHECK(voice->get_AudioOutput(&current));
+    for (const SpTokenPtr& t : tokens.items()) {
+        QString description;
+        SP_CHECK(t->GetDescription(0, &description));
+        std::printf("%s%s\n", qPrintable(description), current && current->Id() == t->Id() ? "\t(default)" : "");
+    }
+    if (tokens.Count() == 0)
+        std::fprintf(stderr, "no sound server is reachable\n");
+    return 0;
+}
+
+int listFormats(SpVoice* voice)
+{
+    const int current = FormatCatalog::currentType(voice);
+    for (const FormatCatalog::Entry& e : FormatCatalog::entries())
+        std::printf("%s%s\n", qPrintable(e.label), e.type == current ? "\t(default voice)" : "");
+    return 0;
+}
+
+// Playing time of a WAV file from its header; negative when it is no WAV file.
+double wavSeconds(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray head = file.read(12);
+    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
+        return -1;
+    quint32 byteRate = 0;
+    for (;;) {
+        const QByteArray chunk = file.read(8);
+        if (chunk.size() < 8)
+            return -1;
+        const quint32 size = qFromLittleEndian<quint32>(chunk.constData() + 4);
+        if (chunk.startsWith("fmt ")) {
+            const QByteArray fmt = file.read(size + (size & 1));
+            if (fmt.size() < 12)
+                return -1;
+            byteRate = qFromLittleEndian<quint32>(fmt.constData() + 8);
+        } else if (chunk.startsWith("data")) {
+            return byteRate ? double(size) / byteRate : -1;
+        } else if (!file.seek(file.pos() + size + (size & 1))) {
+            return -1;
+        }
+    }
+}
+
+struct ReadOptions {
+    QString text;
+    QString settings;
+    QString wav;
+    QString voice;
+    bool yes = false;
+};
+
+int read(const ReadOptions& options)
+{
+    CStderrPresenter presenter(options.yes ? MSG_YES : MSG_NO);
+    CMsg msg(&presenter);
+    CIni ini(&msg);
+
+    const std::string programFolder = CodePage::fromQString(QCoreApplication::applicationDirPath());
+    const std::string settings = options.settings.isEmpty() ? defaultIniPathFor(programFolder)
+                                                            : CodePage::fromQString(QFileInfo(options.settings).absoluteFilePath());
+    if (!options.settings.isEmpty() && !QFileInfo::exists(options.settings)) {
+        std::fprintf(stderr, "orvel-cli: %s: no such settings file\n", qPrintable(options.settings));
+        return 1;
+    }
+    if (QFileInfo::exists(CodePage::toQString(settings)) && !ini.ReadIni(settings))
+        return 1;
+    ini.IN_TEXT = CodePage::fromQString(options.text);
+    ini.WAV_OUT = options.wav.isEmpty() ? 0 : 1;
+    if (!options.wav.isEmpty())
+        ini.OUT_WAV = CodePage::fromQString(options.wav);
+    if (!options.voice.isEmpty())
+        for (int c = 1; c <= 4; ++c)
+            if (ini.voiceOf(c).empty())
+                ini.voiceOf(c) = CodePage::fromQString(options.voice);
+
+    std::unique_ptr<SpVoice> voices[4];
+    for (auto& voice : voices) {
+        if (Failed(SpVoice::create(&voice))) {
+            msg.ReportUtf8(MSG_ERROR, "SAPI 5.1: Voiceオブジェクトが作成できません");
+            return 1;
+        }
+        voice->put_AllowAudioOutputFormatChangesOnNextSet(false);
+        voice->put_EventInterests(SVEStartInputStream | SVEEndInputStream | SVEPrivate);
+    }
+    std::shared_ptr<SpFileStream> stream;
+    if (Failed(SpFileStream::create(&stream))) {
+        msg.ReportUtf8(MSG_ERROR, "SAPI 5.1: FileStreamオブジェクトが作成できません");
+        return 1;
+    }
+    CVoice engine(&ini, &msg, voices[0].get(), voices[1].get(), voices[2].get(), voices[3].get(), stream.get());
+    ConsoleHost host(&engine, ini.WAV_OUT);
+    engine.setHost(&host);
+
+    // Engine failures are reported when a voice's stream ends, as in the window.
+    for (auto& voice : voices)
+        voice->setEventHandler([&engine, &msg, &host](int type, unsigned) {
+            if (type != SVEEndInputStream)
+                return;
+            const int result = engine.LastResult();
+            if (result == 0)
+                return;
+            host.finish();
+            if (result == SPERR_ENGINE_RESPONSE_INVALID)
+                msg.ReportUtf8(MSG_ERROR, "このテキストは一行の長さが長すぎるなどの原因により、Voiceエンジン側で処理が"
+                                          "できません。\n使用されたメモリが解放されていない可能性があるため、一旦、"
+                                          "Orvelを終了させてください。");
+            else
+                msg.ReportUtf8(MSG_ERROR, "SAPI 5.1: LastHResult = " + std::to_string(result));
+        });
+
+    VoiceLists lists;
+    try {
+        lists.fill(voices[0].get());
+    } catch (const SpError& e) {
+        msg.Report(MSG_ERROR, e.text());
+        return 1;
+    }
+    for (int c = 1; c <= 4; ++c)
+        if (!ApplyVoiceSettings(c, voices[c - 1].get(), &ini, lists, false, &msg))
+            return 1;
+    for (int c = 1; c <= 4; ++c)
+        if (!ini.voiceOf(c).empty() && VoiceLists::find(lists.voices, CodePage::toQString(ini.voiceOf(c))) < 0)
+            std::fprintf(stderr, "orvel-cli: voice \"%s\" is not installed; category %d keeps the default voice\n",
+                         CodePage::toUtf8(ini.voiceOf(c)).c_str(), c);
+
+    const RunCheckResult check = checkBeforeRun(runCheckInputFromSettings(&ini), &ini, &msg, voices[0].get(),
+                                                voices[1].get(), [] { QCoreApplication::processEvents(); });
+    if (!check.ok) {
+        if (check.focus == RunCheckFocus::Button3 || check.focus == RunCheckFocus::Button4 ||
+            check.focus == RunCheckFocus::Button12 || check.focus == RunCheckFocus::Button13)
+            std::fprintf(stderr, "orvel-cli: name the voices in the settings file, or pass --voice "
+                                 "(see: orvel-cli voices)\n");
+        return 1;
+    }
+    engine.VoiceCategory = ini.COMMENT && ini.COMMENT_TYPE == 2 ? 2 : 1;
+
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    const bool ok = engine.Run();
+    host.finish();
+    // Let the last end-of-stream events be reported.
+    QCoreApplication::processEvents();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    if (ini.WAV_OUT) {
+        const double seconds = wavSeconds(options.wav);
+        if (seconds >= 0)
+            std::fprintf(stderr, "orvel-cli: wrote %s (%.1f s)\n", qPrintable(QFileInfo(options.wav).absoluteFilePath()),
+                         seconds);
+    }
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CodePage::initFromLocale();
+    QCoreApplication app(argc, argv);
+    spSetEventDispatcher([&app](std::function<void()> call) {
+        QMetaObject::invokeMethod(&app, std::move(call), Qt::QueuedConnection);
+    });
+
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args[0] == "-h" || args[0] == "--help") {
+        std::fputs(kUsage, args.isEmpty() ? stderr : stdout);
+        return args.isEmpty() ? 1 : 0;
+    }
+    int code = 1;
+    try {
+        const QString command = args[0];
+        if (command == "read") {
+            ReadOptions options;
+            for (int i = 1; i < args.size(); ++i) {
+                const QString& a = args[i];
+                const bool hasValue = i + 1 < args.size();
+                if (a == "--settings" && hasValue)
+                    options.settings = args[++i];
+                else if (a == "--wav" && hasValue)
+                    options.wav = args[++i];
+                else if (a == "--voice" && hasValue)
+                    options.voice = args[++i];
+                else if (a == "--yes")
+                    options.yes = true;
+                else if (options.text.isEmpty() && !a.startsWith("--"))
+                    options.text = a;
+                else {
+                    std::fprintf(stderr, "orvel-cli: unexpected argument %s\n%s", qPrintable(a), kUsage);
+                    return 1;
+                }
+            }
+            if (options.text.isEmpty()) {
+                std::fputs(kUsage, stderr);
+                return 1;
+            }
+            code = read(options);
+        } else if (command == "voices" || command == "outputs" || command == "formats") {
+            std::unique_ptr<SpVoice> voice;
+            if (Failed(SpVoice::create(&voice))) {
+                std::fprintf(stderr, "orvel-cli: no speech engine could be started\n");
+                return 1;
+            }
+            code = command == "voices" ? listVoices(voice.get())
+                   : command == "outputs" ? listOutputs(voice.get())
+                                          : listFormats(voice.get());
+        } else {
+            std::fprintf(stderr, "orvel-cli: unknown command %s\n%s", qPrintable(command), kUsage);
+        }
+    } catch (const SpError& e) {
+        std::fprintf(stderr, "orvel-cli: %s\n", CodePage::toUtf8(e.text()).c_str());
+        code = 1;
+    }
+    spSetEventDispatcher(nullptr);
+    return code;
+}

@@ -1,0 +1,136 @@
+// The console reader end to end, as a user runs it.
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+namespace {
+
+struct Wav {
+    int rate = 0, channels = 0;
+    sf_count_t frames = 0;
+    double rms = 0;
+};
+
+Wav readWav(const QString& path)
+{
+    Wav w;
+    SF_INFO info{};
+    SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!f)
+        return w;
+    std::vector<short> samples(size_t(info.frames * info.channels));
+    w.frames = sf_readf_short(f, samples.data(), info.frames);
+    sf_close(f);
+    double sum = 0;
+    for (short s : samples)
+        sum += double(s) * s;
+    w.rate = info.samplerate;
+    w.channels = info.channels;
+    w.rms = samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
+    return w;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    QString cli() const { return qEnvironmentVariable("ORVEL_BIN_DIR") + "/orvel-cli"; }
+    QString write(const QString& name, const std::string& data)
+    {
+        const QString path = dir.filePath(name);
+        std::ofstream(path.toStdString(), std::ios::binary) << data;
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(CliTest, ReadsATextWithLineNumbersIntoAWav)
+{
+    const QString text = write("in.txt", "Hello there.\r\nThis is the second line.\r\n");
+    const QString ini = write("s.ini", "[File]\r\nLINENO=ON\r\n[Voice]\r\nVOICE1=eSpeak NG English (America)\r\n"
+                                       "VOICE3=Flite slt (US English, Female)\r\nAUDIO_FORMAT1=16kHz 16 Bit Stereo\r\n");
+    const QString wav = dir.filePath("out.wav");
+    QProcess p;
+    p.start(cli(), {"read", text, "--settings", ini, "--wav", wav});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    // The stream takes the body voice's format.
+    const Wav w = readWav(wav);
+    EXPECT_EQ(w.rate, 16000);
+    EXPECT_EQ(w.channels, 2);
+    EXPECT_GT(double(w.frames) / w.rate, 2.0);
+    EXPECT_GT(w.rms, 300.0);
+}
+
+TEST_F(CliTest, RefusedChecksAndMissingFilesEndWithCode1)
+{
+    const QString text = write("in.txt", "x");
+    struct Case {
+        QStringList args;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {{"read", text, "--settings", write("none.ini", "")}, "本文の読み上げに使う声を指定してください"},
+        {{"read", dir.filePath("missing.txt"), "--voice", "eSpeak NG Japanese"}, "入力テキスト・ファイルが存在しません"},
+        {{"read", text, "--settings", dir.filePath("nowhere.ini")}, "no such settings file"},
+        {{"bogus"}, "unknown command"},
+    };
+    for (const Case& c : cases) {
+        QProcess p;
+        p.start(cli(), c.args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 1) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QString::fromUtf8(c.message)))
+            << c.args.join(' ').toStdString();
+    }
+}
+
+TEST_F(CliTest, ExistingWavIsKeptUnlessTheQuestionIsAnsweredYes)
+{
+    const QString text = write("in.txt", "Hi.");
+    const QString wav = write("out.wav", "keep me");
+    const QStringList args = {"read", text, "--voice", "eSpeak NG English (America)", "--wav", wav};
+    QProcess no;
+    no.start(cli(), args);
+    ASSERT_TRUE(no.waitForFinished(30000));
+    EXPECT_EQ(no.exitCode(), 1);
+    QFile kept(wav);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("keep me"));
+    QProcess yes;
+    yes.start(cli(), args + QStringList{"--yes"});
+    ASSERT_TRUE(yes.waitForFinished(30000));
+    EXPECT_EQ(yes.exitCode(), 0);
+    EXPECT_GT(readWav(wav).frames, 0);
+}
+
+TEST_F(CliTest, InterruptStopsTheReadingAndLeavesAValidWav)
+{
+    std::string long_text;
+    for (int i = 0; i < 3000; ++i)
+        long_text += "Line " + std::to_string(i) + " of a long text that takes a while to render.\r\n";
+    const QString text = write("long.txt", long_text);
+    const QString wav = dir.filePath("long.wav");
+    QProcess p;
+    p.start(cli(), {"read", text, "--voice", "eSpeak NG English (America)", "--wav", wav});
+    ASSERT_TRUE(p.waitForStarted());
+    // Wait until the reading has written something, then press Ctrl+C.
+    for (int i = 0; i < 2000 && QFileInfo(wav).size() < 200000; ++i)
+        QThread::msleep(10);
+    ASSERT_GT(QFileInfo(wav).size(), 200000);
+    ::kill(pid_t(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << "a stop ends the reading with success";
+    const Wav w = readWav(wav);
+    EXPECT_GT(w.frames, 0);
+    // The header counts exactly the samples in the file.
+    EXPECT_EQ(QFileInfo(wav).size(), 44 + w.frames * 2);
+    EXPECT_LT(double(w.frames) / w.rate, 3000 * 3.0) << "stopped before the end";
+}
+
+} // namespace
