@@ -162,6 +162,76 @@ TEST_F(ReadingTest, Utf16CommentMarkerWorksAsIn8BitText)
     EXPECT_EQ(engine->bytesConsumed(), text.size() * 2 + 4); // the last line counts a line end it lacks
 }
 
+TEST_F(ReadingTest, Cp932TextWithADoubleByteMarkerAndCommentTypes)
+{
+    ASSERT_TRUE(CodePage::set("CP932"));
+    input(CodePage::fromUtf8("本文です\r\n※注記です\r\n ※本文です\r\n※"));
+    ini.COMMENT = 1;
+    ini.setCommentMarker(CodePage::fromUtf8("※"));
+    struct Expect {
+        int type;
+        int body;
+        int comment;
+    };
+    for (const Expect& e : {Expect{0, 2, 1}, Expect{1, 2, 0}, Expect{2, 0, 1}}) {
+        ini.COMMENT_TYPE = e.type;
+        starts[0] = starts[1] = 0;
+        ASSERT_TRUE(engine->Run()) << presenter.dump();
+        settle();
+        EXPECT_EQ(starts[0], e.body) << "type " << e.type;
+        EXPECT_EQ(starts[1], e.comment) << "type " << e.type; // the marker-only line speaks nothing
+    }
+    CodePage::set("UTF-8");
+}
+
+TEST_F(ReadingTest, NextDropsTheRestOfTheCurrentLine)
+{
+    std::string longLine;
+    for (int i = 0; i < 60; ++i)
+        longLine += "and so the story went on and on, ";
+    input("first\r\n" + longLine + "\r\nlast");
+    ASSERT_TRUE(engine->Run());
+    const double full = wavSeconds(ini.OUT_WAV);
+    int polls = 0;
+    host.onPoll = [&] {
+        if (engine->fileIn()->LineCount == 2 && ++polls == 1)
+            engine->Next();
+    };
+    ASSERT_TRUE(engine->Run()) << presenter.dump();
+    EXPECT_EQ(polls > 0, true);
+    EXPECT_LT(wavSeconds(ini.OUT_WAV), full / 2);
+    EXPECT_GT(wavSeconds(ini.OUT_WAV), 0.5); // the first and last lines are there
+}
+
+TEST_F(ReadingTest, PauseHoldsTheReadingAndResumeCompletesIt)
+{
+    std::string longLine;
+    for (int i = 0; i < 40; ++i)
+        longLine += "a paused line goes on later, ";
+    input("one\r\n" + longLine + "\r\nthree");
+    ASSERT_TRUE(engine->Run());
+    const double full = wavSeconds(ini.OUT_WAV);
+    int pausedPolls = 0;
+    bool paused = false;
+    host.onPoll = [&] {
+        if (engine->fileIn()->LineCount != 2)
+            return;
+        if (!paused && pausedPolls == 0) {
+            engine->Pause();
+            paused = true;
+        } else if (paused && ++pausedPolls == 20) {
+            SpVoiceStatus status;
+            voices[0]->get_Status(&status);
+            EXPECT_EQ(status.RunningState, SRSEIsSpeaking) << "a paused voice is not done";
+            engine->Resume();
+            paused = false;
+        }
+    };
+    ASSERT_TRUE(engine->Run()) << presenter.dump();
+    EXPECT_EQ(pausedPolls, 20);
+    EXPECT_NEAR(wavSeconds(ini.OUT_WAV), full, 0.05 * full);
+}
+
 struct LimitCase {
     const char* name;
     int maxInSize;
