@@ -25,6 +25,12 @@ std::mutex& engineMutex() {
     return mutex;
 }
 
+// The voice the engine has loaded, guarded by the engine mutex.
+std::string& selectedVoice() {
+    static std::string name;
+    return name;
+}
+
 // What the synth callback works on; set only while the lock is held.
 struct Synthesis {
     const PcmSink* sink = nullptr;
@@ -158,6 +164,7 @@ std::vector<EspeakEngine::VoiceInfo> mbrolaVoices(const std::string& data) {
         voices.push_back(info);
     }
     espeak_ng_SetVoiceByName("en");
+    selectedVoice() = "en";
     return voices;
 }
 
@@ -233,10 +240,16 @@ HRESULT EspeakEngine::speak(const std::string& utf8, const Prosody& prosody, con
         stretch = std::make_unique<TimeStretch>(m_sampleRate, float(kNormalWpm * speed / kSlowestWpm));
 
     std::lock_guard lock(engineMutex());
-    if (espeak_ng_SetVoiceByName(m_voiceName.c_str()) != ENS_OK) {
-        // A failed switch can leave the engine half-switched: settle on a good voice.
-        espeak_ng_SetVoiceByName("en");
-        return SPERR_ENGINE_RESPONSE_INVALID;
+    // Loading a voice costs milliseconds: switch only when another voice spoke last.
+    std::string& selected = selectedVoice();
+    if (selected != m_voiceName) {
+        if (espeak_ng_SetVoiceByName(m_voiceName.c_str()) != ENS_OK) {
+            // A failed switch can leave the engine half-switched: settle on a good voice.
+            espeak_ng_SetVoiceByName("en");
+            selected = "en";
+            return SPERR_ENGINE_RESPONSE_INVALID;
+        }
+        selected = m_voiceName;
     }
     espeak_ng_SetParameter(espeakRATE, wpm, 0);
     // 100 is eSpeak's normal level and already peaks near full scale.

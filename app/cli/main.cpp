@@ -21,6 +21,7 @@
 #include <QtEndian>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -75,6 +76,11 @@ private:
         const CFileIn* in = m_engine->fileIn();
         if (!m_tty || !in || !m_engine->running())
             return;
+        // Skipped lines pass by the million: redraw a few times a second at most.
+        const auto now = std::chrono::steady_clock::now();
+        if (m_drawn && now - m_lastDraw < std::chrono::milliseconds(100))
+            return;
+        m_lastDraw = now;
         const std::uint64_t size = in->FileSize;
         const unsigned percent = size ? unsigned(std::min<std::uint64_t>(m_engine->bytesConsumed() * 100 / size, 100)) : 0;
         char bar[31];
@@ -93,6 +99,7 @@ private:
     bool m_tty;
     bool m_drawn = false;
     const char* m_state = nullptr;
+    std::chrono::steady_clock::time_point m_lastDraw;
 };
 
 int listVoices(SpVoice* voice)
