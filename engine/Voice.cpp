@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -178,6 +179,12 @@ bool CVoice::Prepare()
     return true;
 }
 
+bool CVoice::skipped(int category) const
+{
+    return m_ini->COMMENT &&
+           ((m_ini->COMMENT_TYPE == 1 && category == 2) || (m_ini->COMMENT_TYPE == 2 && category == 1));
+}
+
 CVoice::Classified CVoice::classify()
 {
     m_lineCategory = 1;
@@ -191,7 +198,9 @@ CVoice::Classified CVoice::classify()
             line += markerLength;
             length -= markerLength;
         }
-        m_lineText = CodePage::toQString(std::string(line, length));
+        // A line that is passed over is never converted.
+        if (!skipped(m_lineCategory))
+            m_lineText = CodePage::toQString(std::string(line, length));
     } else {
         m_lineText = QString::fromUtf16(reinterpret_cast<const char16_t*>(line), qsizetype(length / 2));
         if (!m_utf16MarkerTaken) {
@@ -206,7 +215,7 @@ CVoice::Classified CVoice::classify()
     }
     if (!m_ini->COMMENT)
         return Classified::Speak;
-    if ((m_ini->COMMENT_TYPE == 1 && m_lineCategory == 2) || (m_ini->COMMENT_TYPE == 2 && m_lineCategory == 1)) {
+    if (skipped(m_lineCategory)) {
         m_host->setStatusText("Searching");
         return Classified::Skip;
     }
@@ -235,7 +244,13 @@ bool CVoice::Run()
         m_running = true;
         bool haveLine = false;
         for (;;) {
-            processMessages();
+            // Lines passed over come by the million; the window needs its messages
+            // handled every few milliseconds, not after every one of them.
+            const auto now = std::chrono::steady_clock::now();
+            if (now - m_lastMessages >= std::chrono::milliseconds(2)) {
+                m_lastMessages = now;
+                processMessages();
+            }
             if (m_stopRequested) {
                 result = true;
                 break;

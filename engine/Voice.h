@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,6 +59,7 @@ private:
     // Sets m_lineText and m_lineCategory; false when the line is skipped.
     enum class Classified { Speak, Skip, Failed };
     Classified classify();
+    bool skipped(int category) const;
     void reportUtf8(const std::string& text);
     std::string lineMessage(const char* suffix);
 
@@ -80,6 +82,7 @@ private:
     // The comment marker of a UTF-16 text, converted once per reading.
     QString m_utf16Marker;
     bool m_utf16MarkerTaken = false;
+    std::chrono::steady_clock::time_point m_lastMessages;
     CEngineHost* m_host;
     std::unique_ptr<CEngineHost> m_defaultHost;
 };
