@@ -240,16 +240,19 @@ HRESULT EspeakEngine::speak(const std::string& utf8, const Prosody& prosody, con
         stretch = std::make_unique<TimeStretch>(m_sampleRate, float(kNormalWpm * speed / kSlowestWpm));
 
     std::lock_guard lock(engineMutex());
-    // Loading a voice costs milliseconds: switch only when another voice spoke last.
+    // Loading a voice costs milliseconds: reload only when another voice, or
+    // this one at another volume, spoke last (a variant voice keeps some of
+    // its breath noise from the volume it was loaded with).
     std::string& selected = selectedVoice();
-    if (selected != m_voiceName) {
+    const std::string wanted = m_voiceName + "@" + std::to_string(std::clamp(prosody.volume, 0, 100));
+    if (selected != wanted) {
         if (espeak_ng_SetVoiceByName(m_voiceName.c_str()) != ENS_OK) {
             // A failed switch can leave the engine half-switched: settle on a good voice.
             espeak_ng_SetVoiceByName("en");
             selected = "en";
             return SPERR_ENGINE_RESPONSE_INVALID;
         }
-        selected = m_voiceName;
+        selected = wanted;
     }
     espeak_ng_SetParameter(espeakRATE, wpm, 0);
     // 100 is eSpeak's normal level and already peaks near full scale.

@@ -37,6 +37,7 @@ struct Job {
     unsigned stream = 0;
     QString text;
     int flags = 0;
+    SpTokenPtr voice;
     std::shared_ptr<SpeechEngine> engine;
     Prosody prosody;
     std::shared_ptr<SpFileStream> file; // set when speaking into a file
@@ -94,8 +95,10 @@ private:
     unsigned m_generation = 0; // a purge moves it on; the worker drops older work
     unsigned m_nextStream = 0;
     unsigned m_currentStream = 0;
+    int m_sentencePosition = 0;
     int m_sentenceLength = 0;
     HRESULT m_lastResult = S_OK;
+    MarkupState m_keptMarkup; // what flag 32 carries to the next Speak; the worker's alone
     std::unique_ptr<PulseOutput> m_device; // owned by the worker; guarded by m_mutex when replaced
     std::string m_deviceSink;
     std::thread m_worker;
@@ -163,6 +166,7 @@ HRESULT SpVoiceImpl::speak(const QString& text, int flags, unsigned* streamNumbe
     Job job;
     job.text = text;
     job.flags = flags;
+    job.voice = voice;
     job.engine = VoiceCatalog::engineFor(voice);
     if (!job.engine)
         return SPERR_NOT_FOUND;
@@ -246,6 +250,7 @@ SpVoiceStatus SpVoiceImpl::status()
     SpVoiceStatus s;
     s.LastHResult = m_lastResult;
     s.RunningState = (m_busy || !m_queue.empty()) ? SRSEIsSpeaking : SRSEDone;
+    s.InputSentencePosition = m_busy ? m_sentencePosition : 0;
     s.InputSentenceLength = m_busy ? m_sentenceLength : 0;
     s.LastStreamNumberQueued = m_nextStream;
     s.CurrentStreamNumber = m_currentStream;
@@ -273,6 +278,7 @@ void SpVoiceImpl::run()
         lock.lock();
         m_lastResult = Failed(hr) ? hr : S_OK;
         m_busy = false;
+        m_sentencePosition = 0;
         m_sentenceLength = 0;
         m_done.notify_all();
     }
@@ -301,11 +307,15 @@ HRESULT SpVoiceImpl::openDevice(const Job& job)
 
 HRESULT SpVoiceImpl::perform(Job& job, unsigned generation)
 {
-    const FrontEndResult prepared = frontEnd.prepare(job.text, job.flags);
-    {
+    const FrontEndResult prepared = frontEnd.prepare(job.text, job.flags, job.voice, &m_keptMarkup);
+    const auto enterSentence = [&](int index) {
         std::lock_guard lock(m_mutex);
-        m_sentenceLength = prepared.sentenceLength;
-    }
+        if (index >= 0 && std::size_t(index) < prepared.sentences.size()) {
+            m_sentencePosition = prepared.sentences[std::size_t(index)].position;
+            m_sentenceLength = prepared.sentences[std::size_t(index)].length;
+        }
+    };
+    enterSentence(0);
     if (cancelled(generation))
         return S_OK;
 
@@ -319,7 +329,9 @@ HRESULT SpVoiceImpl::perform(Job& job, unsigned generation)
         device->reset();
     }
 
-    FormatConverter converter(job.engine->sampleRate(), job.formatType);
+    // A voice tag can hand a piece to an engine of another sample rate.
+    int inputRate = job.engine->sampleRate();
+    auto converter = std::make_unique<FormatConverter>(inputRate, job.formatType);
     std::string bytes;
     HRESULT result = S_OK;
     // Device output streams as it is made; file output is written whole.
@@ -340,24 +352,38 @@ HRESULT SpVoiceImpl::perform(Job& job, unsigned generation)
         }
         if (cancelled(generation))
             return false;
-        converter.process(samples, count, &bytes);
+        converter->process(samples, count, &bytes);
         return deliver();
     };
 
+    // The test hook looks at the line as given: the front end may have rewritten its words.
+    const bool failsOnLine = SpTesting::engineFailsOn(job.text.toStdString());
     for (const SpeechPiece& piece : prepared.pieces) {
+        enterSentence(piece.sentence);
+        std::shared_ptr<SpeechEngine> engine = job.engine;
+        if (piece.voice) {
+            if (std::shared_ptr<SpeechEngine> other = VoiceCatalog::engineFor(piece.voice))
+                engine = other;
+        }
+        if (engine->sampleRate() != inputRate) {
+            converter->flush(&bytes);
+            inputRate = engine->sampleRate();
+            converter = std::make_unique<FormatConverter>(inputRate, job.formatType);
+        }
         Prosody prosody = job.prosody;
         prosody.rate = std::clamp(prosody.rate + piece.rateDelta, -10, 10);
         prosody.volume = std::clamp(prosody.volume * piece.volumePercent / 100, 0, 100);
         prosody.pitch = std::clamp(piece.pitch, -10, 10);
+        prosody.punctuation = piece.punctuation;
         if (piece.silenceMs > 0) {
-            const std::vector<std::int16_t> silence(size_t(job.engine->sampleRate()) * piece.silenceMs / 1000);
+            const std::vector<std::int16_t> silence(size_t(inputRate) * size_t(piece.silenceMs) / 1000);
             if (!sink(silence.data(), silence.size()))
                 break;
         }
         if (piece.text.empty())
             continue;
-        const HRESULT hr = SpTesting::engineFailsOn(piece.text) ? SPERR_ENGINE_RESPONSE_INVALID
-                                                                : job.engine->speak(piece.text, prosody, sink);
+        const HRESULT hr = failsOnLine || SpTesting::engineFailsOn(piece.text) ? SPERR_ENGINE_RESPONSE_INVALID
+                                                                : engine->speak(piece.text, prosody, sink);
         if (Failed(hr) && Succeeded(result))
             result = hr;
         if (hr != S_OK)
@@ -366,9 +392,9 @@ HRESULT SpVoiceImpl::perform(Job& job, unsigned generation)
     if (cancelled(generation) || Failed(result))
         return result;
 
-    const std::vector<std::int16_t> pause(size_t(job.engine->sampleRate()) * kTrailingSilenceMs / 1000);
-    converter.process(pause.data(), pause.size(), &bytes);
-    converter.flush(&bytes);
+    const std::vector<std::int16_t> pause(size_t(inputRate) * kTrailingSilenceMs / 1000);
+    converter->process(pause.data(), pause.size(), &bytes);
+    converter->flush(&bytes);
     if (job.file)
         return job.file->writeUtterance(bytes.data(), bytes.size());
     if (!deliver())

@@ -1,27 +1,507 @@
 #include "speech/TextFrontEnd.h"
 
-#include "speech/SpTypes.h"
+#include "speech/Japanese.h"
+#include "speech/Numbers.h"
+#include "speech/PhoneConvert.h"
+#include "speech/VoiceCatalog.h"
 
-FrontEndResult TextFrontEnd::prepare(const QString& text, int flags)
-{
-    FrontEndResult result;
-    result.sentenceLength = int(text.size());
-    QString plain = text;
-    if (flags & SVSFIsXML) {
-        // Tags are not spoken; what they mean is up to the markup reader.
-        plain.clear();
-        bool inTag = false;
-        for (QChar c : text) {
-            if (c == QLatin1Char('<'))
-                inTag = true;
-            else if (c == QLatin1Char('>') && inTag)
-                inTag = false;
-            else if (!inTag)
-                plain += c;
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+enum class Language { Japanese, English, Other };
+
+int languageIdOf(const SpTokenPtr& voice) {
+    const std::vector<int> ids = VoiceCatalog::languagesOf(voice);
+    return ids.empty() ? 0 : ids.front();
+}
+
+Language languageOf(int id) {
+    switch (id & 0x3ff) {
+    case 0x11:
+        return Language::Japanese;
+    case 0x09:
+        return Language::English;
+    default:
+        return Language::Other;
+    }
+}
+
+bool isBlank(QChar c) {
+    return c.isSpace();
+}
+
+bool sameProsody(const MarkupState& a, const MarkupState& b) {
+    return a.volume == b.volume && a.rate == b.rate && a.pitch == b.pitch && a.emphasis == b.emphasis;
+}
+bool endsSentence(QChar c) {
+    return QStringView(u".!?。！？").contains(c);
+}
+
+// Text for engines that read it themselves: words as written, with what a
+// context or spelling asks for put into words.
+class PlainReader {
+public:
+    PlainReader(const QString& text, bool english) : m_text(text), m_english(english) {}
+
+    std::vector<SpokenWord> run(const std::vector<ReadingSpan>& spans) {
+        for (const ReadingSpan& span : spans) {
+            if (span.spell)
+                spell(span.begin, span.end);
+            else if (!special(span))
+                asWritten(span.begin, span.end);
+        }
+        return std::move(m_words);
+    }
+
+private:
+    void word(const QString& text, int begin, int end, bool sentenceEnd = false) {
+        if (text.isEmpty())
+            return;
+        m_words.push_back(SpokenWord{text, begin, end, false, sentenceEnd});
+    }
+
+    void asWritten(int begin, int end) {
+        int i = begin;
+        while (i < end) {
+            while (i < end && isBlank(m_text[i]))
+                ++i;
+            int j = i;
+            while (j < end && !isBlank(m_text[j]))
+                ++j;
+            if (j > i) {
+                word(m_text.mid(i, j - i), i, j, endsSentence(m_text[j - 1]));
+                // A word cut by a change of prosody stays one word.
+                m_words.back().attach = i > 0 && !isBlank(m_text[i - 1]);
+            }
+            i = j;
         }
     }
-    SpeechPiece piece;
-    piece.text = plain.toStdString();
-    result.pieces.push_back(std::move(piece));
-    return result;
+
+    QString letter(QChar c) const {
+        static const char* const kNames[] = {
+            "ay", "bee", "see", "dee", "ee", "ef",  "gee", "aitch", "eye", "jay",        "kay", "el",  "em",
+            "en", "oh",  "pee", "cue", "ar", "ess", "tee", "you",   "vee", "double you", "ex",  "why", "zee"};
+        const char16_t u = c.toLower().unicode();
+        if (m_english && u >= 'a' && u <= 'z')
+            return QString::fromLatin1(kNames[u - 'a']);
+        if (m_english && c >= u'0' && c <= u'9')
+            return Numbers::englishDigits(std::string(1, char(u)));
+        return QString(c);
+    }
+
+    void spell(int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            if (m_text[i].isLowSurrogate())
+                continue;
+            const int size = m_text[i].isHighSurrogate() && i + 1 < end ? 2 : 1;
+            if (!isBlank(m_text[i]))
+                word(size == 2 ? m_text.mid(i, 2) : letter(m_text[i]), i, i + size);
+        }
+    }
+
+    void digits(int begin, int end) {
+        int i = begin;
+        while (i < end) {
+            if (m_text[i] >= u'0' && m_text[i] <= u'9') {
+                word(m_english ? letter(m_text[i]) : QString(m_text[i]), i, i + 1);
+                ++i;
+                continue;
+            }
+            int j = i;
+            while (j < end && !(m_text[j] >= u'0' && m_text[j] <= u'9'))
+                ++j;
+            asWritten(i, j);
+            i = j;
+        }
+    }
+
+    bool special(const ReadingSpan& span) {
+        const QString text = m_text.mid(span.begin, span.end - span.begin);
+        switch (span.context) {
+        case ReadingContext::Digit:
+        case ReadingContext::Phone:
+            digits(span.begin, span.end);
+            return true;
+        default:
+            break;
+        }
+        if (!m_english)
+            return false;
+        QString said;
+        switch (span.context) {
+        case ReadingContext::Time:
+            said = time(text);
+            break;
+        case ReadingContext::Fraction:
+            said = fraction(text);
+            break;
+        case ReadingContext::Currency:
+            said = currency(text);
+            break;
+        case ReadingContext::Url:
+        case ReadingContext::Email:
+            said = address(text);
+            break;
+        case ReadingContext::DateMdy:
+        case ReadingContext::DateDmy:
+        case ReadingContext::DateYmd:
+        case ReadingContext::DateYm:
+        case ReadingContext::DateMy:
+        case ReadingContext::DateDm:
+        case ReadingContext::DateMd:
+        case ReadingContext::DateYear:
+            said = date(text, span.context);
+            break;
+        default:
+            break;
+        }
+        if (said.isEmpty())
+            return false;
+        word(said, span.begin, span.end);
+        return true;
+    }
+
+    static QString time(const QString& text) {
+        static const QRegularExpression pattern(
+            QStringLiteral("^\\s*(\\d{1,2})\\s*:\\s*(\\d{2})(?:\\s*:\\s*(\\d{2}))?\\s*$"));
+        const QRegularExpressionMatch m = pattern.match(text);
+        if (!m.hasMatch())
+            return {};
+        const int hours = m.captured(1).toInt(), minutes = m.captured(2).toInt();
+        if (hours > 24 || minutes > 59)
+            return {};
+        QString out = Numbers::englishCardinal(std::to_string(hours));
+        if (minutes == 0)
+            out += QStringLiteral(" o'clock");
+        else if (minutes < 10)
+            out += QStringLiteral(" oh ") + Numbers::englishCardinal(std::to_string(minutes));
+        else
+            out += QLatin1Char(' ') + Numbers::englishCardinal(std::to_string(minutes));
+        if (m.capturedLength(3) > 0) {
+            const int seconds = m.captured(3).toInt();
+            out += QStringLiteral(" and ") + Numbers::englishCardinal(std::to_string(seconds)) +
+                   (seconds == 1 ? QStringLiteral(" second") : QStringLiteral(" seconds"));
+        }
+        return out;
+    }
+
+    static QString fraction(const QString& text) {
+        static const QRegularExpression pattern(
+            QStringLiteral("^\\s*(?:(\\d+)\\s+)?(\\d+)\\s*/\\s*(\\d+)\\s*$"));
+        const QRegularExpressionMatch m = pattern.match(text);
+        if (!m.hasMatch())
+            return {};
+        const std::string numerator = m.captured(2).toStdString(), denominator = m.captured(3).toStdString();
+        const bool one = Numbers::smallValue(numerator) == 1;
+        QString below;
+        if (Numbers::smallValue(denominator) == 2)
+            below = one ? QStringLiteral("half") : QStringLiteral("halves");
+        else if (Numbers::smallValue(denominator) == 4)
+            below = one ? QStringLiteral("quarter") : QStringLiteral("quarters");
+        else
+            below = Numbers::englishOrdinal(denominator) + (one ? QString() : QStringLiteral("s"));
+        QString out = Numbers::englishCardinal(numerator) + QLatin1Char(' ') + below;
+        if (m.capturedLength(1) > 0)
+            out = Numbers::englishCardinal(m.captured(1).toStdString()) + QStringLiteral(" and ") + out;
+        return out;
+    }
+
+    static QString currency(const QString& text) {
+        static const QRegularExpression pattern(
+            QStringLiteral("^\\s*([$¥€£])\\s*([\\d,]+)(?:\\.(\\d{1,2}))?\\s*$"));
+        const QRegularExpressionMatch m = pattern.match(text);
+        if (!m.hasMatch())
+            return {};
+        QString whole = m.captured(2);
+        whole.remove(u',');
+        const QChar sign = m.captured(1).front();
+        const bool single = Numbers::smallValue(whole.toStdString()) == 1;
+        const QString unit = sign == u'$'   ? (single ? QStringLiteral("dollar") : QStringLiteral("dollars"))
+                             : sign == u'€' ? (single ? QStringLiteral("euro") : QStringLiteral("euros"))
+                             : sign == u'£' ? (single ? QStringLiteral("pound") : QStringLiteral("pounds"))
+                                            : QStringLiteral("yen");
+        QString out = Numbers::englishCardinal(whole.toStdString()) + QLatin1Char(' ') + unit;
+        if (m.capturedLength(3) > 0) {
+            QString cents = m.captured(3);
+            if (cents.size() == 1)
+                cents += u'0';
+            const int c = cents.toInt();
+            if (c > 0)
+                out += QStringLiteral(" and ") + Numbers::englishCardinal(std::to_string(c)) +
+                       (c == 1 ? QStringLiteral(" cent") : QStringLiteral(" cents"));
+        }
+        return out;
+    }
+
+    static QString address(const QString& text) {
+        QString out;
+        for (QChar c : text) {
+            const char* name = c == u'.'   ? " dot "
+                               : c == u'@' ? " at "
+                               : c == u'/' ? " slash "
+                               : c == u':' ? " colon "
+                               : c == u'-' ? " dash "
+                               : c == u'_' ? " underscore "
+                                           : nullptr;
+            if (name)
+                out += QLatin1String(name);
+            else
+                out += c;
+        }
+        return out.simplified();
+    }
+
+    static QString date(const QString& text, ReadingContext context) {
+        static const QRegularExpression pattern(
+            QStringLiteral("^\\s*(\\d+)(?:\\s*[/.\\-]\\s*(\\d+))?(?:\\s*[/.\\-]\\s*(\\d+))?\\s*$"));
+        const QRegularExpressionMatch m = pattern.match(text);
+        if (!m.hasMatch())
+            return {};
+        std::vector<std::string> n;
+        for (int g = 1; g <= 3; ++g) {
+            if (m.capturedLength(g) > 0)
+                n.push_back(m.captured(g).toStdString());
+        }
+        std::string year, month, day;
+        const auto take = [&](std::initializer_list<std::string*> order) {
+            if (n.size() != order.size())
+                return false;
+            std::size_t i = 0;
+            for (std::string* field : order)
+                *field = n[i++];
+            return true;
+        };
+        bool ok = false;
+        switch (context) {
+        case ReadingContext::DateMdy:
+            ok = take({&month, &day, &year});
+            break;
+        case ReadingContext::DateDmy:
+            ok = take({&day, &month, &year});
+            break;
+        case ReadingContext::DateYmd:
+            ok = take({&year, &month, &day});
+            break;
+        case ReadingContext::DateYm:
+            ok = take({&year, &month});
+            break;
+        case ReadingContext::DateMy:
+            ok = take({&month, &year});
+            break;
+        case ReadingContext::DateDm:
+            ok = take({&day, &month});
+            break;
+        case ReadingContext::DateMd:
+            ok = take({&month, &day});
+            break;
+        case ReadingContext::DateYear:
+            ok = take({&year});
+            break;
+        default:
+            break;
+        }
+        const int d = day.empty() ? 1 : Numbers::smallValue(day);
+        if (!ok || d < 1 || d > 31 ||
+            (!month.empty() && Numbers::englishMonth(Numbers::smallValue(month)).isEmpty()))
+            return {};
+        QStringList words;
+        if (!month.empty())
+            words << Numbers::englishMonth(Numbers::smallValue(month));
+        if (!day.empty())
+            words << Numbers::englishOrdinal(day);
+        if (!year.empty())
+            words << Numbers::englishYear(year);
+        return words.join(QLatin1Char(' '));
+    }
+
+    const QString& m_text;
+    const bool m_english;
+    std::vector<SpokenWord> m_words;
+};
+
+// Puts words with their markup state together into pieces.
+class PieceBuilder {
+public:
+    PieceBuilder(const QString& source, bool punctuation) : m_source(source), m_punctuation(punctuation) {}
+
+    void addWord(const QString& text, const MarkupState& state, int sourceBegin, int sourceEnd, bool attach,
+                 bool sentenceEnd, bool engineNamesPunctuation) {
+        SpeechPiece wanted;
+        wanted.volumePercent = state.volume;
+        // Emphasis: a little slower and higher.
+        wanted.rateDelta = std::clamp(state.rate - (state.emphasis ? 1 : 0), -10, 10);
+        wanted.pitch = std::clamp(state.pitch + (state.emphasis ? 2 : 0), -10, 10);
+        wanted.voice = state.voice;
+        wanted.punctuation = m_punctuation && engineNamesPunctuation;
+        wanted.sentence = int(m_boundaries.size());
+        const bool reuse =
+            !m_pieces.empty() && (m_texts.back().isEmpty() || sameSpeech(m_pieces.back(), wanted));
+        if (reuse) {
+            if (m_texts.back().isEmpty()) {
+                wanted.silenceMs = m_pieces.back().silenceMs;
+                m_pieces.back() = wanted;
+            } else if (!attach) {
+                m_texts.back() += u' ';
+            }
+        } else {
+            m_pieces.push_back(wanted);
+            m_texts.emplace_back();
+        }
+        m_texts.back() += text;
+        m_lastEnd = std::max(m_lastEnd, sourceEnd);
+        (void)sourceBegin;
+        if (sentenceEnd)
+            m_boundaries.push_back(m_lastEnd);
+    }
+
+    void addSilence(int ms) {
+        SpeechPiece piece;
+        piece.silenceMs = ms;
+        piece.sentence = int(m_boundaries.size());
+        if (!m_pieces.empty() && m_texts.back().isEmpty()) {
+            m_pieces.back().silenceMs += ms;
+            return;
+        }
+        m_pieces.push_back(piece);
+        m_texts.emplace_back();
+    }
+
+    FrontEndResult finish() {
+        FrontEndResult result;
+        for (std::size_t i = 0; i < m_pieces.size(); ++i) {
+            const QByteArray utf8 = m_texts[i].toUtf8();
+            m_pieces[i].text.assign(utf8.constData(), std::size_t(utf8.size()));
+        }
+        result.pieces = std::move(m_pieces);
+        // Sentences run from one boundary to the next, blanks around them left out.
+        const int length = int(m_source.size());
+        int start = 0;
+        std::vector<int> ends = m_boundaries;
+        ends.push_back(length);
+        for (int end : ends) {
+            end = std::clamp(end, start, length);
+            int from = start, to = end;
+            while (from < to && isBlank(m_source[from]))
+                ++from;
+            while (to > from && isBlank(m_source[to - 1]))
+                --to;
+            result.sentences.push_back(SentenceSpan{from, to - from});
+            start = end;
+        }
+        // A text of markup alone still has a sentence under way while it is spoken.
+        if (result.sentences.size() == 1 && result.sentences[0].length == 0)
+            result.sentences[0] = SentenceSpan{0, length};
+        result.sentenceLength = result.sentences.front().length;
+        return result;
+    }
+
+private:
+    static bool sameSpeech(const SpeechPiece& a, const SpeechPiece& b) {
+        return a.volumePercent == b.volumePercent && a.rateDelta == b.rateDelta && a.pitch == b.pitch &&
+               a.voice == b.voice && a.punctuation == b.punctuation && a.sentence == b.sentence;
+    }
+
+    const QString& m_source;
+    const bool m_punctuation;
+    std::vector<SpeechPiece> m_pieces;
+    std::vector<QString> m_texts;
+    std::vector<int> m_boundaries; // where sentences end in the source
+    int m_lastEnd = 0;
+};
+
+} // namespace
+
+FrontEndResult TextFrontEnd::prepare(const QString& text, int flags, const SpTokenPtr& voice,
+                                     MarkupState* kept) {
+    MarkupState start;
+    if (kept) {
+        start.volume = kept->volume;
+        start.rate = kept->rate;
+        start.pitch = kept->pitch;
+        start.voice = kept->voice;
+    }
+    const MarkupDocument doc =
+        (flags & SVSFIsXML) ? parseMarkup(text, start, m_resolver) : literalDocument(text, start);
+    if (kept)
+        *kept = (flags & SVSFPersistXML) ? doc.lasting : MarkupState();
+
+    const bool punctuation = flags & SVSFNLPSpeakPunc;
+    PieceBuilder builder(text, punctuation);
+    const std::vector<MarkupSegment>& segments = doc.segments;
+    const auto stateOf = [&](int index) -> const MarkupState& { return doc.states[std::size_t(index)]; };
+
+    // Reads text in the language of the voice that speaks it.
+    const auto readBlock = [&](const QString& block, const std::vector<int>& charState,
+                               const std::vector<int>& charSource, const std::vector<ReadingSpan>& spans,
+                               const SpTokenPtr& blockVoice) {
+        const int languageId = languageIdOf(blockVoice ? blockVoice : voice);
+        const Language language = languageOf(languageId);
+        const std::vector<SpokenWord> words =
+            language == Language::Japanese ? Japanese::read(block, spans, punctuation)
+                                           : PlainReader(block, language == Language::English).run(spans);
+        const int size = int(block.size());
+        for (const SpokenWord& w : words) {
+            const int begin = std::clamp(w.begin, 0, size - 1);
+            const int end = std::clamp(w.end, begin + 1, size);
+            builder.addWord(w.text, stateOf(charState[std::size_t(begin)]), charSource[std::size_t(begin)],
+                            charSource[std::size_t(end - 1)] + 1, w.attach, w.sentenceEnd,
+                            language != Language::Japanese);
+        }
+    };
+
+    std::size_t i = 0;
+    while (i < segments.size()) {
+        const MarkupSegment& first = segments[i];
+        if (first.kind == MarkupSegment::Silence) {
+            builder.addSilence(first.silenceMs);
+            ++i;
+            continue;
+        }
+        if (first.kind == MarkupSegment::Pronunciation) {
+            const MarkupState& state = stateOf(first.state);
+            const int languageId = languageIdOf(state.voice ? state.voice : voice);
+            const QString said = PhoneConvert::toSpeakable(languageId, first.text);
+            if (!said.isEmpty()) {
+                builder.addWord(said, state, first.sourcePos, first.sourceEnd, false, false, false);
+            } else if (!first.enclosed.isEmpty()) {
+                // Symbols the voice cannot use: the enclosed text is read instead.
+                std::vector<int> states(std::size_t(first.enclosed.size()), first.state);
+                std::vector<int> sources(std::size_t(first.enclosed.size()), first.sourcePos);
+                readBlock(first.enclosed, states, sources,
+                          {ReadingSpan{0, int(first.enclosed.size()), state.context, state.spell}},
+                          state.voice);
+            }
+            ++i;
+            continue;
+        }
+        // Neighbouring text with one voice is read as one block.
+        const SpTokenPtr blockVoice = stateOf(first.state).voice;
+        QString block;
+        std::vector<int> charState, charSource;
+        std::vector<ReadingSpan> spans;
+        for (; i < segments.size() && segments[i].kind == MarkupSegment::Text &&
+               stateOf(segments[i].state).voice == blockVoice;
+             ++i) {
+            const MarkupSegment& s = segments[i];
+            const MarkupState& state = stateOf(s.state);
+            const int begin = int(block.size());
+            const bool same = !spans.empty() && spans.back().context == state.context &&
+                              spans.back().spell == state.spell &&
+                              sameProsody(stateOf(charState.back()), state);
+            block += s.text;
+            charState.insert(charState.end(), s.text.size(), s.state);
+            charSource.insert(charSource.end(), s.source.begin(), s.source.end());
+            // A span ends where the reading or the prosody changes, so no word straddles a change.
+            if (same)
+                spans.back().end = int(block.size());
+            else
+                spans.push_back(ReadingSpan{begin, int(block.size()), state.context, state.spell});
+        }
+        if (!block.isEmpty())
+            readBlock(block, charState, charSource, spans, blockVoice);
+    }
+    return builder.finish();
 }

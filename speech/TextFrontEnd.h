@@ -1,5 +1,8 @@
 #pragma once
 
+#include "speech/Markup.h"
+#include "speech/SpTypes.h"
+
 #include <QString>
 
 #include <string>
@@ -7,20 +10,41 @@
 
 // One stretch of text that an engine speaks with one set of prosody.
 struct SpeechPiece {
-    std::string text;       // UTF-8 plain text for the engine
-    int rateDelta = 0;      // added to the voice object's rate
-    int volumePercent = 100; // percent of the voice object's volume
-    int pitch = 0;          // -10..10
-    int silenceMs = 0;      // silence before the text
+    std::string text;         // UTF-8 plain text for the engine
+    int rateDelta = 0;        // added to the voice object's rate
+    int volumePercent = 100;  // percent of the voice object's volume
+    int pitch = 0;            // -10..10
+    int silenceMs = 0;        // silence before the text
+    SpTokenPtr voice;         // nullptr: the voice object's own voice
+    bool punctuation = false; // the engine names punctuation marks
+    int sentence = 0;         // index into FrontEndResult::sentences
+};
+
+// A sentence as it stands in the text that was given, markup included.
+struct SentenceSpan {
+    int position = 0;
+    int length = 0;
 };
 
 struct FrontEndResult {
     std::vector<SpeechPiece> pieces;
-    int sentenceLength = 0; // in characters of the text as given
+    std::vector<SentenceSpan> sentences;
+    int sentenceLength = 0; // of the first sentence, in characters of the text as given
 };
 
-// Turns what a program asks to speak into what the engines are asked to say.
+// Turns what a program asks to speak into what the engines are asked to say:
+// markup into prosody, text into what the voice's language reads well.
 class TextFrontEnd {
 public:
-    FrontEndResult prepare(const QString& text, int flags);
+    // `voice` is the voice object's voice; its language picks the reading.
+    // `kept` carries the state that flag 32 keeps from one Speak to the next
+    // (nullptr: none); it is updated for the next Speak.
+    FrontEndResult prepare(const QString& text, int flags, const SpTokenPtr& voice = nullptr,
+                           MarkupState* kept = nullptr);
+
+    // How voice tags find voices; the installed voices unless set.
+    void setVoiceResolver(VoiceResolver resolver) { m_resolver = std::move(resolver); }
+
+private:
+    VoiceResolver m_resolver = resolveInstalledVoice;
 };

@@ -1,0 +1,103 @@
+// Front-end figures: how fast Japanese text becomes what the engine reads,
+// set against how long eSpeak NG takes to synthesise it, and how fast the
+// markup reader goes through a long line.
+#include "speech/TextFrontEnd.h"
+#include "speech/VoiceCatalog.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Ordinary prose with what the front end has to work on: kanji, numbers with
+// counters, dates, Latin words and punctuation.
+QStringList japaneseLines(int count) {
+    const QStringList sentences = {
+        QStringLiteral("今日は良い天気ですが、明日は雨が降るそうです。"),
+        QStringLiteral("2024年12月25日に、東京駅で3人の友人と会いました。"),
+        QStringLiteral("この本は1,234ページもあって、読み終えるまでに2か月かかりました。"),
+        QStringLiteral("会議は午後3時30分から始まり、約90分続く予定です。"),
+        QStringLiteral("新しいPCにはWindowsとLinuxの両方が入っています！"),
+        QStringLiteral("人口はおよそ1億2千万人で、そのうち八千人が参加した。"),
+        QStringLiteral("彼女は「ありがとう」と言って、静かに部屋を出ていった。"),
+        QStringLiteral("価格は１２，８００円（税込み）ですが、本当に安いのでしょうか？"),
+    };
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << sentences[i % sentences.size()];
+    return lines;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    SpTokenPtr japanese;
+    for (const SpTokenPtr& t : VoiceCatalog::voices()) {
+        if (t->Id() == QStringLiteral("espeak-ng/ja"))
+            japanese = t;
+    }
+    const std::shared_ptr<SpeechEngine> engine = VoiceCatalog::engineFor(japanese);
+    if (!engine) {
+        std::fprintf(stderr, "no eSpeak NG Japanese voice\n");
+        return 1;
+    }
+
+    const QStringList lines = japaneseLines(800);
+    qsizetype characters = 0;
+    for (const QString& l : lines)
+        characters += l.size();
+
+    TextFrontEnd frontEnd;
+    frontEnd.prepare(lines.front(), 0, japanese); // loads the dictionary
+    std::vector<FrontEndResult> prepared;
+    prepared.reserve(std::size_t(lines.size()));
+    const Clock::time_point frontStart = Clock::now();
+    for (const QString& line : lines)
+        prepared.push_back(frontEnd.prepare(line, 0, japanese));
+    const double frontSeconds = secondsSince(frontStart);
+
+    std::size_t samples = 0;
+    const PcmSink sink = [&](const std::int16_t*, std::size_t count) {
+        samples += count;
+        return true;
+    };
+    const Clock::time_point synthStart = Clock::now();
+    for (const FrontEndResult& r : prepared) {
+        for (const SpeechPiece& p : r.pieces)
+            engine->speak(p.text, Prosody(), sink);
+    }
+    const double synthSeconds = secondsSince(synthStart);
+    const double audioSeconds = double(samples) / engine->sampleRate();
+
+    std::printf("Japanese text: %d lines, %lld characters, %.1f s of speech\n", int(lines.size()),
+                static_cast<long long>(characters), audioSeconds);
+    std::printf("front end:  %8.3f s  %10.0f characters/s\n", frontSeconds,
+                double(characters) / frontSeconds);
+    std::printf("synthesis:  %8.3f s  %10.0f characters/s  (%.0fx real time)\n", synthSeconds,
+                double(characters) / synthSeconds, audioSeconds / synthSeconds);
+    std::printf("front end share of the whole: %.2f %% (goal: under 5 %%)\n",
+                100.0 * frontSeconds / (frontSeconds + synthSeconds));
+
+    // The markup reader on one long line of tags and text.
+    QString markup;
+    while (markup.size() < (1 << 20))
+        markup += QStringLiteral(
+            "<volume level=\"50\">text &amp; more</volume><silence msec=\"1\"/><rate speed=\"1\"/>");
+    const Clock::time_point markupStart = Clock::now();
+    const FrontEndResult r = frontEnd.prepare(markup, SVSFIsXML);
+    const double markupSeconds = secondsSince(markupStart);
+    std::printf("markup:     %8.3f s for a %lld-character line (%zu pieces), %.0f characters/s\n",
+                markupSeconds, static_cast<long long>(markup.size()), r.pieces.size(),
+                double(markup.size()) / markupSeconds);
+    return 0;
+}

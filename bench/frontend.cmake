@@ -1,0 +1,3 @@
+# The text front end's cost against the synthesis of the same Japanese text.
+add_executable(bench_frontend ${CMAKE_CURRENT_LIST_DIR}/bench_frontend.cpp)
+target_link_libraries(bench_frontend PRIVATE orvel_speech Qt6::Core)

@@ -1,0 +1,946 @@
+#include "speech/Japanese.h"
+
+#include "speech/Numbers.h"
+
+#include <QRegularExpression>
+
+#include <mecab.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace Japanese {
+namespace {
+
+// The IPA dictionary in UTF-8; the configured default folder does not exist.
+constexpr const char* kMecabArgs = "-d /var/lib/mecab/dic/ipadic-utf8";
+// MeCab's lattice grows with its input: long texts go in pieces of about this size.
+constexpr int kChunkLength = 1000;
+
+MeCab::Model* model() {
+    static MeCab::Model* const shared = MeCab::createModel(kMecabArgs);
+    return shared;
+}
+
+// A tagger and lattice per thread: voice objects speak on threads of their own.
+struct Analyser {
+    std::unique_ptr<MeCab::Tagger> tagger;
+    std::unique_ptr<MeCab::Lattice> lattice;
+};
+Analyser& analyser() {
+    thread_local Analyser a = [] {
+        Analyser made;
+        if (MeCab::Model* m = model()) {
+            made.tagger.reset(m->createTagger());
+            made.lattice.reset(m->createLattice());
+        }
+        return made;
+    }();
+    return a;
+}
+
+struct Node {
+    int begin = 0; // in the block
+    int end = 0;
+    std::string pos1; // part of speech and its first subdivision
+    std::string pos2;
+    QString pron; // empty when the dictionary has none
+    bool blankBefore = false;
+};
+
+bool isHiragana(QChar c) {
+    return c.unicode() >= 0x3041 && c.unicode() <= 0x3096;
+}
+bool isKatakana(QChar c) {
+    return (c.unicode() >= 0x30A1 && c.unicode() <= 0x30FA) || c == u'ー';
+}
+bool isAsciiLetter(QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+bool isAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+bool all(QStringView s, bool (*test)(QChar)) {
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s) {
+        if (!test(c))
+            return false;
+    }
+    return true;
+}
+
+// Hiragana to katakana; anything that is not kana is dropped, so no kanji
+// and no foreign letter reaches the engine.
+QString katakanaOf(QStringView s) {
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s) {
+        if (isHiragana(c))
+            out += QChar(char16_t(c.unicode() + 0x60));
+        else if (isKatakana(c))
+            out += c;
+        else if ((c == u'ゝ' || c == u'ヽ') && !out.isEmpty())
+            out += out.back();
+    }
+    return out;
+}
+
+// Full-width letters, digits and signs as ASCII, the ideographic space as a
+// blank: one character for one, so positions stay.
+QString normalized(const QString& text) {
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u >= 0xFF01 && u <= 0xFF5E)
+            c = QChar(char16_t(u - 0xFEE0));
+        else if (u == 0x3000)
+            c = u' ';
+        else if (u == 0x2212 || u == 0x2010 || u == 0x2011)
+            c = u'-';
+    }
+    return out;
+}
+
+enum MarkKind { Pause, Period, Question, Exclaim, Blank, Said };
+struct Mark {
+    char16_t c;
+    MarkKind kind;
+    const char16_t* name;
+};
+const Mark kMarks[] = {
+    {u'、', Pause, u"テン"},
+    {u',', Pause, u"カンマ"},
+    {u'。', Period, u"マル"},
+    {u'.', Period, u"ピリオド"},
+    {u'!', Exclaim, u"ビックリマーク"},
+    {u'?', Question, u"ハテナ"},
+    {u';', Pause, u"セミコロン"},
+    {u':', Blank, u"コロン"},
+    {u'…', Pause, u"テンテン"},
+    {u'‥', Pause, u"テンテン"},
+    {u'「', Blank, u"カギカッコ"},
+    {u'」', Blank, u"カギカッコトジ"},
+    {u'『', Blank, u"ニジューカギカッコ"},
+    {u'』', Blank, u"ニジューカギカッコトジ"},
+    {u'(', Blank, u"カッコ"},
+    {u')', Blank, u"カッコトジ"},
+    {u'【', Blank, u"スミツキカッコ"},
+    {u'】', Blank, u"スミツキカッコトジ"},
+    {u'[', Blank, u"ダイカッコ"},
+    {u']', Blank, u"ダイカッコトジ"},
+    {u'{', Blank, u"チューカッコ"},
+    {u'}', Blank, u"チューカッコトジ"},
+    {u'〈', Blank, u"ヤマカッコ"},
+    {u'〉', Blank, u"ヤマカッコトジ"},
+    {u'《', Blank, u"ニジューヤマカッコ"},
+    {u'》', Blank, u"ニジューヤマカッコトジ"},
+    {u'・', Blank, u"ナカグロ"},
+    {u'〜', Blank, u"ナミセン"},
+    {u'~', Blank, u"チルダ"},
+    {u'&', Said, u"アンド"},
+    {u'+', Said, u"プラス"},
+    {u'=', Said, u"イコール"},
+    {u'@', Said, u"アットマーク"},
+    {u'#', Said, u"シャープ"},
+    {u'$', Said, u"ドル"},
+    {u'%', Said, u"パーセント"},
+    {u'*', Blank, u"アスタリスク"},
+    {u'/', Blank, u"スラッシュ"},
+    {u'\\', Blank, u"バックスラッシュ"},
+    {u'_', Blank, u"アンダーバー"},
+    {u'|', Blank, u"タテセン"},
+    {u'^', Blank, u"キャレット"},
+    {u'`', Blank, u"バッククォート"},
+    {u'"', Blank, u"ダブルクォーテーション"},
+    {u'\'', Blank, u"アポストロフィ"},
+    {u'<', Blank, u"ショーナリ"},
+    {u'>', Blank, u"ダイナリ"},
+    {u'-', Blank, u"ハイフン"},
+    {u'※', Blank, u"コメジルシ"},
+    {u'→', Blank, u"ヤジルシ"},
+    {u'☆', Blank, u"ホシ"},
+    {u'★', Blank, u"クロボシ"},
+    {u'○', Blank, u"マル"},
+    {u'●', Blank, u"クロマル"},
+    {u'¥', Said, u"エン"},
+    {u'€', Said, u"ユーロ"},
+    {u'£', Said, u"ポンド"},
+};
+
+const Mark* markOf(QChar c) {
+    for (const Mark& m : kMarks) {
+        if (m.c == c.unicode())
+            return &m;
+    }
+    return nullptr;
+}
+
+const char16_t* const kLetterNames[] = {
+    u"エー",   u"ビー",   u"シー", u"ディー", u"イー",       u"エフ",     u"ジー", u"エイチ", u"アイ",
+    u"ジェー", u"ケー",   u"エル", u"エム",   u"エヌ",       u"オー",     u"ピー", u"キュー", u"アール",
+    u"エス",   u"ティー", u"ユー", u"ブイ",   u"ダブリュー", u"エックス", u"ワイ", u"ゼット"};
+
+QString letterName(QChar c) {
+    const char16_t u = c.toLower().unicode();
+    return u >= 'a' && u <= 'z' ? QString::fromUtf16(kLetterNames[u - 'a']) : QString();
+}
+
+// Words of English that Japanese texts use often, as they are said in Japanese.
+const std::pair<const char*, const char16_t*> kLoanWords[] = {
+    {"ok", u"オーケー"},
+    {"hello", u"ハロー"},
+    {"yes", u"イエス"},
+    {"no", u"ノー"},
+    {"the", u"ザ"},
+    {"and", u"アンド"},
+    {"of", u"オブ"},
+    {"windows", u"ウィンドウズ"},
+    {"mail", u"メール"},
+    {"email", u"イーメール"},
+    {"web", u"ウェブ"},
+    {"file", u"ファイル"},
+    {"data", u"データ"},
+    {"page", u"ページ"},
+    {"home", u"ホーム"},
+    {"news", u"ニュース"},
+    {"version", u"バージョン"},
+    {"text", u"テキスト"},
+    {"line", u"ライン"},
+    {"word", u"ワード"},
+    {"google", u"グーグル"},
+    {"apple", u"アップル"},
+    {"internet", u"インターネット"},
+    {"japan", u"ジャパン"},
+    {"tokyo", u"トーキョー"},
+    {"linux", u"リナックス"},
+    {"online", u"オンライン"},
+    {"login", u"ログイン"},
+    {"free", u"フリー"},
+    {"open", u"オープン"},
+    {"game", u"ゲーム"},
+    {"music", u"ミュージック"},
+    {"orvel", u"オーベル"},
+    {"speech", u"スピーチ"},
+    {"voice", u"ボイス"},
+    {"name", u"ネーム"},
+};
+
+// Hepburn and kunrei spellings, longest first where they share a start.
+const std::pair<const char*, const char16_t*> kRomaji[] = {
+    {"kya", u"キャ"}, {"kyu", u"キュ"}, {"kyo", u"キョ"}, {"gya", u"ギャ"}, {"gyu", u"ギュ"},
+    {"gyo", u"ギョ"}, {"sha", u"シャ"}, {"shi", u"シ"},   {"shu", u"シュ"}, {"she", u"シェ"},
+    {"sho", u"ショ"}, {"sya", u"シャ"}, {"syu", u"シュ"}, {"syo", u"ショ"}, {"cha", u"チャ"},
+    {"chi", u"チ"},   {"chu", u"チュ"}, {"che", u"チェ"}, {"cho", u"チョ"}, {"tya", u"チャ"},
+    {"tyu", u"チュ"}, {"tyo", u"チョ"}, {"tsu", u"ツ"},   {"nya", u"ニャ"}, {"nyu", u"ニュ"},
+    {"nyo", u"ニョ"}, {"hya", u"ヒャ"}, {"hyu", u"ヒュ"}, {"hyo", u"ヒョ"}, {"bya", u"ビャ"},
+    {"byu", u"ビュ"}, {"byo", u"ビョ"}, {"pya", u"ピャ"}, {"pyu", u"ピュ"}, {"pyo", u"ピョ"},
+    {"mya", u"ミャ"}, {"myu", u"ミュ"}, {"myo", u"ミョ"}, {"rya", u"リャ"}, {"ryu", u"リュ"},
+    {"ryo", u"リョ"}, {"jya", u"ジャ"}, {"jyu", u"ジュ"}, {"jyo", u"ジョ"}, {"ja", u"ジャ"},
+    {"ji", u"ジ"},    {"ju", u"ジュ"},  {"je", u"ジェ"},  {"jo", u"ジョ"},  {"ka", u"カ"},
+    {"ki", u"キ"},    {"ku", u"ク"},    {"ke", u"ケ"},    {"ko", u"コ"},    {"ga", u"ガ"},
+    {"gi", u"ギ"},    {"gu", u"グ"},    {"ge", u"ゲ"},    {"go", u"ゴ"},    {"sa", u"サ"},
+    {"si", u"シ"},    {"su", u"ス"},    {"se", u"セ"},    {"so", u"ソ"},    {"za", u"ザ"},
+    {"zi", u"ジ"},    {"zu", u"ズ"},    {"ze", u"ゼ"},    {"zo", u"ゾ"},    {"ta", u"タ"},
+    {"ti", u"チ"},    {"tu", u"ツ"},    {"te", u"テ"},    {"to", u"ト"},    {"da", u"ダ"},
+    {"di", u"ヂ"},    {"du", u"ヅ"},    {"de", u"デ"},    {"do", u"ド"},    {"na", u"ナ"},
+    {"ni", u"ニ"},    {"nu", u"ヌ"},    {"ne", u"ネ"},    {"no", u"ノ"},    {"ha", u"ハ"},
+    {"hi", u"ヒ"},    {"fu", u"フ"},    {"hu", u"フ"},    {"he", u"ヘ"},    {"ho", u"ホ"},
+    {"fa", u"ファ"},  {"fi", u"フィ"},  {"fe", u"フェ"},  {"fo", u"フォ"},  {"ba", u"バ"},
+    {"bi", u"ビ"},    {"bu", u"ブ"},    {"be", u"ベ"},    {"bo", u"ボ"},    {"pa", u"パ"},
+    {"pi", u"ピ"},    {"pu", u"プ"},    {"pe", u"ペ"},    {"po", u"ポ"},    {"ma", u"マ"},
+    {"mi", u"ミ"},    {"mu", u"ム"},    {"me", u"メ"},    {"mo", u"モ"},    {"ya", u"ヤ"},
+    {"yu", u"ユ"},    {"yo", u"ヨ"},    {"ra", u"ラ"},    {"ri", u"リ"},    {"ru", u"ル"},
+    {"re", u"レ"},    {"ro", u"ロ"},    {"wa", u"ワ"},    {"wo", u"ヲ"},    {"va", u"ヴァ"},
+    {"vi", u"ヴィ"},  {"vu", u"ヴ"},    {"ve", u"ヴェ"},  {"vo", u"ヴォ"},  {"a", u"ア"},
+    {"i", u"イ"},     {"u", u"ウ"},     {"e", u"エ"},     {"o", u"オ"},
+};
+
+bool isVowel(char c) {
+    return c == 'a' || c == 'i' || c == 'u' || c == 'e' || c == 'o';
+}
+
+// A lower-case word written in romaji ("sushi") to katakana; false when it is not romaji.
+bool fromRomaji(const std::string& s, QString* out) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == 'n' && (i + 1 == s.size() || (!isVowel(s[i + 1]) && s[i + 1] != 'y'))) {
+            *out += u'ン';
+            i += (i + 1 < s.size() && s[i + 1] == 'n') ? 2 : 1;
+            continue;
+        }
+        if (i + 1 < s.size() && s[i + 1] == c && !isVowel(c) && c != 'n') {
+            *out += u'ッ';
+            ++i;
+            continue;
+        }
+        if (c == 't' && i + 2 < s.size() && s[i + 1] == 'c' && s[i + 2] == 'h') {
+            *out += u'ッ'; // matcha
+            ++i;
+            continue;
+        }
+        bool matched = false;
+        for (const auto& [latin, kana] : kRomaji) {
+            const std::string_view l(latin);
+            if (s.compare(i, l.size(), l) == 0) {
+                *out += QString::fromUtf16(kana);
+                i += l.size();
+                matched = true;
+                break;
+            }
+        }
+        if (!matched)
+            return false;
+    }
+    return true;
+}
+
+QStringList letterNames(QStringView word) {
+    QStringList names;
+    for (QChar c : word) {
+        const QString n = letterName(c);
+        if (!n.isEmpty())
+            names << n;
+    }
+    return names;
+}
+
+class Reader {
+public:
+    Reader(const QString& text, bool names) : m_text(normalized(text)), m_names(names) {}
+
+    std::vector<SpokenWord> run(const std::vector<ReadingSpan>& spans) {
+        // Neighbouring spans read plainly go to MeCab together: a number in
+        // a cardinal context and the counter after it belong together.
+        std::size_t i = 0;
+        while (i < spans.size()) {
+            if (isPlain(spans[i])) {
+                std::size_t j = i;
+                while (j + 1 < spans.size() && isPlain(spans[j + 1]))
+                    ++j;
+                readPlain(spans[i].begin, spans[j].end);
+                i = j + 1;
+            } else {
+                readSpan(spans[i]);
+                ++i;
+            }
+        }
+        return std::move(m_words);
+    }
+
+private:
+    static bool isPlain(const ReadingSpan& s) {
+        return !s.spell && (s.context == ReadingContext::Plain || s.context == ReadingContext::Cardinal ||
+                            s.context == ReadingContext::Decimal || s.context == ReadingContext::Address);
+    }
+
+    void word(const QString& text, int begin, int end, bool attach = false) {
+        if (text.isEmpty())
+            return;
+        SpokenWord w;
+        w.text = text;
+        w.begin = begin;
+        w.end = end;
+        w.attach = attach && !m_words.empty() && !m_blank;
+        m_words.push_back(std::move(w));
+        m_blank = false;
+    }
+    void words(const QStringList& list, int begin, int end) {
+        for (const QString& w : list)
+            word(w, begin, end);
+    }
+
+    // A punctuation mark: a pause for the engine, its name when asked for.
+    void mark(const Mark& m, int pos) {
+        if (m_names)
+            word(QString::fromUtf16(m.name), pos, pos + 1);
+        const char16_t* pause = m.kind == Pause      ? u","
+                                : m.kind == Period   ? u"."
+                                : m.kind == Question ? u"?"
+                                : m.kind == Exclaim  ? u"!"
+                                                     : nullptr;
+        if (pause && !m_words.empty()) {
+            SpokenWord& last = m_words.back();
+            if (!last.sentenceEnd && !last.text.endsWith(u',')) {
+                last.text += QString::fromUtf16(pause);
+                last.end = std::max(last.end, pos + 1);
+            }
+            last.sentenceEnd = last.sentenceEnd || m.kind != Pause;
+        } else if (!m_names && m.kind == Said) {
+            word(QString::fromUtf16(m.name), pos, pos + 1);
+        }
+        m_blank = true;
+    }
+
+    void readSymbols(int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            const QChar c = m_text[i];
+            if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
+                m_blank = true;
+            } else if (const Mark* m = markOf(c)) {
+                mark(*m, i);
+            } else if (isHiragana(c) || isKatakana(c)) {
+                word(katakanaOf(QStringView(m_text).mid(i, 1)), i, i + 1, true);
+            } else if (isAsciiLetter(c)) {
+                word(letterName(c), i, i + 1);
+            } else if (isAsciiDigit(c)) {
+                word(Numbers::japaneseDigit(c.unicode() - u'0'), i, i + 1);
+            }
+            // Anything else has no Japanese reading: better unsaid than named as a "letter".
+        }
+    }
+
+    // MeCab's nodes for [begin, end) of the text.
+    std::vector<Node> analyse(int begin, int end) {
+        std::vector<Node> nodes;
+        Analyser& a = analyser();
+        // UTF-8 for MeCab, and for each of its bytes the position of its character.
+        std::string utf8;
+        std::vector<int> position;
+        utf8.reserve(std::size_t(end - begin) * 3);
+        position.reserve(std::size_t(end - begin) * 3 + 1);
+        for (int i = begin; i < end;) {
+            char32_t cp = m_text[i].unicode();
+            int units = 1;
+            if (QChar::isHighSurrogate(cp) && i + 1 < end && m_text[i + 1].isLowSurrogate()) {
+                cp = QChar::surrogateToUcs4(m_text[i], m_text[i + 1]);
+                units = 2;
+            } else if (QChar::isSurrogate(cp)) {
+                cp = 0xFFFD;
+            }
+            char bytes[4];
+            int n = 0;
+            if (cp < 0x80) {
+                bytes[n++] = char(cp);
+            } else if (cp < 0x800) {
+                bytes[n++] = char(0xC0 | (cp >> 6));
+                bytes[n++] = char(0x80 | (cp & 0x3F));
+            } else if (cp < 0x10000) {
+                bytes[n++] = char(0xE0 | (cp >> 12));
+                bytes[n++] = char(0x80 | ((cp >> 6) & 0x3F));
+                bytes[n++] = char(0x80 | (cp & 0x3F));
+            } else {
+                bytes[n++] = char(0xF0 | (cp >> 18));
+                bytes[n++] = char(0x80 | ((cp >> 12) & 0x3F));
+                bytes[n++] = char(0x80 | ((cp >> 6) & 0x3F));
+                bytes[n++] = char(0x80 | (cp & 0x3F));
+            }
+            utf8.append(bytes, std::size_t(n));
+            position.insert(position.end(), std::size_t(n), i);
+            i += units;
+        }
+        position.push_back(end);
+        if (!a.tagger || !a.lattice) {
+            // Without the dictionary every character stands alone.
+            for (int i = begin; i < end; ++i) {
+                Node n;
+                n.begin = i;
+                n.end = i + 1;
+                n.blankBefore = i > begin && m_text[i - 1] == u' ';
+                if (m_text[i] != u' ')
+                    nodes.push_back(n);
+            }
+            return nodes;
+        }
+        a.lattice->set_sentence(utf8.data(), utf8.size());
+        if (!a.tagger->parse(a.lattice.get()))
+            return nodes;
+        for (const MeCab::Node* n = a.lattice->bos_node(); n; n = n->next) {
+            if (n->stat == MECAB_BOS_NODE || n->stat == MECAB_EOS_NODE || n->length == 0)
+                continue;
+            Node node;
+            const std::size_t offset = std::size_t(n->surface - utf8.data());
+            node.begin = position[offset];
+            node.end = position[std::min(offset + n->length, std::size_t(utf8.size()))];
+            node.blankBefore = n->rlength != n->length;
+            // Fields: part of speech, its subdivisions, ..., reading (7), pronunciation (8).
+            const std::string_view feature(n->feature);
+            std::size_t field = 0, start = 0;
+            for (std::size_t k = 0; k <= feature.size(); ++k) {
+                if (k < feature.size() && feature[k] != ',')
+                    continue;
+                const std::string_view value = feature.substr(start, k - start);
+                if (field == 0)
+                    node.pos1 = value;
+                else if (field == 1)
+                    node.pos2 = value;
+                else if (field == 8 && value != "*")
+                    node.pron = QString::fromUtf8(value.data(), qsizetype(value.size()));
+                ++field;
+                start = k + 1;
+            }
+            nodes.push_back(std::move(node));
+        }
+        return nodes;
+    }
+
+    QStringView surface(const Node& n) const { return QStringView(m_text).mid(n.begin, n.end - n.begin); }
+
+    bool isNumeric(const Node& n) const {
+        const QStringView s = surface(n);
+        if (all(s, isAsciiDigit))
+            return true;
+        return n.pos2 == "数" && all(s, Numbers::isKanjiNumeral);
+    }
+
+    void readPlain(int begin, int end) {
+        // Pieces end after a sentence mark or a blank, so nothing read together is cut.
+        int start = begin;
+        while (start < end) {
+            int stop = end;
+            if (end - start > kChunkLength) {
+                stop = start + kChunkLength;
+                for (int k = start + kChunkLength; k < std::min(end, start + 2 * kChunkLength); ++k) {
+                    const QChar c = m_text[k];
+                    if (c == u'。' || c == u'、' || c == u' ' || c == u'\n' || c == u'!' || c == u'?') {
+                        stop = k + 1;
+                        break;
+                    }
+                }
+            }
+            readNodes(analyse(start, stop));
+            start = stop;
+        }
+    }
+
+    static bool attaches(const Node& n) {
+        if (n.pos1 == "助詞" || n.pos1 == "助動詞" || n.pos2 == "接尾")
+            return true;
+        return (n.pos1 == "動詞" || n.pos1 == "形容詞") && n.pos2 == "非自立";
+    }
+
+    QString readingOf(const Node& n) {
+        if (!n.pron.isEmpty() && all(n.pron, isKatakana))
+            return n.pron;
+        const QStringView s = surface(n);
+        QString out;
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const QChar c = s[i];
+            if (isHiragana(c) || isKatakana(c) || c == u'ゝ' || c == u'ヽ') {
+                out += katakanaOf(s.mid(i, 1));
+            } else if (c.isLetter() && !isAsciiLetter(c)) {
+                // A kanji MeCab knows only inside words: its reading on its own.
+                out += singleReading(c);
+            }
+        }
+        return out;
+    }
+
+    QString singleReading(QChar c) {
+        Analyser& a = analyser();
+        if (!a.tagger || !a.lattice || c.isSurrogate())
+            return {};
+        const QByteArray utf8 = QString(c).toUtf8();
+        a.lattice->set_sentence(utf8.constData(), std::size_t(utf8.size()));
+        if (!a.tagger->parse(a.lattice.get()))
+            return {};
+        for (const MeCab::Node* n = a.lattice->bos_node(); n; n = n->next) {
+            if (n->stat != MECAB_NOR_NODE)
+                continue;
+            const QStringList fields = QString::fromUtf8(n->feature).split(u',');
+            if (fields.size() > 8 && all(fields[8], isKatakana))
+                return fields[8];
+        }
+        return {};
+    }
+
+    void readNodes(const std::vector<Node>& nodes) {
+        const std::size_t count = nodes.size();
+        for (std::size_t k = 0; k < count; ++k) {
+            const Node& n = nodes[k];
+            if (n.blankBefore)
+                m_blank = true;
+            const QStringView s = surface(n);
+            // A minus sign directly before a number that does not follow a word.
+            if (s == u"-" && k + 1 < count && isNumeric(nodes[k + 1]) && !nodes[k + 1].blankBefore &&
+                (k == 0 || n.blankBefore ||
+                 (!isNumeric(nodes[k - 1]) && !all(surface(nodes[k - 1]), isAsciiLetter)))) {
+                m_minus = true;
+                continue;
+            }
+            if ((s == u"~" || s == u"〜") && k > 0 && k + 1 < count && isNumeric(nodes[k - 1]) &&
+                isNumeric(nodes[k + 1])) {
+                word(QStringLiteral("カラ"), n.begin, n.end, true);
+                continue;
+            }
+            if (isNumeric(n)) {
+                k = readNumber(nodes, k);
+                continue;
+            }
+            m_minus = false;
+            if (all(s, isAsciiLetter)) {
+                words(latinReading(s.toString()), n.begin, n.end);
+                m_lastCounter.clear();
+                continue;
+            }
+            if (n.pos1 == "記号" || markOf(s.front()) || s.front().isSpace()) {
+                readSymbols(n.begin, n.end);
+                continue;
+            }
+            const QString reading = readingOf(n);
+            if (reading.isEmpty())
+                continue;
+            word(reading, n.begin, n.end, attaches(n));
+            m_lastCounter.clear();
+        }
+    }
+
+    // Reads the number that starts at node k with what belongs to it; returns the last node used.
+    std::size_t readNumber(const std::vector<Node>& nodes, std::size_t k) {
+        const std::size_t count = nodes.size();
+        std::size_t j = k;
+        QString run;
+        bool lastAscii = false;
+        while (j < count && (j == k || !nodes[j].blankBefore)) {
+            const QStringView s = surface(nodes[j]);
+            if (isNumeric(nodes[j])) {
+                run += s;
+                lastAscii = all(s, isAsciiDigit);
+                ++j;
+            } else if (s == u"," && lastAscii && j + 1 < count && !nodes[j + 1].blankBefore &&
+                       surface(nodes[j + 1]).size() == 3 && all(surface(nodes[j + 1]), isAsciiDigit)) {
+                run += s;
+                ++j;
+            } else {
+                break;
+            }
+        }
+        QString decimals;
+        if (j + 1 < count && lastAscii && surface(nodes[j]) == u"." && !nodes[j].blankBefore &&
+            !nodes[j + 1].blankBefore && all(surface(nodes[j + 1]), isAsciiDigit)) {
+            decimals = surface(nodes[j + 1]).toString();
+            j += 2;
+        }
+        const int begin = nodes[k].begin;
+        int end = nodes[j - 1].end;
+        if (m_minus) {
+            word(QStringLiteral("マイナス"), begin - 1, begin);
+            m_minus = false;
+        }
+        const std::string digits = Numbers::fromKanji(run);
+        if (digits.empty()) {
+            // Not one number after all ("一二三四" as a list is still read as written).
+            for (std::size_t i = k; i < j; ++i) {
+                const QStringView s = surface(nodes[i]);
+                if (all(s, isAsciiDigit))
+                    words(Numbers::japaneseCardinal(s.toUtf8().toStdString()), nodes[i].begin, nodes[i].end);
+                else
+                    word(readingOf(nodes[i]), nodes[i].begin, nodes[i].end);
+            }
+            return j - 1;
+        }
+        QStringList parts;
+        const bool leadingZero = digits.size() > 1 && digits[0] == '0';
+        if (!decimals.isEmpty()) {
+            parts = digits == "0" || leadingZero ? QStringList{QStringLiteral("レイ")}
+                                                 : Numbers::japaneseCardinal(digits);
+            parts << QStringLiteral("テン") << Numbers::japaneseDigits(decimals.toStdString());
+            m_lastCounter.clear();
+        } else {
+            // A counter after the number, ending where a word of MeCab ends.
+            const int counterLength = Numbers::japaneseCounterLength(QStringView(m_text).mid(end, 8));
+            std::size_t counterEnd = 0;
+            for (std::size_t m = j; counterLength > 0 && m < count && nodes[m].begin < end + counterLength;
+                 ++m) {
+                if (nodes[m].blankBefore)
+                    break;
+                if (nodes[m].end == end + counterLength) {
+                    counterEnd = m + 1;
+                    break;
+                }
+            }
+            if (counterEnd > 0 && !leadingZero) {
+                const QStringView counter = QStringView(m_text).mid(end, counterLength);
+                parts = Numbers::japaneseWithCounter(digits, counter, m_lastCounter == u"月");
+                m_lastCounter = counter.toString();
+                end += counterLength;
+                j = counterEnd;
+            } else {
+                parts = leadingZero ? Numbers::japaneseDigits(digits) : Numbers::japaneseCardinal(digits);
+                m_lastCounter.clear();
+            }
+        }
+        words(parts, begin, end);
+        return j - 1;
+    }
+
+    // Context spans that are not read plainly.
+    void readSpan(const ReadingSpan& span) {
+        const QString text = m_text.mid(span.begin, span.end - span.begin);
+        if (span.spell) {
+            spell(span.begin, span.end);
+            return;
+        }
+        switch (span.context) {
+        case ReadingContext::Digit:
+        case ReadingContext::Phone:
+            digitByDigit(span.begin, span.end, span.context == ReadingContext::Phone);
+            return;
+        case ReadingContext::Url:
+        case ReadingContext::Email:
+            address(span.begin, span.end);
+            return;
+        case ReadingContext::Fraction:
+            if (fraction(text, span.begin, span.end))
+                return;
+            break;
+        case ReadingContext::Time:
+            if (time(text, span.begin, span.end))
+                return;
+            break;
+        case ReadingContext::Currency:
+            if (currency(text, span.begin, span.end))
+                return;
+            break;
+        case ReadingContext::DateMdy:
+        case ReadingContext::DateDmy:
+        case ReadingContext::DateYmd:
+        case ReadingContext::DateYm:
+        case ReadingContext::DateMy:
+        case ReadingContext::DateDm:
+        case ReadingContext::DateMd:
+        case ReadingContext::DateYear:
+            if (date(text, span.context, span.begin, span.end))
+                return;
+            break;
+        default:
+            break;
+        }
+        readPlain(span.begin, span.end);
+    }
+
+    void spell(int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            const QChar c = m_text[i];
+            if (isAsciiLetter(c))
+                word(letterName(c), i, i + 1);
+            else if (isAsciiDigit(c))
+                word(Numbers::japaneseDigit(c.unicode() - u'0'), i, i + 1);
+            else if (isHiragana(c) || isKatakana(c))
+                word(katakanaOf(QStringView(m_text).mid(i, 1)), i, i + 1);
+            else if (c.isLetter())
+                word(singleReading(c), i, i + 1);
+            else if (const Mark* m = markOf(c))
+                word(QString::fromUtf16(m->name), i, i + 1);
+        }
+    }
+
+    void digitByDigit(int begin, int end, bool phone) {
+        int i = begin;
+        while (i < end) {
+            const QChar c = m_text[i];
+            if (isAsciiDigit(c)) {
+                word(Numbers::japaneseDigit(c.unicode() - u'0'), i, i + 1);
+                ++i;
+            } else if (phone && (c == u'-' || c == u'(' || c == u')')) {
+                if (c == u'-')
+                    word(QStringLiteral("ノ"), i, i + 1);
+                m_blank = true;
+                ++i;
+            } else {
+                int j = i;
+                while (j < end && !isAsciiDigit(m_text[j]))
+                    ++j;
+                readPlain(i, j);
+                i = j;
+            }
+        }
+    }
+
+    void address(int begin, int end) {
+        int i = begin;
+        while (i < end) {
+            const QChar c = m_text[i];
+            if (isAsciiLetter(c)) {
+                int j = i;
+                while (j < end && isAsciiLetter(m_text[j]))
+                    ++j;
+                words(latinReading(m_text.mid(i, j - i)), i, j);
+                i = j;
+            } else if (isAsciiDigit(c)) {
+                word(Numbers::japaneseDigit(c.unicode() - u'0'), i, i + 1);
+                ++i;
+            } else if (c == u'.') {
+                word(QStringLiteral("ドット"), i, i + 1);
+                ++i;
+            } else if (const Mark* m = markOf(c)) {
+                word(QString::fromUtf16(m->name), i, i + 1);
+                ++i;
+            } else {
+                int j = i + 1;
+                while (j < end && !markOf(m_text[j]) && !isAsciiLetter(m_text[j]) && !isAsciiDigit(m_text[j]))
+                    ++j;
+                readPlain(i, j);
+                i = j;
+            }
+        }
+    }
+
+    static std::vector<std::string> numbersIn(const QString& text, const QRegularExpression& pattern) {
+        std::vector<std::string> out;
+        const QRegularExpressionMatch m = pattern.match(text);
+        if (!m.hasMatch())
+            return out;
+        for (int g = 1; g <= m.lastCapturedIndex(); ++g) {
+            if (m.capturedLength(g) > 0)
+                out.push_back(m.captured(g).toStdString());
+        }
+        return out;
+    }
+
+    bool fraction(const QString& text, int begin, int end) {
+        static const QRegularExpression pattern(
+            QStringLiteral("^\\s*(?:(\\d+)\\s+)?(\\d+)\\s*/\\s*(\\d+)\\s*$"));
+        const QRegularExpressionMatch m = pattern.match(text);
+        if (!m.hasMatch())
+            return false;
+        QStringList parts;
+        if (m.capturedLength(1) > 0)
+            parts << Numbers::japaneseCardinal(m.captured(1).toStdString()) << QStringLiteral("ト");
+        QStringList denominator = Numbers::japaneseCardinal(m.captured(3).toStdString());
+        if (denominator.isEmpty())
+            return false;
+        denominator.back() += QStringLiteral("ブンノ");
+        parts << denominator << Numbers::japaneseCardinal(m.captured(2).toStdString());
+        words(parts, begin, end);
+        return true;
+    }
+
+    bool time(const QString& text, int begin, int end) {
+        static const QRegularExpression pattern(
+            QStringLiteral("^\\s*(\\d{1,2})\\s*:\\s*(\\d{2})(?:\\s*:\\s*(\\d{2}))?\\s*$"));
+        const std::vector<std::string> n = numbersIn(text, pattern);
+        if (n.size() < 2 || Numbers::smallValue(n[0]) > 24 || Numbers::smallValue(n[1]) > 59)
+            return false;
+        QStringList parts = Numbers::japaneseWithCounter(n[0], u"時");
+        if (Numbers::smallValue(n[1]) > 0 || n.size() > 2)
+            parts << Numbers::japaneseWithCounter(n[1], u"分");
+        if (n.size() > 2)
+            parts << Numbers::japaneseWithCounter(n[2], u"秒");
+        words(parts, begin, end);
+        return true;
+    }
+
+    bool currency(const QString& text, int begin, int end) {
+        static const QRegularExpression pattern(
+            QStringLiteral("^\\s*([$¥€£])\\s*([\\d,]+)(?:\\.(\\d+))?\\s*$"));
+        const QRegularExpressionMatch m = pattern.match(text);
+        if (!m.hasMatch())
+            return false;
+        QString digits = m.captured(2);
+        digits.remove(u',');
+        QStringList parts = Numbers::japaneseCardinal(digits.toStdString());
+        if (m.capturedLength(3) > 0)
+            parts << QStringLiteral("テン") << Numbers::japaneseDigits(m.captured(3).toStdString());
+        parts << QString::fromUtf16(markOf(m.captured(1).front())->name);
+        words(parts, begin, end);
+        return true;
+    }
+
+    bool date(const QString& text, ReadingContext context, int begin, int end) {
+        static const QRegularExpression pattern(
+            QStringLiteral("^\\s*(\\d+)(?:\\s*[/.\\-]\\s*(\\d+))?(?:\\s*[/.\\-]\\s*(\\d+))?\\s*$"));
+        const std::vector<std::string> n = numbersIn(text, pattern);
+        std::string year, month, day;
+        const auto take = [&](std::initializer_list<std::string*> order) {
+            if (n.size() != order.size())
+                return false;
+            std::size_t i = 0;
+            for (std::string* field : order)
+                *field = n[i++];
+            return true;
+        };
+        bool ok = false;
+        switch (context) {
+        case ReadingContext::DateMdy:
+            ok = take({&month, &day, &year});
+            break;
+        case ReadingContext::DateDmy:
+            ok = take({&day, &month, &year});
+            break;
+        case ReadingContext::DateYmd:
+            ok = take({&year, &month, &day});
+            break;
+        case ReadingContext::DateYm:
+            ok = take({&year, &month});
+            break;
+        case ReadingContext::DateMy:
+            ok = take({&month, &year});
+            break;
+        case ReadingContext::DateDm:
+            ok = take({&day, &month});
+            break;
+        case ReadingContext::DateMd:
+            ok = take({&month, &day});
+            break;
+        case ReadingContext::DateYear:
+            ok = take({&year});
+            break;
+        default:
+            break;
+        }
+        const int m = month.empty() ? 1 : Numbers::smallValue(month);
+        const int d = day.empty() ? 1 : Numbers::smallValue(day);
+        if (!ok || m < 1 || m > 12 || d < 1 || d > 31)
+            return false;
+        // Japanese says a date from the year down, whatever order it is written in.
+        QStringList parts;
+        if (!year.empty())
+            parts << Numbers::japaneseWithCounter(year, u"年");
+        if (!month.empty())
+            parts << Numbers::japaneseWithCounter(month, u"月");
+        if (!day.empty())
+            parts << Numbers::japaneseWithCounter(day, u"日", !month.empty());
+        words(parts, begin, end);
+        return true;
+    }
+
+    const QString m_text;
+    const bool m_names;
+    std::vector<SpokenWord> m_words;
+    bool m_blank = false;  // the next word starts after a gap
+    bool m_minus = false;  // a minus sign waits for its number
+    QString m_lastCounter; // 1日 after a month is ツイタチ
+};
+
+} // namespace
+
+std::vector<SpokenWord> read(const QString& text, const std::vector<ReadingSpan>& spans,
+                             bool punctuationByName) {
+    return Reader(text, punctuationByName).run(spans);
+}
+
+QString readPlain(const QString& text, bool punctuationByName) {
+    const std::vector<SpokenWord> words =
+        read(text, {ReadingSpan{0, int(text.size()), ReadingContext::Plain, false}}, punctuationByName);
+    QString out;
+    for (const SpokenWord& w : words) {
+        if (!out.isEmpty() && !w.attach)
+            out += u' ';
+        out += w.text;
+    }
+    return out;
+}
+
+QStringList latinReading(const QString& word) {
+    const QString lower = word.toLower();
+    for (const auto& [latin, kana] : kLoanWords) {
+        if (lower == QLatin1String(latin))
+            return {QString::fromUtf16(kana)};
+    }
+    const bool capitals = word.size() > 1 && word == word.toUpper();
+    QString kana;
+    if (!capitals && word.size() > 1 && fromRomaji(lower.toStdString(), &kana))
+        return {kana};
+    return letterNames(word);
+}
+
+bool analyserAvailable() {
+    Analyser& a = analyser();
+    return a.tagger && a.lattice;
+}
+
+} // namespace Japanese

@@ -1,0 +1,5 @@
+# The speech text front end: markup, Japanese readings, numbers, and what they sound like.
+orvel_test(test_markup SOURCES test_markup.cpp LIBS orvel_speech)
+orvel_test(test_japanese SOURCES test_japanese.cpp LIBS orvel_speech)
+pkg_check_modules(FRONTEND_TEST_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+orvel_test(test_frontend_audio SOURCES test_frontend_audio.cpp LIBS orvel_speech PkgConfig::FRONTEND_TEST_SNDFILE)

@@ -1,0 +1,253 @@
+// Japanese readings: MeCab's pronunciations, our numbers, counters and
+// dates, Latin letters, punctuation, and the phone sets of pronunciations.
+#include "speech/Japanese.h"
+#include "speech/Numbers.h"
+#include "speech/PhoneConvert.h"
+#include "speech/SpTypes.h"
+#include "speech/TextFrontEnd.h"
+#include "speech/VoiceCatalog.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+SpTokenPtr voiceById(const QString& id) {
+    for (const SpTokenPtr& t : VoiceCatalog::voices()) {
+        if (t->Id() == id)
+            return t;
+    }
+    return nullptr;
+}
+
+// What the engine is asked to say, pieces joined with " | ".
+std::string spoken(const QString& text, int flags = SVSFIsXML) {
+    TextFrontEnd frontEnd;
+    const FrontEndResult r = frontEnd.prepare(text, flags, voiceById(QStringLiteral("espeak-ng/ja")));
+    std::string out;
+    for (const SpeechPiece& p : r.pieces) {
+        if (!out.empty())
+            out += " | ";
+        if (p.silenceMs)
+            out += "~" + std::to_string(p.silenceMs) + " ";
+        out += p.text;
+    }
+    return out;
+}
+
+// Kanji, hiragana or letters would make eSpeak NG's Japanese voice name characters.
+bool onlyWhatTheVoiceReads(const QString& s) {
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        const bool katakana = u >= 0x30A1 && u <= 0x30FC;
+        if (!katakana && !QStringView(u" ,.?!").contains(c))
+            return false;
+    }
+    return true;
+}
+
+TEST(JapaneseSetup, DictionaryLoads) {
+    ASSERT_TRUE(Japanese::analyserAvailable());
+}
+
+struct Reading {
+    const char* text;
+    const char* katakana;
+};
+class JapaneseReading : public ::testing::TestWithParam<Reading> {};
+
+TEST_P(JapaneseReading, BecomesKatakana) {
+    const QString out = Japanese::readPlain(QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(out.toStdString(), GetParam().katakana);
+    EXPECT_TRUE(onlyWhatTheVoiceReads(out)) << out.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sentences, JapaneseReading,
+    ::testing::Values(
+        Reading{"今日は良い天気です", "キョーワ ヨイ テンキデス"}, Reading{"ありがとう", "アリガトー"},
+        Reading{"東京へ行きます。", "トーキョーエ イキマス."},
+        Reading{"本当？そうですね！", "ホントー? ソーデスネ!"},
+        Reading{"はい、わかりました", "ハイ, ワカリマシタ"}, Reading{"「引用」です", "インヨー デス"},
+        // Numbers and their counters.
+        Reading{"1234", "セン ニヒャク サンジュー ヨン"},
+        Reading{"１２３４円", "セン ニヒャク サンジュー ヨエン"},
+        Reading{"1,234,567", "ヒャク ニジュー サンマン ヨンセン ゴヒャク ロクジュー ナナ"},
+        Reading{"三百", "サンビャク"}, Reading{"八千", "ハッセン"}, Reading{"六百", "ロッピャク"},
+        Reading{"3万5千", "サンマン ゴセン"},
+        Reading{"1億2345万6789",
+                "イチオク ニセン サンビャク ヨンジュー ゴマン ロクセン ナナヒャク ハチジュー キュー"},
+        Reading{"10000000000000", "ジュッチョー"}, Reading{"1000万", "イッセンマン"}, Reading{"0", "ゼロ"},
+        Reading{"007", "ゼロ ゼロ ナナ"}, Reading{"3.14", "サン テン イチ ヨン"},
+        Reading{"-5度", "マイナス ゴド"}, Reading{"1月5日", "イチガツ イツカ"},
+        Reading{"4月1日", "シガツ ツイタチ"}, Reading{"二人", "フタリ"}, Reading{"1人", "ヒトリ"},
+        Reading{"3本", "サンボン"}, Reading{"1本", "イッポン"}, Reading{"6分", "ロップン"},
+        Reading{"10個", "ジュッコ"}, Reading{"20日", "ハツカ"}, Reading{"14日", "ジュー ヨッカ"},
+        Reading{"9時", "クジ"}, Reading{"50%", "ゴジュッパーセント"},
+        Reading{"1234行目", "セン ニヒャク サンジュー ヨンギョーメ"},
+        Reading{"2024年12月25日", "ニセン ニジュー ヨネン ジュー ニガツ ニジュー ゴニチ"},
+        Reading{"5〜10人", "ゴカラ ジューニン"},
+        // Latin letters and words.
+        Reading{"ABCです", "エー ビー シーデス"}, Reading{"sushiとOK", "スシト オーケー"},
+        Reading{"xyz", "エックス ワイ ゼット"},
+        // What has no reading is left out, never named.
+        Reading{"猫😀です", "ネコデス"}));
+
+struct ContextCase {
+    const char* markup;
+    const char* spoken;
+};
+class JapaneseContext : public ::testing::TestWithParam<ContextCase> {};
+
+TEST_P(JapaneseContext, ReadsAsTheContextSays) {
+    EXPECT_EQ(spoken(QString::fromUtf8(GetParam().markup)), GetParam().spoken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, JapaneseContext,
+    ::testing::Values(
+        ContextCase{"<context id=\"number_cardinal\">1234</context>", "セン ニヒャク サンジュー ヨン"},
+        ContextCase{"<context id=\"number_digit\">1234</context>", "イチ ニ サン ヨン"},
+        ContextCase{"<context id=\"date_ymd\">2024/1/5</context>", "ニセン ニジュー ヨネン イチガツ イツカ"},
+        ContextCase{"<context id=\"date_mdy\">12/25/2024</context>",
+                    "ニセン ニジュー ヨネン ジュー ニガツ ニジュー ゴニチ"},
+        ContextCase{"<context id=\"date_dmy\">1.4.2024</context>", "ニセン ニジュー ヨネン シガツ ツイタチ"},
+        ContextCase{"<context id=\"date_md\">3/3</context>", "サンガツ ミッカ"},
+        ContextCase{"<context id=\"date_year\">1999</context>", "セン キューヒャク キュージュー キューネン"},
+        ContextCase{"<context id=\"time\">9:05</context>", "クジ ゴフン"},
+        ContextCase{"<context id=\"time\">12:00</context>", "ジュー ニジ"},
+        ContextCase{"<context id=\"number_fraction\">3/4</context>", "ヨンブンノ サン"},
+        ContextCase{"<context id=\"phone_number\">03-1234</context>", "ゼロ サン ノ イチ ニ サン ヨン"},
+        ContextCase{"<context id=\"currency\">$5</context>", "ゴ ドル"},
+        ContextCase{"<context id=\"e-mail_address\">a@b.jp</context>",
+                    "エー アットマーク ビー ドット ジェー ピー"},
+        // Not a date after all: read plainly, nothing lost.
+        ContextCase{"<context id=\"date_ymd\">あした</context>", "アシタ"},
+        ContextCase{"<spell>ABC</spell>", "エー ビー シー"},
+        // The line-number announcement with the default settings.
+        ContextCase{"<pitch absmiddle=\"0\"><context ID = \"number_cardinal\">1234</context>行目<silence "
+                    "msec=\"50\"/></pitch>",
+                    "セン ニヒャク サンジュー ヨンギョーメ | ~50 "},
+        ContextCase{"<pron sym=\"ヒトトセ\">一年</pron>", "ヒトトセ"},
+        ContextCase{"<pron sym=\"サテ\"/>それでは", "サテ ソレデワ"},
+        // Symbols the voice cannot use: the enclosed text is read.
+        ContextCase{"<pron sym=\"hello\">一年</pron>", "イチネン"}));
+
+TEST(JapanesePunctuation, NamedWithFlag64) {
+    EXPECT_EQ(spoken(QStringLiteral("はい、そう。"), SVSFNLPSpeakPunc), "ハイ テン, ソー マル.");
+    EXPECT_EQ(spoken(QStringLiteral("a+b"), SVSFNLPSpeakPunc), "エー プラス ビー");
+}
+
+TEST(JapaneseText, TextFromManyThreadsReadsTheSame) {
+    // Each voice object reads on a thread of its own, each with its own tagger.
+    const QString text = QStringLiteral("今日は良い天気です。1234行目");
+    const QString expected = Japanese::readPlain(text);
+    std::vector<std::thread> threads;
+    std::vector<QString> results(4);
+    for (std::size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back([&, i] {
+            for (int k = 0; k < 50; ++k)
+                results[i] = Japanese::readPlain(text);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (const QString& r : results)
+        EXPECT_EQ(r, expected);
+}
+
+TEST(JapaneseText, LongHostileTextKeepsToKatakana) {
+    QString text;
+    for (int i = 0; i < 2000; ++i)
+        text += QStringLiteral("漢字かなカナABC123１２３、。！？「」<>&%$#@~^|\\\t\n\u3000😀") + QChar(0xD800);
+    const QString out = Japanese::readPlain(text);
+    EXPECT_FALSE(out.isEmpty());
+    EXPECT_TRUE(onlyWhatTheVoiceReads(out));
+}
+
+struct Counted {
+    const char* digits;
+    const char* counter;
+    const char* reading;
+};
+class JapaneseCounter : public ::testing::TestWithParam<Counted> {};
+
+TEST_P(JapaneseCounter, SoundChanges) {
+    const QStringList parts =
+        Numbers::japaneseWithCounter(GetParam().digits, QString::fromUtf8(GetParam().counter), true);
+    EXPECT_EQ(parts.join(u' ').toStdString(), GetParam().reading);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, JapaneseCounter,
+                         ::testing::Values(Counted{"1", "本", "イッポン"}, Counted{"3", "本", "サンボン"},
+                                           Counted{"4", "本", "ヨンホン"}, Counted{"8", "本", "ハッポン"},
+                                           Counted{"1000", "本", "センボン"}, Counted{"3", "分", "サンプン"},
+                                           Counted{"4", "分", "ヨンプン"}, Counted{"7", "時", "シチジ"},
+                                           Counted{"4", "月", "シガツ"}, Counted{"1", "日", "ツイタチ"},
+                                           Counted{"24", "日", "ニジュー ヨッカ"},
+                                           Counted{"2", "つ", "フタツ"}, Counted{"20", "歳", "ハタチ"},
+                                           Counted{"3", "階", "サンガイ"}, Counted{"1", "か月", "イッカゲツ"},
+                                           Counted{"100", "匹", "ヒャッピキ"}, Counted{"4", "人", "ヨニン"},
+                                           Counted{"11", "人", "ジュー イチニン"}));
+
+TEST(JapaneseNumbers, AnySizeAndKanji) {
+    EXPECT_EQ(Numbers::japaneseCardinal("100000000").join(u' ').toStdString(), "イチオク");
+    EXPECT_EQ(Numbers::japaneseCardinal("10000000000000000").join(u' ').toStdString(), "イッケイ");
+    // Beyond the named units, digit by digit rather than wrong.
+    EXPECT_EQ(Numbers::japaneseCardinal(std::string(30, '1')).size(), 30);
+    EXPECT_EQ(Numbers::fromKanji(u"二千二十四"), "2024");
+    EXPECT_EQ(Numbers::fromKanji(u"二〇二四"), "2024");
+    EXPECT_EQ(Numbers::fromKanji(u"一億二千万"), "120000000");
+    EXPECT_EQ(Numbers::fromKanji(u"万万"), "");
+}
+
+TEST(EnglishNumbers, Words) {
+    EXPECT_EQ(Numbers::englishCardinal("1234").toStdString(), "one thousand two hundred thirty-four");
+    EXPECT_EQ(Numbers::englishOrdinal("21").toStdString(), "twenty-first");
+    EXPECT_EQ(Numbers::englishOrdinal("12").toStdString(), "twelfth");
+    EXPECT_EQ(Numbers::englishYear("2024").toStdString(), "twenty twenty-four");
+    EXPECT_EQ(Numbers::englishYear("2005").toStdString(), "two thousand five");
+    EXPECT_EQ(Numbers::englishYear("1905").toStdString(), "nineteen oh five");
+}
+
+struct Phones {
+    int language;
+    const char* pronunciation;
+    bool valid;
+    const char* speakable;
+};
+class PhoneConversion : public ::testing::TestWithParam<Phones> {};
+
+TEST_P(PhoneConversion, AcceptsOnlyThePhoneSet) {
+    const Phones& p = GetParam();
+    const QString text = QString::fromUtf8(p.pronunciation);
+    const std::vector<int> ids = PhoneConvert::phoneToId(p.language, text);
+    EXPECT_EQ(!ids.empty(), p.valid);
+    EXPECT_EQ(PhoneConvert::toSpeakable(p.language, text).toStdString(), p.speakable);
+    if (p.valid) {
+        // Ids read back as the symbols, blanks aside.
+        QString squeezed = text;
+        squeezed.remove(u' ');
+        EXPECT_EQ(PhoneConvert::idToPhone(p.language, ids).remove(u' '), squeezed.toLower());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, PhoneConversion,
+    ::testing::Values(Phones{0x411, "ヒトトセ", true, "ヒトトセ"},
+                      Phones{0x411, "コ'ンニチワ", true, "コンニチワ"},
+                      Phones{0x411, "ア+イ|ウ_エ.", true, "アイ ウ, エ."},
+                      Phones{0x411, "サヽ", true, "ササ"}, Phones{0x411, "サヾ", true, "サザ"},
+                      Phones{0x411, "カー", true, "カー"}, Phones{0x411, "ーカ", false, ""},
+                      Phones{0x411, "ひらがな", false, ""}, Phones{0x411, "'", false, ""},
+                      Phones{0x411, "", false, ""}, Phones{0x409, "h eh 1 l ow", true, "heloh"},
+                      Phones{0x409, "K AE 1 T", true, "kat"}, Phones{0x409, "1 k ae t", false, ""},
+                      Phones{0x409, "h eh xx", false, ""}, Phones{0x409, "[[h@l'oU]]", false, ""},
+                      Phones{0x407, "h eh", false, ""}));
+
+TEST(PhoneConversion, EspeakPhonemesComeOnlyFromTheTable) {
+    EXPECT_EQ(PhoneConvert::toEspeakPhonemes(QStringLiteral("h eh 1 l ow")).toStdString(), "[[h'EloU]]");
+    EXPECT_EQ(PhoneConvert::toEspeakPhonemes(QStringLiteral("]] [[ x")).toStdString(), "");
+}
+
+} // namespace

@@ -1,0 +1,259 @@
+// The markup reader and the speak flags: what text with tags asks the
+// engines to say, piece by piece.
+#include "speech/Markup.h"
+#include "speech/SpTypes.h"
+#include "speech/TextFrontEnd.h"
+#include "speech/VoiceCatalog.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+SpTokenPtr voiceById(const QString& id) {
+    for (const SpTokenPtr& t : VoiceCatalog::voices()) {
+        if (t->Id() == id)
+            return t;
+    }
+    return nullptr;
+}
+
+// One piece: "~silence 'text' v<volume> r<rate> p<pitch> @<voice> punct", defaults left out.
+std::string describe(const FrontEndResult& r) {
+    std::string out;
+    for (const SpeechPiece& p : r.pieces) {
+        if (!out.empty())
+            out += " | ";
+        if (p.silenceMs)
+            out += "~" + std::to_string(p.silenceMs) + " ";
+        out += "'" + p.text + "'";
+        if (p.volumePercent != 100)
+            out += " v" + std::to_string(p.volumePercent);
+        if (p.rateDelta)
+            out += " r" + std::to_string(p.rateDelta);
+        if (p.pitch)
+            out += " p" + std::to_string(p.pitch);
+        if (p.voice)
+            out += " @" + p.voice->Id().toStdString();
+        if (p.punctuation)
+            out += " punct";
+    }
+    return out;
+}
+
+struct MarkupCase {
+    const char* name;
+    const char* text;
+    int flags;
+    const char* pieces;
+    const char* voice = ""; // the voice object's voice; "" reads text as it stands
+};
+
+class MarkupToPieces : public ::testing::TestWithParam<MarkupCase> {};
+
+TEST_P(MarkupToPieces, EngineIsAskedFor) {
+    const MarkupCase& c = GetParam();
+    TextFrontEnd frontEnd;
+    const SpTokenPtr voice = *c.voice ? voiceById(QString::fromUtf8(c.voice)) : nullptr;
+    EXPECT_EQ(describe(frontEnd.prepare(QString::fromUtf8(c.text), c.flags, voice)), c.pieces);
+}
+
+constexpr int X = SVSFIsXML;
+constexpr const char* kEnglish = "espeak-ng/en-us";
+
+INSTANTIATE_TEST_SUITE_P(
+    Tags, MarkupToPieces,
+    ::testing::Values(
+        MarkupCase{"PlainText", "hello world", 0, "'hello world'"},
+        MarkupCase{"LiteralWithoutFlag8", "<volume level=\"50\">a</volume> & b", 0,
+                   "'<volume level=\"50\">a</volume> & b'"},
+        MarkupCase{"NotXmlFlag", "<silence msec=\"500\"/>x", SVSFIsNotXML, "'<silence msec=\"500\"/>x'"},
+        MarkupCase{"VolumeContainer", "a <volume level=\"50\">b</volume> c", X, "'a' | 'b' v50 | 'c'"},
+        MarkupCase{"VolumeEmpty", "a <volume level=\"50\"/>b c", X, "'a' | 'b c' v50"},
+        MarkupCase{"CaseAndBlanks", "<VOLUME LEVEL = '30' >x</Volume>", X, "'x' v30"},
+        MarkupCase{"RateAbsolute", "<rate absspeed=\"5\">x</rate>", X, "'x' r5"},
+        MarkupCase{"RateRelativeNests", "<rate absspeed=\"2\"><rate speed=\"3\">x</rate>y</rate>z", X,
+                   "'x' r5 | 'y' r2 | 'z'"},
+        MarkupCase{"RateEmptyRelative", "<rate speed=\"2\"/>a<rate speed=\"2\"/>b", X, "'a' r2 | 'b' r4"},
+        MarkupCase{"PitchBoth", "<pitch absmiddle=\"-7\">x</pitch><pitch middle=\"2\"/>y", X,
+                   "'x' p-7 | 'y' p2"},
+        MarkupCase{"OutOfRangeClamps",
+                   "<volume level=\"500\">x</volume> <rate absspeed=\"-99\">y</rate> "
+                   "<pitch absmiddle=\"99999999999999999999\">z</pitch>",
+                   X, "'x' | 'y' r-10 | 'z' p10"},
+        MarkupCase{"BadValueIgnored", "<volume level=\"loud\">x</volume><rate speed=\"\">y</rate>", X,
+                   "'xy'"},
+        MarkupCase{"Silence", "a<silence msec=\"1000\"/>b", X, "'a' | ~1000 'b'"},
+        MarkupCase{"SilenceAlone", "<silence msec=\"250\"/>", X, "~250 ''"},
+        MarkupCase{"SilenceCapped", "<silence msec=\"99999999999\"/>", X, "~60000 ''"},
+        MarkupCase{"SilenceNegative", "a<silence msec=\"-5\"/>b", X, "'ab'"},
+        MarkupCase{"Emphasis", "a <emph>b</emph>", X, "'a' | 'b' r-1 p2"},
+        MarkupCase{"SpellEnglish", "<spell>Ab1</spell>", X, "'ay bee one'", kEnglish},
+        MarkupCase{"PartOfSpeechKeepsText", "<partofsp part=\"Noun\">start</partofsp>", X, "'start'"},
+        MarkupCase{"PronEnglish", "<pron sym=\"h eh 1 l ow\">hi</pron> there", X, "'heloh there'", kEnglish},
+        MarkupCase{"PronUnusableReadsText", "<pron sym=\"zz\">hi</pron>", X, "'hi'", kEnglish},
+        MarkupCase{"NestedEverything",
+                   "<volume level=\"80\"><rate speed=\"1\"><pitch middle=\"-1\">a</pitch>b</rate>c</volume>d",
+                   X, "'a' v80 r1 p-1 | 'b' v80 r1 | 'c' v80 | 'd'"},
+        MarkupCase{"UnknownTagsSkipped", "a<foo bar=\"1\">b</foo><sapi>c</sapi><bookmark mark=\"x\"/>d", X,
+                   "'abcd'"},
+        MarkupCase{"StrayLessThan", "a < b, x<3 and y<", X, "'a < b, x<3 and y<'"},
+        MarkupCase{"UnclosedTagIsText", "<volume level=\"50\" abc", X, "'<volume level=\"50\" abc'"},
+        MarkupCase{"QuoteWithLessThanIsText", "<volume level=\"<b\">x", X, "'<volume level=\"<b\">x'"},
+        MarkupCase{"UnclosedContainerRunsToTheEnd", "a<volume level=\"50\">bc", X, "'a' | 'bc' v50"},
+        MarkupCase{"MismatchedEnds", "<volume level=\"50\"><rate speed=\"2\">a</volume>b</rate>c", X,
+                   "'a' v50 r2 | 'bc'"},
+        MarkupCase{"StrayEndTag", "a</volume>b", X, "'ab'"},
+        MarkupCase{"Entities", "fish &amp; chips &lt;b&gt; &#65;&#x42; &quot;q&apos;", X,
+                   "'fish & chips <b> AB \"q''"},
+        MarkupCase{"StrayAmpersands", "a & b &bogus; &#0; &#xD800; &", X, "'a & b &bogus; &#0; &#xD800; &'"},
+        MarkupCase{"EntityInAttribute", "<volume level=\"&#53;0\">x</volume>", X, "'x' v50"},
+        MarkupCase{"GreaterThanInQuotes", "<bookmark mark=\"a>b\"/>x", X, "'x'"},
+        MarkupCase{"Comments", "a<!-- <volume level=\"5\"> -->b<!-- open", X, "'ab<!-- open'"},
+        MarkupCase{"Declaration", "<?xml version=\"1.0\"?>x", X, "'x'"},
+        MarkupCase{"VoiceByName", "<voice required=\"Name=eSpeak NG Japanese\">x</voice>y", X,
+                   "'エックス' @espeak-ng/ja | 'y'"},
+        MarkupCase{"VoiceByLanguage", "<voice required=\"Language=411;Gender=Female\">x</voice>", X,
+                   "'エックス' @espeak-ng/ja+f3"},
+        MarkupCase{"VoiceEmptyTag", "a<voice optional=\"Language=411\"/>b", X, "'a' | 'ビー' @espeak-ng/ja"},
+        MarkupCase{"VoiceNoMatchKeeps", "<voice required=\"Name=nobody\">x</voice>", X, "'x'"},
+        MarkupCase{"PunctuationFlagEnglish", "a, b.", X | SVSFNLPSpeakPunc, "'a, b.' punct", kEnglish},
+        MarkupCase{"SentencesArePieces", "One. Two! Three", X, "'One.' | 'Two!' | 'Three'"},
+        MarkupCase{"EnglishDigits", "<context id=\"number_digit\">1234</context>", X, "'one two three four'",
+                   kEnglish},
+        MarkupCase{"EnglishCardinalLeftToTheEngine", "<context id=\"number_cardinal\">1234</context>", X,
+                   "'1234'", kEnglish},
+        MarkupCase{"EnglishDate", "<context id=\"date_mdy\">12/25/2024</context>", X,
+                   "'December twenty-fifth twenty twenty-four'", kEnglish},
+        MarkupCase{"EnglishDateDmy", "<context id=\"date_dmy\">1/2/1905</context>", X,
+                   "'February first nineteen oh five'", kEnglish},
+        MarkupCase{"EnglishTime", "<context id=\"time\">7:05</context>", X, "'seven oh five'", kEnglish},
+        MarkupCase{"EnglishFraction", "<context id=\"number_fraction\">3/4</context>", X, "'three quarters'",
+                   kEnglish},
+        MarkupCase{"EnglishCurrency", "<context id=\"currency\">$5.50</context>", X,
+                   "'five dollars and fifty cents'", kEnglish},
+        MarkupCase{"EnglishNotADate", "<context id=\"date_ymd\">soon</context>", X, "'soon'", kEnglish},
+        MarkupCase{"UnknownContextPlain",
+                   "<context id=\"web_url\">a.b</context> <context id=\"x\">1</context>", X, "'a dot b 1'",
+                   kEnglish},
+        MarkupCase{"AnnouncementEnglish",
+                   "<pitch absmiddle=\"-3\">line <context ID = \"number_cardinal\">12</context><silence "
+                   "msec=\"50\"/></pitch>",
+                   X, "'line 12' p-3 | ~50 ''", kEnglish}),
+    [](const ::testing::TestParamInfo<MarkupCase>& info) { return std::string(info.param.name); });
+
+// Flag 32: the state that empty tags set outlives the Speak.
+struct PersistCase {
+    const char* name;
+    const char* first;
+    int firstFlags;
+    const char* second;
+    const char* secondPieces;
+};
+class PersistedState : public ::testing::TestWithParam<PersistCase> {};
+
+TEST_P(PersistedState, CarriesToTheNextSpeak) {
+    const PersistCase& c = GetParam();
+    TextFrontEnd frontEnd;
+    MarkupState kept;
+    frontEnd.prepare(QString::fromUtf8(c.first), c.firstFlags, nullptr, &kept);
+    EXPECT_EQ(describe(frontEnd.prepare(QString::fromUtf8(c.second), 0, nullptr, &kept)), c.secondPieces);
+    // Only one Speak further: the second had no flag 32.
+    EXPECT_EQ(describe(frontEnd.prepare(QStringLiteral("c"), 0, nullptr, &kept)), "'c'");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flag32, PersistedState,
+    ::testing::Values(
+        PersistCase{"EmptyTagsKept", "<volume level=\"50\"/><rate absspeed=\"3\"/><pitch middle=\"2\"/>a",
+                    X | SVSFPersistXML, "b", "'b' v50 r3 p2"},
+        PersistCase{"VoiceKept", "<voice required=\"Language=411\"/>a", X | SVSFPersistXML, "b",
+                    "'ビー' @espeak-ng/ja"},
+        PersistCase{"WithoutFlag32Forgotten", "<volume level=\"50\"/>a", X, "b", "'b'"},
+        PersistCase{"ContainersEnd", "<volume level=\"50\">a</volume>", X | SVSFPersistXML, "b", "'b'"},
+        PersistCase{"UnclosedContainersEnd", "<rate absspeed=\"3\">a", X | SVSFPersistXML, "b", "'b'"},
+        PersistCase{"EmptyTagInsideContainerLasts", "<volume level=\"50\"><rate absspeed=\"4\"/></volume>",
+                    X | SVSFPersistXML, "b", "'b' r4"}),
+    [](const ::testing::TestParamInfo<PersistCase>& info) { return std::string(info.param.name); });
+
+TEST(SentenceMap, RefersToTheLineAsWritten) {
+    TextFrontEnd frontEnd;
+    const QString text = QStringLiteral("<volume level=\"50\">Hello there.</volume> Next one!  ");
+    const FrontEndResult r = frontEnd.prepare(text, X, voiceById(QString::fromLatin1(kEnglish)));
+    ASSERT_EQ(r.sentences.size(), 3u);
+    EXPECT_EQ(text.mid(r.sentences[0].position, r.sentences[0].length),
+              QStringLiteral("<volume level=\"50\">Hello there."));
+    EXPECT_EQ(text.mid(r.sentences[1].position, r.sentences[1].length),
+              QStringLiteral("</volume> Next one!"));
+    EXPECT_EQ(r.sentenceLength, r.sentences[0].length);
+    ASSERT_EQ(r.pieces.size(), 2u);
+    EXPECT_EQ(r.pieces[1].sentence, 1);
+}
+
+TEST(SentenceMap, JapaneseKanjiMapToTheirCharacters) {
+    TextFrontEnd frontEnd;
+    const QString text = QStringLiteral("今日は晴れ。明日は雨。");
+    const FrontEndResult r = frontEnd.prepare(text, 0, voiceById(QStringLiteral("espeak-ng/ja")));
+    ASSERT_GE(r.sentences.size(), 2u);
+    EXPECT_EQ(text.mid(r.sentences[0].position, r.sentences[0].length), QStringLiteral("今日は晴れ。"));
+    EXPECT_EQ(text.mid(r.sentences[1].position, r.sentences[1].length), QStringLiteral("明日は雨。"));
+}
+
+TEST(SentenceMap, MarkupAloneStillHasALength) {
+    TextFrontEnd frontEnd;
+    const QString text = QStringLiteral("<silence msec=\"100\"/>");
+    EXPECT_EQ(frontEnd.prepare(text, X).sentenceLength, text.size());
+}
+
+// Input meant to break a reader: it must end, quickly, with nothing lost.
+class HostileInput : public ::testing::TestWithParam<std::pair<const char*, QString>> {};
+
+TEST_P(HostileInput, ReadsToTheEnd) {
+    const QString& text = GetParam().second;
+    TextFrontEnd frontEnd;
+    MarkupState kept;
+    const FrontEndResult r = frontEnd.prepare(text, X | SVSFPersistXML, nullptr, &kept);
+    std::size_t spoken = 0;
+    for (const SpeechPiece& p : r.pieces)
+        spoken += p.text.size();
+    EXPECT_GT(spoken, 0u);
+}
+
+QString repeated(const char* piece, int times) {
+    QString out;
+    const QString p = QString::fromUtf8(piece);
+    out.reserve(p.size() * times);
+    for (int i = 0; i < times; ++i)
+        out += p;
+    return out;
+}
+
+constexpr int kMegabyte = 1 << 20;
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, HostileInput,
+    ::testing::Values(
+        std::make_pair("ThousandNested",
+                       repeated("<volume level=\"50\">", 1000) + "x" + repeated("</volume>", 1000)),
+        std::make_pair("LessThans", repeated("<", kMegabyte)),
+        std::make_pair("Ampersands", repeated("&", kMegabyte)),
+        std::make_pair("OpenTags", repeated("<a ", kMegabyte / 3) + "x"),
+        std::make_pair("OpenQuotes", repeated("<a b=\"", kMegabyte / 6) + "x"),
+        std::make_pair("OpenComments", repeated("<!--", kMegabyte / 4) + "x"),
+        std::make_pair("DeepUnclosed", repeated("<rate speed=\"1\">a", kMegabyte / 17)),
+        std::make_pair("StrayEndsOnADeepStack", repeated("<pitch middle=\"1\">", kMegabyte / 36) +
+                                                    repeated("</volume>x", kMegabyte / 18)),
+        std::make_pair("ManySilences", repeated("<silence msec=\"1\"/>y", kMegabyte / 20)),
+        std::make_pair("Mixed", repeated("a<b>&amp;<volume level='7'/>&#x1F600;<!x>&", kMegabyte / 40))),
+    [](const auto& info) { return std::string(info.param.first); });
+
+TEST(HostileInput, LiteralMegabyteKeepsEveryCharacter) {
+    const QString text = repeated("<&", kMegabyte / 2);
+    TextFrontEnd frontEnd;
+    const FrontEndResult r = frontEnd.prepare(text, X);
+    std::size_t spoken = 0;
+    for (const SpeechPiece& p : r.pieces)
+        spoken += p.text.size();
+    EXPECT_EQ(spoken, std::size_t(kMegabyte));
+}
+
+} // namespace
