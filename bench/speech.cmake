@@ -1,0 +1,6 @@
+# Speech speed against the engines' own programs, and the pause between lines on the sound server.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(BENCH_SPEECH_DEPS REQUIRED IMPORTED_TARGET sndfile libpulse-simple libpulse)
+add_executable(bench_speech ${CMAKE_CURRENT_LIST_DIR}/bench_speech.cpp)
+target_link_libraries(bench_speech PRIVATE orvel_speech Qt6::Core PkgConfig::BENCH_SPEECH_DEPS)
+target_compile_definitions(bench_speech PRIVATE ORVEL_BENCH_DATA="${CMAKE_CURRENT_LIST_DIR}/data")
