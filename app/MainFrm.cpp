@@ -1,18 +1,31 @@
 #include "app/MainFrm.h"
 
+#include "app/Controls.h"
 #include "app/MessageBoxPresenter.h"
 #include "app/Startup.h"
+#include "app/StatusPanel.h"
 #include "engine/CodePage.h"
+#include "engine/File.h"
 #include "engine/Msg.h"
+#include "engine/RunChecks.h"
 #include "engine/Voice.h"
 #include "settings/Ini.h"
 #include "speech/SpFileStream.h"
+#include "speech/SpResult.h"
 #include "speech/SpVoice.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPointer>
+#include <QRadioButton>
 #include <QStandardPaths>
 
 #include <filesystem>
@@ -22,10 +35,7 @@ namespace {
 
 TOrvelMain* g_main = nullptr;
 
-bool hasIniExtension(const QString& path)
-{
-    return path.endsWith(QStringLiteral(".ini"), Qt::CaseInsensitive);
-}
+bool hasIniExtension(const QString& path) { return path.endsWith(QStringLiteral(".ini"), Qt::CaseInsensitive); }
 
 std::string expandPath(const QString& path) { return CodePage::fromQString(QFileInfo(path).absoluteFilePath()); }
 
@@ -40,10 +50,22 @@ TOrvelMain::TOrvelMain(const StartOptions& options, QWidget* parent) : QMainWind
     setWindowTitle(QStringLiteral("Orvel"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    // IPA P Gothic is metric-compatible with the font the window is laid out for.
+    QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
     QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
     font.setPixelSize(12);
     setFont(font);
-    setFixedSize(378, 325);
+
+    createMenu();
+    auto* area = new QWidget(this);
+    area->setObjectName(QStringLiteral("ClientArea"));
+    area->setFixedSize(378, 325);
+    setCentralWidget(area);
+    createSettingsPanel(area);
+    createRunControls(area);
+    nameControls();
+    // The client area below the menu bar keeps its size.
+    setFixedSize(378, 325 + menuBar()->sizeHint().height());
     FormCreate(options);
 }
 
@@ -66,6 +88,59 @@ std::string TOrvelMain::defaultIniPathFor(const QString& programFolder)
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return CodePage::fromQString(folder + QStringLiteral("Orvel.ini"));
+}
+
+// Controls carry their designer names, so they can be found by name.
+void TOrvelMain::nameControls()
+{
+    const std::pair<QObject*, const char*> names[] = {{Edit1, "Edit1"},
+                                                      {Button1, "Button1"},
+                                                      {Shape1, "Shape1"},
+                                                      {Button2, "Button2"},
+                                                      {Edit5, "Edit5"},
+                                                      {RadioButton5, "RadioButton5"},
+                                                      {Button5, "Button5"},
+                                                      {Shape5, "Shape5"},
+                                                      {RadioButton4, "RadioButton4"},
+                                                      {Edit3, "Edit3"},
+                                                      {Edit4, "Edit4"},
+                                                      {Edit6, "Edit6"},
+                                                      {Edit10, "Edit10"},
+                                                      {Label3, "Label3"},
+                                                      {Label4, "Label4"},
+                                                      {Label6, "Label6"},
+                                                      {Label10, "Label10"},
+                                                      {Button3, "Button3"},
+                                                      {Button4, "Button4"},
+                                                      {Button12, "Button12"},
+                                                      {Button13, "Button13"},
+                                                      {Shape3, "Shape3"},
+                                                      {Shape4, "Shape4"},
+                                                      {Shape12, "Shape12"},
+                                                      {Shape13, "Shape13"},
+                                                      {CheckBox2, "CheckBox2"},
+                                                      {CheckBox3, "CheckBox3"},
+                                                      {CheckBox1, "CheckBox1"},
+                                                      {CheckBox4, "CheckBox4"},
+                                                      {Panel2, "Panel2"},
+                                                      {Label1, "Label1"},
+                                                      {RadioButton6, "RadioButton6"},
+                                                      {RadioButton7, "RadioButton7"},
+                                                      {Button9, "Button9"},
+                                                      {Button10, "Button10"},
+                                                      {Button8, "Button8"},
+                                                      {Button7, "Button7"},
+                                                      {Button6, "Button6"},
+                                                      {StatusBar1, "StatusBar1"},
+                                                      {File1, "File1"},
+                                                      {Exit1, "Exit1"},
+                                                      {VInfo1, "VInfo1"},
+                                                      {AInfo1, "AInfo1"},
+                                                      {TTSXML1, "TTSXML1"},
+                                                      {Lexicon1, "Lexicon1"},
+                                                      {Other1, "Other1"}};
+    for (const auto& [object, name] : names)
+        object->setObjectName(QString::fromLatin1(name));
 }
 
 void TOrvelMain::FormCreate(const StartOptions& options)
@@ -100,6 +175,8 @@ void TOrvelMain::FormCreate(const StartOptions& options)
 
     Engine = std::make_unique<CVoice>(Ini.get(), Msg.get(), Voice[0].get(), Voice[1].get(), Voice[2].get(),
                                       Voice[3].get(), FileStream.get());
+    Engine->setHost(this);
+    RefreshSettingsPanel();
 }
 
 bool TOrvelMain::readCommandLine(const QStringList& args)
@@ -155,9 +232,15 @@ void TOrvelMain::createSpeechObjects()
         Startup::setFailureMark(1);
         return;
     }
+    // Events are queued; one may arrive after the window has gone.
+    QPointer<TOrvelMain> self(this);
     for (auto& voice : Voice) {
         voice->put_AllowAudioOutputFormatChangesOnNextSet(false);
         voice->put_EventInterests(SVEStartInputStream | SVEEndInputStream | SVEPrivate);
+        voice->setEventHandler([self](int type, unsigned) {
+            if (self && type == SVEEndInputStream)
+                self->VoiceEndStream();
+        });
     }
     SpareVoice->put_AllowAudioOutputFormatChangesOnNextSet(false);
 }
@@ -166,9 +249,12 @@ void TOrvelMain::closeEvent(QCloseEvent* event) { FormCloseQuery(event); }
 
 void TOrvelMain::FormCloseQuery(QCloseEvent* event)
 {
-    if (Engine && Engine->running()) {
+    if (Engine && readingInProgress()) {
+        Engine->Stop();
+        if (paused())
+            Engine->Resume();
         CloseRequested = true;
-        event->ignore();
+        event->ignore(); // the run procedure closes the window when the reading has ended
         return;
     }
     event->accept();
@@ -182,8 +268,7 @@ void TOrvelMain::customEvent(QEvent* event)
 
 void TOrvelMain::StartReadingMessage()
 {
-    // The reading itself runs here once the run procedure exists; the batch
-    // form closes the window whatever its outcome.
+    Button7Click();
     close();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Host.h"
+
 #include <QMainWindow>
 #include <QStringList>
 
@@ -12,6 +14,17 @@ class CIni;
 class CVoice;
 class SpVoice;
 class SpFileStream;
+class QAction;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPainter;
+class QRadioButton;
+class TButton;
+class TShape;
+class TStatusBar;
 
 // The start-reading message, posted to the main window in the batch form.
 constexpr int WM_START_READING = 1000 + 10; // QEvent::User + 10
@@ -20,11 +33,13 @@ constexpr int WM_START_READING = 1000 + 10; // QEvent::User + 10
 // name, the folder the default settings file belongs in, and who shows messages.
 struct StartOptions {
     QStringList arguments;
-    QString programFolder;            // empty: the executable's folder
+    QString programFolder;              // empty: the executable's folder
     CMsgPresenter* presenter = nullptr; // nullptr: message boxes
 };
 
-class TOrvelMain : public QMainWindow {
+// The main window: settings panel, run buttons and status bar. It is also
+// what the reading engine shows its progress through.
+class TOrvelMain : public QMainWindow, public CEngineHost {
     Q_OBJECT
 
 public:
@@ -48,9 +63,82 @@ public:
     bool HasEnglishVoice = false;
     bool LexiconEnabled = false;
 
+    // Settings panel: input and output rows.
+    QLineEdit* Edit1;
+    TButton* Button1;
+    TShape* Shape1;
+    TButton* Button2;
+    QLineEdit* Edit5;
+    QRadioButton* RadioButton5;
+    TButton* Button5;
+    TShape* Shape5;
+    QRadioButton* RadioButton4;
+    // Category rows 1 to 4.
+    QLineEdit *Edit3, *Edit4, *Edit6, *Edit10;
+    QLabel *Label3, *Label4, *Label6, *Label10;
+    TButton *Button3, *Button4, *Button12, *Button13;
+    TShape *Shape3, *Shape4, *Shape12, *Shape13;
+    QCheckBox *CheckBox2, *CheckBox3, *CheckBox1, *CheckBox4;
+    // Comment distinction.
+    QFrame* Panel2;
+    QLabel* Label1;
+    QRadioButton* RadioButton6;
+    QRadioButton* RadioButton7;
+    // Run buttons: Button7 tag 1 = a reading runs, Button8 tag 1 = it is paused.
+    TButton *Button9, *Button10, *Button8, *Button7, *Button6;
+    TStatusBar* StatusBar1;
+    // Menu items that a reading locks, and the ones it leaves alone.
+    QMenu* FileMenu;
+    QAction *File1, *Exit1, *VInfo1, *AInfo1, *TTSXML1, *Lexicon1, *Other1;
+
+    // Run states, as other windows test them.
+    bool readingInProgress() const;
+    bool paused() const;
+
     // The default settings file for a program folder: beside the program when
     // the folder is writable, else in the user's configuration folder.
     static std::string defaultIniPathFor(const QString& programFolder);
+
+    // Settings panel.
+    void RefreshSettingsPanel();
+    void SetCategoryEnabled(int category, bool on);
+    void Edit1Change();
+    void Button1Click();
+    void Button2Click();
+    void Edit5Change();
+    void Button5Click();
+    void CheckBox1Click();
+    void CheckBox2Click();
+    void CheckBox3Click();
+    void CheckBox4Click();
+    void RadioButton6Click();
+    void RadioButton4Click(); // the output switch
+    void Button3Click();
+    void Button4Click();
+    void Button12Click();
+    void Button13Click();
+
+    // Run controls.
+    void Button7Click();
+    void Button8Click();
+    void Button9Click();
+    void Button10Click();
+    void Button6Click();
+    void EnterRunningState();
+    void EnterIdleState();
+    void LockSettingsPanel();
+    void UnlockSettingsPanel();
+    void ShowRunState(bool running);
+    void lockMenu();
+    void unlockMenu();
+    void StatusBar1DrawPanel(QPainter& painter, int panel, const QRect& rect);
+    // The end-of-stream event of a category voice.
+    void VoiceEndStream();
+
+    // CEngineHost
+    void processPendingMessages() override;
+    void repaintProgress() override;
+    void setStatusText(const char* text) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -64,7 +152,22 @@ private:
     void createSpeechObjects();
     void StartReadingMessage();
 
+    void createMenu();
+    void nameControls();
+    void createSettingsPanel(QWidget* area);
+    void createRunControls(QWidget* area);
+    void connectSettingsPanel();
+    void commentSwitchClick(int category);
+    void flagSwitchClick(int category);
+    void categoryButtonClick(int category);
+    // A reading runs and is not paused; otherwise the panel is free.
+    bool isBusy() const;
+    // Format, volume and rate of a category, as its summary label shows them.
+    QString summaryText(int category) const;
+
     std::unique_ptr<CMsgPresenter> m_presenter;
+    // The refresh checks the distinction radio without checking both boxes.
+    bool m_refreshing = false;
 };
 
 // The one main window of the process, for the dialogs.

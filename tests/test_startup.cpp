@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenuBar>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -160,6 +161,9 @@ TEST_F(StartupTest, BatchFormPostsTheStartReadingMessageOnceTheVoiceDialogIsRead
     EXPECT_TRUE(main->isVisible());
     QCoreApplication::processEvents();
     EXPECT_FALSE(main->isVisible()) << "the batch form closes itself after its reading";
+    // a.txt does not exist: the run procedure's check refuses the reading.
+    ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
+    EXPECT_EQ(presenter.messages()[0].text, "入力テキスト・ファイルが存在しません");
 }
 
 TEST_F(StartupTest, UnreadableSettingsFileEndsStartupWithoutSaving)
@@ -248,7 +252,9 @@ TEST_F(StartupTest, WindowHasItsCaptionAndFixedClientSize)
 {
     auto main = start({});
     EXPECT_EQ(main->windowTitle(), QString("Orvel"));
-    EXPECT_EQ(main->size(), QSize(378, 325));
+    // The client area below the menu bar.
+    EXPECT_EQ(main->centralWidget()->size(), QSize(378, 325));
+    EXPECT_EQ(main->height(), main->menuBar()->sizeHint().height() + 325);
     EXPECT_EQ(main->minimumSize(), main->maximumSize());
     EXPECT_FALSE(main->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(main->windowFlags() & Qt::WindowMinimizeButtonHint);

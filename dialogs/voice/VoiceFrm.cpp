@@ -19,6 +19,12 @@ TVoiceForm::TVoiceForm(QWidget* parent) : QDialog(parent)
     FormCreate();
 }
 
+TVoiceForm::~TVoiceForm()
+{
+    if (g_voiceForm == this)
+        g_voiceForm = nullptr;
+}
+
 void TVoiceForm::FormCreate()
 {
     if (Startup::failureMark())

@@ -8,6 +8,10 @@ class TVoiceForm : public QDialog {
 
 public:
     explicit TVoiceForm(QWidget* parent = nullptr);
+    ~TVoiceForm() override;
+
+    // The category whose voice is being set, 1..4.
+    int Category = 1;
 
 private:
     void FormCreate();

@@ -1,0 +1,111 @@
+#include "app/FileDialogs.h"
+
+#include "engine/CodePage.h"
+#include "engine/Msg.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QUrl>
+
+#include <climits>
+#include <filesystem>
+
+namespace {
+
+struct Filter {
+    const char* text;    // what the list shows
+    const char* pattern; // what it matches here
+};
+
+struct DialogSetup {
+    Filter first;
+    const char* defaultSuffix; // nullptr: none
+    bool confirmOverwrite;
+};
+
+constexpr Filter kAll{"すべて(*.*)", "*"}; // "*.*" would hide names without a dot here
+
+DialogSetup setupFor(FileVariant variant, bool save)
+{
+    switch (variant) {
+    case FileVariant::SettingsFile:
+        return {{"設定ファイル(*.ini)", "*.ini"}, save ? "lst" : nullptr, save};
+    case FileVariant::InputText:
+        return {{"テキスト(*.txt)", "*.txt"}, nullptr, false};
+    case FileVariant::LexiconText:
+        return {{"テキストファイル(*.txt)", "*.txt"}, save ? "txt" : nullptr, save};
+    case FileVariant::WavOutput:
+        return {{"wavファイル(*.wav)", "*.wav"}, "wav", false};
+    }
+    return {kAll, nullptr, false};
+}
+
+QString qtFilter(const Filter& filter)
+{
+    return QString::fromUtf8(filter.text) + QStringLiteral(" (") + QString::fromUtf8(filter.pattern) + QLatin1Char(')');
+}
+
+// Shows the dialog; empty when cancelled.
+QString runDialog(QWidget* owner, FileVariant variant, bool save, const QString& initialName)
+{
+    const DialogSetup setup = setupFor(variant, save);
+    QFileDialog dialog(owner);
+    dialog.setObjectName(save ? QStringLiteral("SaveDialog") : QStringLiteral("OpenDialog"));
+    // Qt's own dialog: the same everywhere, and tests can drive it.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The list shows the texts alone; the patterns stay behind them.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (save && !setup.confirmOverwrite)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    const QStringList filters{qtFilter(setup.first), qtFilter(kAll)};
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.first());
+    if (setup.defaultSuffix)
+        dialog.setDefaultSuffix(QString::fromUtf8(setup.defaultSuffix));
+    if (!initialName.isEmpty())
+        dialog.selectFile(initialName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+bool tooLong(const QString& path) { return CodePage::fromQString(path).size() >= PATH_MAX; }
+
+} // namespace
+
+QString ChooseOpenFile(QWidget* owner, FileVariant variant, CMsg* msg, const QString& initialName)
+{
+    const QString path = runDialog(owner, variant, false, initialName);
+    if (!path.isEmpty() && tooLong(path)) {
+        msg->ReportUtf8(MSG_ERROR, "ファイル名が無効です");
+        return QString();
+    }
+    return path;
+}
+
+QString ChooseSaveFile(QWidget* owner, FileVariant variant, CMsg* msg, const QString& initialName)
+{
+    const QString path = runDialog(owner, variant, true, initialName);
+    if (path.isEmpty() || tooLong(path))
+        return QString();
+    const std::filesystem::path folder = std::filesystem::path(CodePage::fromQString(path)).parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !std::filesystem::exists(folder, ec)) {
+        std::filesystem::create_directories(folder, ec);
+        if (ec || !std::filesystem::is_directory(folder)) {
+            msg->ReportUtf8(MSG_ERROR, "出力先フォルダが作成できません");
+            return QString();
+        }
+    }
+    return path;
+}
+
+void OpenInShell(const std::string& path, CMsg* msg)
+{
+    if (path.size() >= PATH_MAX)
+        return;
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(CodePage::toQString(path))))
+        msg->ReportUtf8(MSG_ERROR, "[ShellExecute] " + CodePage::toUtf8(path) + " が開けません");
+}

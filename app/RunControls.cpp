@@ -1,0 +1,316 @@
+// The main window's run buttons, status bar, menu lock and run states.
+#include "app/Controls.h"
+#include "app/MainFrm.h"
+#include "app/StatusPanel.h"
+#include "engine/CodePage.h"
+#include "engine/File.h"
+#include "engine/Msg.h"
+#include "engine/RunChecks.h"
+#include "engine/Voice.h"
+#include "settings/Ini.h"
+#include "speech/SpResult.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QRadioButton>
+
+namespace {
+
+const QString kSearching = QStringLiteral("Searching");
+
+void processEvents() { QCoreApplication::processEvents(); }
+
+} // namespace
+
+void TOrvelMain::createMenu()
+{
+    FileMenu = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    File1 = FileMenu->menuAction();
+    Exit1 = FileMenu->addAction(QStringLiteral("終了(&X)"));
+    QMenu* info = menuBar()->addMenu(QStringLiteral("情報(&I)"));
+    VInfo1 = info->addAction(QStringLiteral("Voice(&V)..."));
+    AInfo1 = info->addAction(QStringLiteral("AudioOutput(&A)..."));
+    TTSXML1 = info->addAction(QStringLiteral("TTS XML(&T)..."));
+    Lexicon1 = menuBar()->addAction(QStringLiteral("辞書(&L)"));
+    Other1 = menuBar()->addAction(QStringLiteral("その他(&O)"));
+    connect(Exit1, &QAction::triggered, this, &TOrvelMain::Button6Click);
+}
+
+void TOrvelMain::createRunControls(QWidget* area)
+{
+    const auto button = [area](int x, const char* caption) {
+        auto* b = new TButton(QString::fromUtf8(caption), area);
+        b->setGeometry(x, 270, 68, 25);
+        return b;
+    };
+    Button9 = button(7, "もう一度");
+    Button10 = button(81, "次の行へ");
+    Button8 = button(155, "一時停止");
+    Button7 = button(229, "実行");
+    Button6 = button(303, "終了");
+    Button9->hide();
+    Button10->hide();
+    Button8->hide();
+    connect(Button7, &QPushButton::clicked, this, &TOrvelMain::Button7Click);
+    connect(Button8, &QPushButton::clicked, this, &TOrvelMain::Button8Click);
+    connect(Button9, &QPushButton::clicked, this, &TOrvelMain::Button9Click);
+    connect(Button10, &QPushButton::clicked, this, &TOrvelMain::Button10Click);
+    connect(Button6, &QPushButton::clicked, this, &TOrvelMain::Button6Click);
+
+    StatusBar1 = new TStatusBar(area);
+    StatusBar1->setGeometry(0, 306, 378, 19);
+    StatusBar1->addPanel(56, Qt::AlignHCenter, QStringLiteral("Ready"));
+    StatusBar1->addPanel(32, Qt::AlignRight, QStringLiteral("100%"));
+    StatusBar1->addPanel(200, Qt::AlignLeft, QStringLiteral("Bar"), true);
+    StatusBar1->addPanel(48, Qt::AlignRight, QStringLiteral("1234行目"));
+    StatusBar1->onDrawPanel = [this](QPainter& painter, int panel, const QRect& rect) {
+        StatusBar1DrawPanel(painter, panel, rect);
+    };
+}
+
+bool TOrvelMain::readingInProgress() const { return Button7->Tag == 1; }
+
+bool TOrvelMain::paused() const { return Button8->Tag == 1; }
+
+bool TOrvelMain::isBusy() const { return readingInProgress() && !paused(); }
+
+void TOrvelMain::Button7Click()
+{
+    Button7->setEnabled(false);
+    if (readingInProgress()) {
+        Engine->Stop();
+        if (paused())
+            Engine->Resume(); // so that the purge can finish
+        processEvents();
+        return;
+    }
+
+    RunCheckInput input;
+    input.inputField = CodePage::fromQString(Edit1->text());
+    input.wavField = CodePage::fromQString(Edit5->text());
+    input.bodyChecked = CheckBox2->isChecked();
+    input.commentChecked = CheckBox3->isChecked();
+    const RunCheckResult check =
+        checkBeforeRun(input, Ini.get(), Msg.get(), Voice[0].get(), Voice[1].get(), &processEvents);
+    if (!check.ok) {
+        Button7->setEnabled(true);
+        QWidget* const targets[] = {nullptr, Button1, Edit1, CheckBox2, Button4, Button5, Button3, Button12, Button13};
+        if (QWidget* target = targets[int(check.focus)])
+            target->setFocus();
+        return;
+    }
+
+    Engine->VoiceCategory = Ini->COMMENT && Ini->COMMENT_TYPE == 2 ? 2 : 1;
+    EnterRunningState();
+    ShowRunState(true);
+    processEvents();
+    Button7->setEnabled(true);
+    try {
+        Engine->Run();
+    } catch (...) {
+        // The general error report shows it; the window must not stay locked.
+        EnterIdleState();
+        ShowRunState(false);
+        Button7->setEnabled(true);
+        throw;
+    }
+    EnterIdleState();
+    ShowRunState(false);
+    Button7->setEnabled(true);
+    if (CloseRequested)
+        close();
+    processEvents();
+}
+
+void TOrvelMain::Button8Click()
+{
+    if (!paused()) {
+        if (StatusBar1->panelText(0) != kSearching) {
+            Engine->Pause();
+            Button8->setText(QStringLiteral("再開"));
+            Button8->Tag = 1;
+            UnlockSettingsPanel(); // voices and categories can change while paused
+            Button9->setEnabled(false);
+            Button10->setEnabled(false);
+            StatusBar1->setPanelText(0, QStringLiteral("Paused"));
+        }
+    } else {
+        bool ok = true;
+        if (Ini->COMMENT && !CheckBox2->isChecked() && !CheckBox3->isChecked()) {
+            Msg->ReportUtf8(MSG_INFO, "読み分ける時は少なくとも１つの対象（本文orコメント）を選んでください");
+            CheckBox2->setFocus();
+            ok = false;
+        } else if (Ini->COMMENT && Ini->IN_CMNT_LEN == 0) {
+            Msg->ReportUtf8(MSG_INFO, "コメント行の条件を指定してください");
+            Button4->setFocus();
+            ok = false;
+        }
+        if (ok) {
+            LockSettingsPanel();
+            Engine->Resume();
+            Button8->setText(QStringLiteral("一時停止"));
+            Button8->Tag = 0;
+            Button9->setEnabled(true);
+            Button10->setEnabled(true);
+            StatusBar1->setPanelText(0, Ini->WAV_OUT ? QStringLiteral("Writing") : QStringLiteral("Speaking"));
+        }
+    }
+    processEvents();
+}
+
+void TOrvelMain::Button9Click()
+{
+    if (StatusBar1->panelText(0) != kSearching)
+        Engine->Again();
+}
+
+void TOrvelMain::Button10Click()
+{
+    if (StatusBar1->panelText(0) != kSearching)
+        Engine->Next();
+}
+
+void TOrvelMain::Button6Click() { close(); }
+
+void TOrvelMain::EnterRunningState()
+{
+    Button7->Tag = 1;
+    Button7->setText(QStringLiteral("中止"));
+    Button8->setText(QStringLiteral("一時停止"));
+    Button8->Tag = 0;
+    Button8->show();
+    for (QWidget* w :
+         {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2),
+          static_cast<QWidget*>(RadioButton4), static_cast<QWidget*>(RadioButton5), static_cast<QWidget*>(Button5)})
+        w->setEnabled(false);
+    lockMenu();
+    LockSettingsPanel();
+    for (TButton* b : {Button9, Button10}) {
+        b->show();
+        b->setEnabled(true);
+    }
+}
+
+void TOrvelMain::EnterIdleState()
+{
+    Button7->Tag = 0;
+    Button7->setText(QStringLiteral("実行"));
+    Button8->hide();
+    for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2),
+                       static_cast<QWidget*>(RadioButton4), static_cast<QWidget*>(RadioButton5)})
+        w->setEnabled(true);
+    Button5->setEnabled(Ini->WAV_OUT != 0);
+    unlockMenu();
+    UnlockSettingsPanel();
+    Button9->hide();
+    Button10->hide();
+}
+
+void TOrvelMain::lockMenu()
+{
+    for (QAction* item : {File1, VInfo1, Lexicon1, Other1})
+        item->setEnabled(false);
+}
+
+void TOrvelMain::unlockMenu()
+{
+    for (QAction* item : {File1, VInfo1, Other1})
+        item->setEnabled(true);
+    Lexicon1->setEnabled(LexiconEnabled);
+}
+
+void TOrvelMain::LockSettingsPanel()
+{
+    for (TButton* b : {Button3, Button4, Button12, Button13})
+        b->setEnabled(false);
+    for (TShape* s : {Shape3, Shape4, Shape12, Shape13})
+        s->setFilled(false);
+    const std::pair<QLineEdit*, QCheckBox*> rows[] = {
+        {Edit3, CheckBox2}, {Edit4, CheckBox3}, {Edit6, CheckBox1}, {Edit10, CheckBox4}};
+    for (const auto& [summary, box] : rows)
+        if (summary->text().isEmpty())
+            box->setEnabled(false);
+}
+
+void TOrvelMain::UnlockSettingsPanel()
+{
+    const std::pair<QLineEdit*, QCheckBox*> rows[] = {
+        {Edit3, CheckBox2}, {Edit4, CheckBox3}, {Edit6, CheckBox1}, {Edit10, CheckBox4}};
+    for (const auto& [summary, box] : rows) {
+        if (!readingInProgress())
+            box->setEnabled(true);
+        else if (summary->text().isEmpty())
+            box->setEnabled(false);
+    }
+    SetCategoryEnabled(1, true);
+    SetCategoryEnabled(3, CheckBox1->isChecked());
+    SetCategoryEnabled(4, CheckBox4->isChecked());
+    if (RadioButton6->isChecked()) {
+        CheckBox2->hide();
+        CheckBox3->hide();
+        SetCategoryEnabled(2, false);
+    } else {
+        CheckBox2->show();
+        CheckBox3->show();
+        SetCategoryEnabled(2, CheckBox3->isChecked());
+    }
+}
+
+void TOrvelMain::ShowRunState(bool running)
+{
+    if (running) {
+        StatusBar1->setPanelText(0, Ini->WAV_OUT ? QStringLiteral("Writing") : QStringLiteral("Speaking"));
+        StatusBar1->setPanelText(1, QStringLiteral("0%"));
+    } else {
+        StatusBar1->setPanelText(0, QStringLiteral("Ready"));
+        StatusBar1->setPanelText(1, QString());
+    }
+    StatusBar1->setPanelText(3, QString());
+    StatusBar1->repaint();
+}
+
+void TOrvelMain::StatusBar1DrawPanel(QPainter& painter, int panel, const QRect& rect)
+{
+    if (panel != 2 || !Engine || !Engine->running() || !Engine->fileIn())
+        return; // a clear brush: nothing shows
+    const CFileIn* in = Engine->fileIn();
+    const unsigned percent = progressPercent(Engine->bytesConsumed(), in->FileSize);
+    StatusBar1->setPanelText(1, QString::number(percent) + QLatin1Char('%'));
+    StatusBar1->setPanelText(3, QString::number(in->LineCount) + QStringLiteral("行目"));
+    const int right = rect.left() - 1 + int(percent * unsigned(rect.width()) / 100);
+    if (right > rect.left() + 1)
+        painter.fillRect(QRect(QPoint(rect.left() + 1, rect.top() + 2), QPoint(right, rect.bottom() - 2)),
+                         QColor(0, 0, 128));
+}
+
+void TOrvelMain::VoiceEndStream()
+{
+    if (!Engine)
+        return;
+    const int result = Engine->LastResult();
+    if (result == 0)
+        return;
+    if (result == int(SPERR_ENGINE_RESPONSE_INVALID))
+        Msg->ReportUtf8(MSG_ERROR,
+                        "このテキストは一行の長さが長すぎるなどの原因により、Voiceエンジン側で処理ができません。\n"
+                        "使用されたメモリが解放されていない可能性があるため、一旦、Orvelを終了させてください。");
+    else
+        Msg->ReportUtf8(MSG_ERROR, "SAPI 5.1: LastHResult = " + std::to_string(result));
+}
+
+void TOrvelMain::processPendingMessages() { processEvents(); }
+
+void TOrvelMain::repaintProgress()
+{
+    // Lines passed over come by the million: their paints are coalesced into
+    // the next handling of messages. Every line read aloud is shown at once.
+    if (StatusBar1->panelText(0) == kSearching)
+        StatusBar1->update();
+    else
+        StatusBar1->repaint();
+}
+
+void TOrvelMain::setStatusText(const char* text) { StatusBar1->setPanelText(0, QString::fromLatin1(text)); }

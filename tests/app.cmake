@@ -1,0 +1,10 @@
+# The main window: settings panel, file dialogs, run checks (no sound needed).
+orvel_test(test_mainwindow SOURCES test_mainwindow.cpp LIBS orvel_gui Qt6::Test)
+# Readings from the window, into WAV files and to the sound server, and the batch form.
+orvel_test(test_mainwindow_reading SOURCES test_mainwindow_reading.cpp LIBS orvel_gui Qt6::Test
+  LABELS sound-server)
+add_dependencies(test_mainwindow_reading orvel)
+
+# Renders the idle window and the window during a reading to PNG files.
+add_executable(orvel-screenshots test_mainwindow_screenshots.cpp)
+target_link_libraries(orvel-screenshots PRIVATE orvel_gui)

@@ -1,0 +1,576 @@
+// The main window without reading: layout, settings panel handlers, run
+// checks that refuse a reading, and the shared file dialogs.
+#include "app/Controls.h"
+#include "app/FileDialogs.h"
+#include "app/MainFrm.h"
+#include "app/Startup.h"
+#include "app/StatusPanel.h"
+#include "dialogs/voice/VoiceFrm.h"
+#include "engine/FormatCatalog.h"
+#include "engine/Msg.h"
+#include "settings/Ini.h"
+#include "speech/SpTypes.h"
+#include "speech/SpVoice.h"
+#include "tests/support/Recorder.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <climits>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs f on the next modal file dialog once it is shown.
+void onNextFileDialog(std::function<void(QFileDialog*)> f, int triesLeft = 200)
+{
+    QTimer::singleShot(5, [f = std::move(f), triesLeft] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+            f(dialog);
+        else if (triesLeft > 0)
+            onNextFileDialog(f, triesLeft - 1);
+    });
+}
+
+// Records what the desktop would be asked to open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        Startup::setFailureMark(0);
+        QDir::setCurrent(dir.path());
+        spSetEventDispatcher([](std::function<void()> call) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
+        });
+    }
+    void TearDown() override
+    {
+        main.reset();
+        spSetEventDispatcher(nullptr);
+    }
+
+    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
+
+    // Starts the window with a settings file holding these lines ("" for none).
+    void start(const std::string& settings)
+    {
+        StartOptions options;
+        if (!settings.empty()) {
+            std::ofstream(path("start.ini"), std::ios::binary) << settings;
+            options.arguments = {dir.filePath("start.ini")};
+        }
+        options.programFolder = dir.path();
+        options.presenter = &presenter;
+        main = std::make_unique<TOrvelMain>(options);
+        new TVoiceForm(main.get()); // the window owns it
+        ASSERT_TRUE(main->VoiceDialogReady);
+        main->show();
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    }
+
+    // A window ready to read in.txt into out.wav with one body voice.
+    void startReady()
+    {
+        std::ofstream(path("in.txt"), std::ios::binary) << "one\r\n";
+        start("[File]\r\nIN_TEXT=" + path("in.txt") + "\r\nOUT_WAV=" + path("out.wav") +
+              "\r\nWAV_OUT=ON\r\n[Voice]\r\nVOICE1=eSpeak NG English (America)\r\n");
+    }
+
+    void setBusy(bool running, bool paused)
+    {
+        main->Button7->Tag = running ? 1 : 0;
+        main->Button8->Tag = paused ? 1 : 0;
+    }
+
+    QTemporaryDir dir;
+    RecordingPresenter presenter;
+    std::unique_ptr<TOrvelMain> main;
+};
+
+// --- Layout -------------------------------------------------------------
+
+TEST_F(MainWindowTest, RunButtonsStatusPanelsAndMenuAreLaidOutAsDesigned)
+{
+    start("");
+    EXPECT_EQ(main->centralWidget()->size(), QSize(378, 325));
+    EXPECT_EQ(QFontInfo(main->font()).family(), QString("IPAPGothic")) << "Japanese captions need the font";
+    struct ButtonRow {
+        TButton* button;
+        int x;
+        const char* caption;
+        bool visible;
+    };
+    for (const ButtonRow& row : {ButtonRow{main->Button9, 7, "もう一度", false},
+                                 {main->Button10, 81, "次の行へ", false},
+                                 {main->Button8, 155, "一時停止", false},
+                                 {main->Button7, 229, "実行", true},
+                                 {main->Button6, 303, "終了", true}}) {
+        EXPECT_EQ(row.button->geometry(), QRect(row.x, 270, 68, 25)) << row.caption;
+        EXPECT_EQ(row.button->text(), QString::fromUtf8(row.caption));
+        EXPECT_EQ(row.button->isVisible(), row.visible) << row.caption;
+    }
+    const int widths[] = {56, 32, 200, 48};
+    const char* texts[] = {"Ready", "", "Bar", ""};
+    ASSERT_EQ(main->StatusBar1->panelCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(main->StatusBar1->panelRect(i).width(), widths[i]);
+        EXPECT_EQ(main->StatusBar1->panelText(i), QString(texts[i])) << i;
+    }
+    EXPECT_EQ(main->File1->text(), QString("ファイル(&F)"));
+    EXPECT_EQ(main->VInfo1->text(), QString("Voice(&V)..."));
+    EXPECT_EQ(main->Lexicon1->text(), QString("辞書(&L)"));
+    EXPECT_EQ(main->Other1->text(), QString("その他(&O)"));
+    // Nothing of the panel hides another control or leaves the client area.
+    const QList<QWidget*> controls = main->centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* a : controls) {
+        EXPECT_TRUE(main->centralWidget()->rect().contains(a->geometry())) << a->objectName().toStdString();
+        if (qobject_cast<TShape*>(a))
+            continue; // a shape lies behind its button by design
+        for (QWidget* b : controls)
+            if (a != b && !qobject_cast<TShape*>(b)) {
+                EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                    << a->objectName().toStdString() << " overlaps " << b->objectName().toStdString();
+            }
+    }
+}
+
+TEST_F(MainWindowTest, FirstStartMarksEverySettingStillToBeGiven)
+{
+    start("");
+    EXPECT_TRUE(main->Shape1->filled());
+    EXPECT_FALSE(main->Button2->isEnabled());
+    EXPECT_TRUE(main->RadioButton4->isChecked());
+    EXPECT_FALSE(main->Edit5->isEnabled());
+    EXPECT_FALSE(main->Button5->isEnabled());
+    EXPECT_FALSE(main->Shape5->filled());
+    EXPECT_TRUE(main->RadioButton6->isChecked());
+    EXPECT_TRUE(main->Shape3->filled()) << "the body category has no voice";
+    EXPECT_FALSE(main->Label3->isVisibleTo(main.get()));
+    EXPECT_FALSE(main->Button4->isEnabled());
+    EXPECT_FALSE(main->CheckBox2->isVisibleTo(main.get()));
+    EXPECT_FALSE(main->Button12->isEnabled());
+    EXPECT_FALSE(main->Shape12->filled());
+}
+
+// --- Input and output rows ---------------------------------------------
+
+struct InputFieldCase {
+    const char* name;
+    const char* typed;
+    const char* setting;
+};
+
+class InputField : public MainWindowTest, public ::testing::WithParamInterface<InputFieldCase> {};
+
+TEST_P(InputField, IsTrimmedIntoTheSettingAndMarksAnEmptyPath)
+{
+    start("");
+    main->Edit1->setText("x");
+    main->Edit1->setText(QString::fromUtf8(GetParam().typed));
+    EXPECT_EQ(main->Ini->IN_TEXT, GetParam().setting);
+    const bool empty = *GetParam().setting == 0;
+    EXPECT_EQ(main->Shape1->filled(), empty);
+    EXPECT_EQ(main->Button2->isEnabled(), !empty);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InputField,
+                         ::testing::Values(InputFieldCase{"BlanksOnly", "  \t  ", ""},
+                                           InputFieldCase{"BlanksAround", " \t a b.txt \r", "a b.txt"},
+                                           InputFieldCase{"Plain", "テキスト.txt", "テキスト.txt"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, OutputRadiosSwitchTheWavRowAndKeepEachVoiceFormat)
+{
+    start("");
+    FormatCatalog::setType(main->Voice[1].get(), 22);
+    main->RadioButton5->click();
+    EXPECT_EQ(main->Ini->WAV_OUT, 1);
+    EXPECT_TRUE(main->Edit5->isEnabled());
+    EXPECT_TRUE(main->Button5->isEnabled());
+    EXPECT_TRUE(main->Shape5->filled()) << "no WAV path yet";
+    main->Edit5->setText(" out.wav ");
+    EXPECT_EQ(main->Ini->OUT_WAV, "out.wav");
+    EXPECT_FALSE(main->Shape5->filled());
+    main->RadioButton4->click();
+    EXPECT_EQ(main->Ini->WAV_OUT, 0);
+    EXPECT_FALSE(main->Edit5->isEnabled());
+    EXPECT_FALSE(main->Button5->isEnabled());
+    EXPECT_TRUE(main->Button7->isEnabled());
+    EXPECT_EQ(FormatCatalog::currentType(main->Voice[1].get()), 22);
+}
+
+TEST_F(MainWindowTest, EditOpensTheTrimmedPathThroughTheDesktopUnlessTooLong)
+{
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler("file", &recorder, "open");
+    start("");
+    main->Edit1->setText("  " + dir.filePath("a.txt") + " ");
+    main->Button2Click();
+    ASSERT_EQ(recorder.urls.size(), 1);
+    EXPECT_EQ(recorder.urls[0], QUrl::fromLocalFile(dir.filePath("a.txt")));
+    main->Edit1->setText("/" + QString(PATH_MAX, 'a'));
+    main->Button2Click();
+    EXPECT_EQ(recorder.urls.size(), 1);
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+    QDesktopServices::unsetUrlHandler("file");
+}
+
+// --- Category switches and the comment distinction -----------------------
+
+enum class RunState { Idle, Paused, Busy };
+
+class UncheckBothKinds : public MainWindowTest, public ::testing::WithParamInterface<RunState> {};
+
+TEST_P(UncheckBothKinds, SwitchesToNoDistinctionOnlyWhileARunningReadingIsNotPaused)
+{
+    start("[Voice]\r\nVOICE1=a\r\nVOICE2=b\r\n");
+    main->RadioButton7->click();
+    ASSERT_TRUE(main->CheckBox2->isChecked() && main->CheckBox3->isChecked());
+    setBusy(GetParam() != RunState::Idle, GetParam() == RunState::Paused);
+    main->CheckBox2->click();
+    main->CheckBox3->click();
+    if (GetParam() == RunState::Busy) {
+        EXPECT_TRUE(main->RadioButton6->isChecked());
+        EXPECT_EQ(main->Ini->COMMENT, 0);
+        EXPECT_FALSE(main->CheckBox2->isVisibleTo(main.get()));
+    } else {
+        EXPECT_TRUE(main->RadioButton7->isChecked());
+        EXPECT_EQ(main->Ini->COMMENT, 1);
+        EXPECT_FALSE(main->CheckBox2->isChecked() || main->CheckBox3->isChecked());
+        EXPECT_EQ(main->Ini->COMMENT_TYPE, 0);
+        EXPECT_FALSE(main->Button3->isEnabled());
+    }
+    setBusy(false, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, UncheckBothKinds, ::testing::Values(RunState::Idle, RunState::Paused, RunState::Busy),
+                         [](const auto& info) {
+                             return std::string(info.param == RunState::Idle     ? "Idle"
+                                                : info.param == RunState::Paused ? "Paused"
+                                                                                 : "Busy");
+                         });
+
+TEST_F(MainWindowTest, OneKindAtATimeSetsCommentType)
+{
+    start("[Voice]\r\nVOICE1=a\r\nVOICE2=b\r\n");
+    main->RadioButton7->click();
+    EXPECT_EQ(main->Ini->COMMENT_TYPE, 0);
+    main->CheckBox3->click();
+    EXPECT_EQ(main->Ini->COMMENT_TYPE, 1);
+    EXPECT_FALSE(main->Button4->isEnabled());
+    main->CheckBox3->click();
+    main->CheckBox2->click();
+    EXPECT_EQ(main->Ini->COMMENT_TYPE, 2);
+    EXPECT_FALSE(main->Button3->isEnabled());
+    EXPECT_TRUE(main->Button4->isEnabled());
+}
+
+class DistinguishWhileBusy : public MainWindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DistinguishWhileBusy, NeedsACommentVoice)
+{
+    const bool commentVoice = GetParam();
+    start(std::string("[Voice]\r\nVOICE1=a\r\n") + (commentVoice ? "VOICE2=b\r\n" : ""));
+    setBusy(true, false);
+    main->RadioButton7->click();
+    EXPECT_EQ(main->Ini->COMMENT, commentVoice ? 1 : 0);
+    EXPECT_EQ(main->CheckBox3->isEnabled(), commentVoice);
+    EXPECT_TRUE(main->CheckBox2->isEnabled());
+    EXPECT_TRUE(main->Edit4->isEnabled());
+    setBusy(false, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommentVoice, DistinguishWhileBusy, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Chosen" : "Missing"); });
+
+TEST_F(MainWindowTest, LineNumberAndEofSwitchesTurnTheirCategoryOnAndOff)
+{
+    start("[Voice]\r\nVOICE3=a\r\n");
+    main->CheckBox1->click();
+    EXPECT_EQ(main->Ini->LINENO, 1);
+    EXPECT_TRUE(main->Button12->isEnabled());
+    EXPECT_TRUE(main->Label6->isVisibleTo(main.get()));
+    main->CheckBox4->click();
+    EXPECT_EQ(main->Ini->EOFMSG, 1);
+    EXPECT_TRUE(main->Shape13->filled()) << "the EOF notice has no voice";
+    main->CheckBox4->click();
+    EXPECT_EQ(main->Ini->EOFMSG, 0);
+    EXPECT_FALSE(main->Button13->isEnabled());
+    EXPECT_FALSE(main->Shape13->filled());
+}
+
+struct LoadCase {
+    int commentType;
+    bool body, comment;
+};
+
+class RefreshAfterLoad : public MainWindowTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(RefreshAfterLoad, ShowsTheDistinctionAndKeepsTheLoadedCommentType)
+{
+    const LoadCase& c = GetParam();
+    start("[Voice]\r\nVOICE1=a\r\nVOICE2=b\r\n");
+    ASSERT_TRUE(main->RadioButton6->isChecked());
+    std::ofstream(path("load.ini"), std::ios::binary)
+        << "[File]\r\nCOMMENT=ON\r\nCOMMENT_TYPE=" << c.commentType << "\r\nIN_CMNT=//\r\n";
+    ASSERT_TRUE(main->Ini->ReadIni(path("load.ini")));
+    main->RefreshSettingsPanel();
+    EXPECT_TRUE(main->RadioButton7->isChecked());
+    EXPECT_EQ(main->CheckBox2->isChecked(), c.body);
+    EXPECT_EQ(main->CheckBox3->isChecked(), c.comment);
+    EXPECT_EQ(main->Ini->COMMENT_TYPE, c.commentType);
+    EXPECT_EQ(main->Ini->COMMENT, 1);
+    EXPECT_EQ(main->Button3->isEnabled(), c.body);
+    EXPECT_EQ(main->Button4->isEnabled(), c.comment);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommentType, RefreshAfterLoad,
+                         ::testing::Values(LoadCase{0, true, true}, LoadCase{1, true, false}, LoadCase{2, false, true}),
+                         [](const auto& info) { return "Type" + std::to_string(info.param.commentType); });
+
+// --- Run checks ----------------------------------------------------------
+
+struct RunCheckCase {
+    const char* name;
+    std::function<void(MainWindowTest&, TOrvelMain&)> setup;
+    const char* message;
+    int kind;
+    const char* focus;
+};
+
+class RunCheck : public MainWindowTest, public ::testing::WithParamInterface<RunCheckCase> {
+public:
+    std::string pathOf(const char* name) const { return path(name); }
+};
+
+void distinguish(TOrvelMain& m, const char* marker)
+{
+    m.Ini->setCommentMarker(marker);
+    m.RadioButton7->click();
+}
+
+TEST_P(RunCheck, RefusesWithItsMessageAndFocus)
+{
+    const RunCheckCase& c = GetParam();
+    startReady();
+    c.setup(*this, *main);
+    presenter.clear();
+    main->Button7->click();
+    ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
+    EXPECT_EQ(presenter.messages()[0].text, c.message);
+    EXPECT_EQ(presenter.messages()[0].kind, c.kind);
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), c.focus);
+    EXPECT_TRUE(main->Button7->isEnabled());
+    EXPECT_EQ(main->Button7->Tag, 0);
+    EXPECT_EQ(main->Button7->text(), QString("実行"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("out.wav")));
+}
+
+using Fx = MainWindowTest;
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunCheck,
+    ::testing::Values(
+        RunCheckCase{"EmptyInput", [](Fx&, TOrvelMain& m) { m.Edit1->setText(" "); },
+                     "入力Textファイルを指定してください", MSG_INFO, "Button1"},
+        RunCheckCase{"MissingInput", [](Fx&, TOrvelMain& m) { m.Edit1->setText(m.Edit1->text() + ".gone"); },
+                     "入力テキスト・ファイルが存在しません", MSG_ERROR, "Edit1"},
+        // The existence check takes the field as shown, blanks and all.
+        RunCheckCase{"InputWithBlanks", [](Fx&, TOrvelMain& m) { m.Edit1->setText(" " + m.Edit1->text()); },
+                     "入力テキスト・ファイルが存在しません", MSG_ERROR, "Edit1"},
+        RunCheckCase{"NoKindToRead",
+                     [](Fx&, TOrvelMain& m) {
+                         m.Ini->VOICE2 = "b";
+                         distinguish(m, "//");
+                         m.CheckBox2->click();
+                         m.CheckBox3->click();
+                     },
+                     "読み分ける時は少なくとも１つの対象（本文orコメント）を選んでください", MSG_INFO, "CheckBox2"},
+        RunCheckCase{"NoCommentMarker", [](Fx&, TOrvelMain& m) { distinguish(m, ""); },
+                     "コメント行の条件を指定してください", MSG_INFO, "Button4"},
+        RunCheckCase{"NoWavPath", [](Fx&, TOrvelMain& m) { m.Edit5->setText("  "); }, "WAVファイルを指定してください",
+                     MSG_INFO, "Button5"},
+        RunCheckCase{"NoBodyVoice", [](Fx&, TOrvelMain& m) { m.Ini->VOICE1.clear(); },
+                     "本文の読み上げに使う声を指定してください", MSG_INFO, "Button3"},
+        RunCheckCase{"NoCommentVoice", [](Fx&, TOrvelMain& m) { distinguish(m, "//"); },
+                     "コメントの読み上げに使う声を指定してください", MSG_INFO, "Button4"},
+        RunCheckCase{"NoLineNumberVoice", [](Fx&, TOrvelMain& m) { m.CheckBox1->click(); },
+                     "行番号の読み上げに使う声を指定してください", MSG_INFO, "Button12"},
+        RunCheckCase{"NoEofVoice", [](Fx&, TOrvelMain& m) { m.CheckBox4->click(); },
+                     "EOF通知に使う声を指定してください", MSG_INFO, "Button13"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, OverwriteAnsweredNoLeavesTheWavFileAndTheWindowIdle)
+{
+    startReady();
+    std::ofstream(path("out.wav"), std::ios::binary) << "keep";
+    presenter.answerNext(MSG_NO);
+    main->Button7->click();
+    ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
+    EXPECT_TRUE(presenter.messages()[0].question);
+    EXPECT_EQ(presenter.messages()[0].kind, MSG_WARNING);
+    EXPECT_EQ(presenter.messages()[0].text, "すでにあるWAVファイルを上書きしてよろしいですか？");
+    EXPECT_EQ(readFile(path("out.wav")), "keep");
+    EXPECT_EQ(main->Button7->Tag, 0);
+    EXPECT_TRUE(main->Button7->isEnabled());
+    EXPECT_EQ(main->StatusBar1->panelText(0), QString("Ready"));
+}
+
+// --- Shared file dialogs -------------------------------------------------
+
+struct DialogCase {
+    const char* name;
+    bool save;
+    FileVariant variant;
+    const char* firstFilter;
+    const char* suffix;
+    bool confirmOverwrite;
+};
+
+class FileDialogVariant : public MainWindowTest, public ::testing::WithParamInterface<DialogCase> {};
+
+TEST_P(FileDialogVariant, HasItsFiltersSuffixAndOptions)
+{
+    const DialogCase& c = GetParam();
+    start("");
+    bool seen = false;
+    onNextFileDialog([&](QFileDialog* d) {
+        seen = true;
+        auto* types = d->findChild<QComboBox*>("fileTypeCombo");
+        EXPECT_TRUE(types);
+        if (types) {
+            QStringList shown;
+            for (int i = 0; i < types->count(); ++i)
+                shown << types->itemText(i);
+            EXPECT_EQ(shown, QStringList({QString::fromUtf8(c.firstFilter), "すべて(*.*)"}));
+            EXPECT_EQ(types->currentIndex(), 0);
+        }
+        EXPECT_EQ(d->defaultSuffix(), QString(c.suffix));
+        EXPECT_EQ(d->acceptMode(), c.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        if (c.save)
+            EXPECT_EQ(!d->testOption(QFileDialog::DontConfirmOverwrite), c.confirmOverwrite);
+        else
+            EXPECT_EQ(d->fileMode(), QFileDialog::ExistingFile);
+        d->reject();
+    });
+    const QString chosen = c.save ? ChooseSaveFile(main.get(), c.variant, main->Msg.get())
+                                  : ChooseOpenFile(main.get(), c.variant, main->Msg.get());
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(chosen.isEmpty());
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileDialogVariant,
+    ::testing::Values(
+        DialogCase{"OpenSettings", false, FileVariant::SettingsFile, "設定ファイル(*.ini)", "", false},
+        DialogCase{"OpenInputText", false, FileVariant::InputText, "テキスト(*.txt)", "", false},
+        DialogCase{"OpenLexiconText", false, FileVariant::LexiconText, "テキストファイル(*.txt)", "", false},
+        DialogCase{"SaveSettings", true, FileVariant::SettingsFile, "設定ファイル(*.ini)", "lst", true},
+        DialogCase{"SaveWav", true, FileVariant::WavOutput, "wavファイル(*.wav)", "wav", false},
+        DialogCase{"SaveLexiconText", true, FileVariant::LexiconText, "テキストファイル(*.txt)", "txt", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, SettingsSavedUnderANameWithoutExtensionGetLst)
+{
+    start("");
+    onNextFileDialog([&](QFileDialog* d) {
+        d->selectFile(dir.filePath("mine"));
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    EXPECT_EQ(ChooseSaveFile(main.get(), FileVariant::SettingsFile, main->Msg.get()), dir.filePath("mine.lst"));
+}
+
+TEST_F(MainWindowTest, InputTextChosenInTheDialogFillsTheFieldAndOffersItNextTime)
+{
+    start("");
+    std::ofstream(path("a.txt")) << "a\r\n";
+    onNextFileDialog([&](QFileDialog* d) {
+        d->selectFile(dir.filePath("a.txt"));
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    main->Button1->click();
+    EXPECT_EQ(main->Edit1->text(), dir.filePath("a.txt"));
+    EXPECT_EQ(main->Ini->IN_TEXT, path("a.txt"));
+    EXPECT_FALSE(main->Shape1->filled());
+    QString offered;
+    onNextFileDialog([&](QFileDialog* d) {
+        offered = d->selectedFiles().value(0);
+        d->reject();
+    });
+    main->Button1->click();
+    EXPECT_EQ(offered, dir.filePath("a.txt"));
+    EXPECT_EQ(main->Edit1->text(), dir.filePath("a.txt")) << "cancelling keeps the path";
+}
+
+TEST_F(MainWindowTest, WavPathInAMissingFolderCreatesIt)
+{
+    start("");
+    main->RadioButton5->click();
+    onNextFileDialog([&](QFileDialog* d) {
+        d->selectFile(dir.filePath("new/sub/out.wav"));
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    main->Button5->click();
+    EXPECT_TRUE(QFileInfo(dir.filePath("new/sub")).isDir());
+    EXPECT_EQ(main->Edit5->text(), dir.filePath("new/sub/out.wav"));
+    EXPECT_EQ(main->Ini->OUT_WAV, path("new/sub/out.wav"));
+    EXPECT_FALSE(main->Shape5->filled());
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+}
+
+TEST_F(MainWindowTest, WavPathWhoseFolderCannotBeCreatedIsRefused)
+{
+    start("");
+    main->RadioButton5->click();
+    main->Edit5->setText(dir.filePath("old.wav"));
+    std::ofstream(path("plain")) << "a file, not a folder";
+    onNextFileDialog([&](QFileDialog* d) {
+        d->selectFile(dir.filePath("plain/sub/out.wav"));
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    main->Button5->click();
+    ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
+    EXPECT_EQ(presenter.messages()[0].text, "出力先フォルダが作成できません");
+    EXPECT_EQ(presenter.messages()[0].kind, MSG_ERROR);
+    EXPECT_EQ(main->Edit5->text(), dir.filePath("old.wav"));
+}
+
+} // namespace
+
+#include "test_mainwindow.moc"

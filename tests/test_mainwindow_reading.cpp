@@ -1,0 +1,360 @@
+// Readings started from the main window: run states, pause, stop, close,
+// progress, engine failures, and the batch form of the program.
+#include "app/Controls.h"
+#include "app/MainFrm.h"
+#include "app/Startup.h"
+#include "app/StatusPanel.h"
+#include "dialogs/voice/VoiceFrm.h"
+#include "engine/File.h"
+#include "engine/Msg.h"
+#include "engine/Voice.h"
+#include "settings/Ini.h"
+#include "speech/SpTesting.h"
+#include "speech/SpTypes.h"
+#include "speech/SpVoice.h"
+#include "tests/support/Recorder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// What the state table of the window shows at one moment.
+struct State {
+    QString run;
+    bool runEnabled;
+    int runTag;
+    bool pauseVisible;
+    QString pause;
+    int pauseTag;
+    bool againVisible, againEnabled;
+    QString status;
+    bool menusEnabled; // the four items a reading locks
+    bool audioInfoEnabled;
+    bool inputEnabled, voiceButtonEnabled;
+
+    bool operator==(const State&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const State& s)
+{
+    return os << s.run.toStdString() << (s.runEnabled ? "+" : "-") << s.runTag << " pause "
+              << (s.pauseVisible ? "shown " : "hidden ") << s.pause.toStdString() << s.pauseTag << " again "
+              << s.againVisible << s.againEnabled << " [" << s.status.toStdString() << "] menus " << s.menusEnabled
+              << s.audioInfoEnabled << " input " << s.inputEnabled << " voice " << s.voiceButtonEnabled;
+}
+
+class ReadingWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        Startup::setFailureMark(0);
+        QDir::setCurrent(dir.path());
+        spSetEventDispatcher([](std::function<void()> call) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
+        });
+    }
+    void TearDown() override
+    {
+        main.reset();
+        SpTesting::failEngineOn("");
+        spSetEventDispatcher(nullptr);
+    }
+
+    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
+
+    // Starts the window on in.txt holding text; extra lines go into [File].
+    void start(const std::string& text, bool wav = true, const std::string& extra = "")
+    {
+        std::ofstream(path("in.txt"), std::ios::binary) << text;
+        std::ofstream(path("start.ini"), std::ios::binary)
+            << "[File]\r\nIN_TEXT=" << path("in.txt") << "\r\nOUT_WAV=" << path("out.wav")
+            << "\r\nWAV_OUT=" << (wav ? "ON" : "OFF") << "\r\n"
+            << extra << "[Voice]\r\nVOICE1=eSpeak NG English (America)\r\nVOICE2=eSpeak NG English (America)\r\n";
+        StartOptions options;
+        options.arguments = {dir.filePath("start.ini")};
+        options.programFolder = dir.path();
+        options.presenter = &presenter;
+        main = std::make_unique<TOrvelMain>(options);
+        new TVoiceForm(main.get());
+        main->LexiconEnabled = true;
+        main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    }
+
+    State state() const
+    {
+        return {main->Button7->text(),
+                main->Button7->isEnabled(),
+                main->Button7->Tag,
+                main->Button8->isVisible(),
+                main->Button8->text(),
+                main->Button8->Tag,
+                main->Button9->isVisible(),
+                main->Button9->isEnabled(),
+                main->StatusBar1->panelText(0),
+                main->File1->isEnabled() && main->VInfo1->isEnabled() && main->Lexicon1->isEnabled() &&
+                    main->Other1->isEnabled(),
+                main->AInfo1->isEnabled(),
+                main->Edit1->isEnabled(),
+                main->Button3->isEnabled()};
+    }
+
+    // Runs f (once) when panel `panel` first shows `text`: at once for the
+    // state panel, which the reading sets itself; for the others, which the
+    // status bar sets while it paints, at the next event after that paint.
+    void when(int panel, const QString& text, std::function<void()> f)
+    {
+        auto done = std::make_shared<bool>(false);
+        QObject::connect(main->StatusBar1, &TStatusBar::panelTextChanged, main.get(),
+                         [=, this](int p, const QString& value) {
+                             if (*done || p != panel || value != text)
+                                 return;
+                             *done = true;
+                             if (p == 0)
+                                 f();
+                             else
+                                 QTimer::singleShot(0, main.get(), f);
+                         });
+    }
+
+    // A stop while paused leaves the hidden pause button as it was.
+    void expectIdleAfterStop() const
+    {
+        EXPECT_EQ(main->Button7->text(), QString("実行"));
+        EXPECT_TRUE(main->Button7->isEnabled());
+        EXPECT_EQ(main->Button7->Tag, 0);
+        EXPECT_FALSE(main->Button8->isVisible());
+        EXPECT_FALSE(main->Button9->isVisible());
+        EXPECT_EQ(main->StatusBar1->panelText(0), QString("Ready"));
+    }
+
+    std::uint32_t linesRead() const { return main->Engine->fileIn() ? main->Engine->fileIn()->LineCount : 0; }
+
+    static std::string lines(int count)
+    {
+        std::string text;
+        for (int i = 1; i <= count; ++i)
+            text += "line number " + std::to_string(i) +
+                    " of a text long enough that the voice takes a while over it, even into a file\r\n";
+        return text;
+    }
+
+    QTemporaryDir dir;
+    RecordingPresenter presenter;
+    std::unique_ptr<TOrvelMain> main;
+};
+
+const State kIdle{"実行", true, 0, false, "一時停止", 0, false, true, "Ready", true, true, true, true};
+
+class StateTable : public ReadingWindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StateTable, IdleRunningPausedAndIdleAgain)
+{
+    const bool wav = GetParam();
+    // Long lines: a WAV file is written much faster than it is spoken, and the
+    // window handles its messages only while a line is being written.
+    start(lines(3), wav);
+    const QString speaking = wav ? "Writing" : "Speaking";
+    EXPECT_EQ(state(), kIdle);
+    std::vector<State> seen;
+    when(3, "1行目", [&] {
+        seen.push_back(state());
+        main->Button8->click();
+        seen.push_back(state());
+        main->Button8->click();
+        seen.push_back(state());
+    });
+    main->Button7->click();
+    const State running{"中止", true, 1, true, "一時停止", 0, true, true, speaking, false, true, false, false};
+    const State paused{"中止", true, 1, true, "再開", 1, true, false, "Paused", false, true, false, true};
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], running);
+    EXPECT_EQ(seen[1], paused) << "pausing unlocks the voice buttons";
+    EXPECT_EQ(seen[2], running);
+    EXPECT_EQ(state(), kIdle);
+    EXPECT_EQ(linesRead(), 3u);
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+    if (wav) {
+        EXPECT_GT(QFileInfo(dir.filePath("out.wav")).size(), 10000);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Output, StateTable, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Wav" : "AudioDevice"); });
+
+TEST_F(ReadingWindowTest, PauseAgainAndNextDoNothingWhileSearching)
+{
+    start("body one\r\nbody two\r\nbody three\r\n//the comment\r\n", true,
+          "COMMENT=ON\r\nCOMMENT_TYPE=2\r\nIN_CMNT=//\r\n");
+    ASSERT_FALSE(main->CheckBox2->isChecked());
+    bool checked = false;
+    when(0, "Searching", [&] {
+        checked = true;
+        const std::uint32_t line = linesRead();
+        main->Button8->click();
+        main->Button9->click();
+        main->Button10->click();
+        EXPECT_EQ(main->Button8->Tag, 0);
+        EXPECT_EQ(main->Button8->text(), QString("一時停止"));
+        EXPECT_EQ(main->StatusBar1->panelText(0), QString("Searching"));
+        EXPECT_EQ(linesRead(), line);
+    });
+    main->Button7->click();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(linesRead(), 4u);
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+}
+
+TEST_F(ReadingWindowTest, StopWhilePausedEndsTheReadingAndTheNextOneStartsUnpaused)
+{
+    start(lines(30));
+    State stopping{};
+    when(3, "1行目", [&] {
+        main->Button8->click();
+        main->Button7->click();
+        stopping = state();
+    });
+    main->Button7->click();
+    EXPECT_FALSE(stopping.runEnabled) << "the run button waits for the reading to end";
+    EXPECT_EQ(stopping.pauseTag, 1);
+    EXPECT_LT(linesRead(), 30u);
+    expectIdleAfterStop();
+    presenter.clear();
+
+    bool pausedAgain = false;
+    when(3, "2行目", [&] {
+        EXPECT_EQ(main->Button8->Tag, 0);
+        main->Button8->click();
+        pausedAgain = main->Button8->Tag == 1 && main->StatusBar1->panelText(0) == "Paused";
+        main->Button7->click();
+    });
+    presenter.answerNext(MSG_YES); // the first reading left its WAV file
+    main->Button7->click();
+    EXPECT_TRUE(pausedAgain) << presenter.dump();
+    expectIdleAfterStop();
+    ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
+    EXPECT_TRUE(presenter.messages()[0].question);
+}
+
+TEST_F(ReadingWindowTest, ClosingDuringAReadingStopsItAndTheWindowClosesAfterwards)
+{
+    start(lines(30));
+    bool refused = false;
+    when(3, "2行目", [&] {
+        main->close();
+        refused = main->isVisible() && main->CloseRequested;
+    });
+    main->Button7->click();
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_LT(linesRead(), 30u);
+}
+
+struct ProgressCase {
+    const char* name;
+    std::string text;
+    QString firstLine;
+};
+
+class Progress : public ReadingWindowTest, public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(Progress, ReachesAHundredPercentOnTheLastLine)
+{
+    start(GetParam().text);
+    QStringList percents, lineNumbers;
+    QColor barEnd;
+    QObject::connect(main->StatusBar1, &TStatusBar::panelTextChanged, [&](int panel, const QString& value) {
+        if (panel == 1)
+            percents << value;
+        if (panel == 3)
+            lineNumbers << value;
+        if (panel == 1 && value == "100%") {
+            // The bar as the status bar draws it at this moment, on a picture of its own.
+            QImage image(main->StatusBar1->size(), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            const QRect bar = main->StatusBar1->panelRect(2);
+            main->StatusBar1DrawPanel(painter, 2, bar);
+            painter.end();
+            barEnd = image.pixelColor(bar.right() - 3, bar.center().y());
+        }
+    });
+    main->Button7->click();
+    EXPECT_EQ(percents, QStringList({"0%", GetParam().firstLine, "100%", ""}));
+    EXPECT_EQ(lineNumbers, QStringList({"1行目", "2行目", ""}));
+    EXPECT_EQ(barEnd, QColor(0, 0, 128)) << "the bar fills the whole panel";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Progress,
+                         ::testing::Values(ProgressCase{"WithFinalLineEnd", "one\r\ntwo\r\n", "50%"},
+                                           ProgressCase{"WithoutFinalLineEnd", "one\r\ntwo", "62%"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReadingWindowTest, EngineFailureIsReportedFromTheEndOfStreamAndByTheReading)
+{
+    start("fine\r\nbroken here\r\nnever read\r\n");
+    SpTesting::failEngineOn("broken");
+    main->Button7->click();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    std::vector<std::string> texts;
+    for (const auto& m : presenter.messages())
+        texts.push_back(m.text);
+    const std::string engine =
+        "このテキストは一行の長さが長すぎるなどの原因により、Voiceエンジン側で処理ができません。\n"
+        "使用されたメモリが解放されていない可能性があるため、一旦、Orvelを終了させてください。";
+    EXPECT_NE(std::find(texts.begin(), texts.end(), engine), texts.end()) << presenter.dump();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), path("in.txt") + "の2行目でSpeakメソッドにエラーが発生しました"),
+              texts.end())
+        << presenter.dump();
+    EXPECT_EQ(state(), kIdle);
+}
+
+TEST_F(ReadingWindowTest, VoiceStillSpeakingRefusesTheRun)
+{
+    start("one\r\n", false);
+    main->Voice[0]->Speak("a long sentence that keeps the voice busy for a while, and then some more words", 1,
+                          nullptr);
+    main->Button7->click();
+    ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
+    EXPECT_EQ(presenter.messages()[0].text,
+              "Voiceエンジン側でまだ一つ前の処理が完了していません。\nしばらく待ってから再実行してください。");
+    EXPECT_EQ(presenter.messages()[0].kind, MSG_INFO);
+    EXPECT_EQ(state(), kIdle);
+    main->Voice[0]->Speak(QString(), SVSFPurgeBeforeSpeak, nullptr);
+}
+
+TEST_F(ReadingWindowTest, BatchFormReadsTheFileAndEndsWithCodeZero)
+{
+    std::ofstream(path("batch.txt"), std::ios::binary) << "hello\r\n";
+    std::ofstream(path("batch.ini"), std::ios::binary)
+        << "[File]\r\nWAV_OUT=ON\r\nOUT_WAV=" << path("never.wav") << "\r\n[Voice]\r\nVOICE1=x\r\n";
+    QProcess orvel;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", dir.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    orvel.setProcessEnvironment(env);
+    orvel.start(qEnvironmentVariable("ORVEL_BIN_DIR") + "/orvel",
+                {"/f", dir.filePath("batch.txt"), dir.filePath("batch.ini")});
+    ASSERT_TRUE(orvel.waitForFinished(60000)) << "the batch form must end by itself";
+    EXPECT_EQ(orvel.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(orvel.exitCode(), 0) << orvel.readAllStandardError().toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("never.wav"))) << "the batch form speaks to the devices";
+}
+
+} // namespace
