@@ -88,13 +88,35 @@ QString katakanaOf(QStringView s) {
     return out;
 }
 
+// Half-width katakana U+FF66..U+FF9D as full-width.
+constexpr char16_t kHalfWidthKana[] = u"ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン";
+
 // Full-width letters, digits and signs as ASCII, the ideographic space as a
-// blank: one character for one, so positions stay.
+// blank, half-width katakana as full-width (a voiced mark joins the kana
+// before it and leaves a zero-width space): one character for one, so
+// positions stay.
 QString normalized(const QString& text) {
     QString out = text;
-    for (QChar& c : out) {
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        QChar& c = out[i];
         const char16_t u = c.unicode();
-        if (u >= 0xFF01 && u <= 0xFF5E)
+        if (u >= 0xFF66 && u <= 0xFF9D) {
+            c = QChar(kHalfWidthKana[u - 0xFF66]);
+        } else if ((u == 0xFF9E || u == 0xFF9F) && i > 0) {
+            // The voiced forms follow their plain kana in the code table.
+            const char16_t base = out[i - 1].unicode();
+            const bool voiced = u == 0xFF9E && ((base >= u'カ' && base <= u'チ' && (base - u'カ') % 2 == 0) ||
+                                                 (base >= u'ツ' && base <= u'ト' && (base - u'ツ') % 2 == 0) ||
+                                                 (base >= u'ハ' && base <= u'ホ' && (base - u'ハ') % 3 == 0));
+            const bool semi = u == 0xFF9F && base >= u'ハ' && base <= u'ホ' && (base - u'ハ') % 3 == 0;
+            if (voiced || semi) {
+                out[i - 1] = QChar(char16_t(base + (semi ? 2 : 1)));
+                c = QChar(u'\u200B');
+            } else if (u == 0xFF9E && base == u'ウ') {
+                out[i - 1] = QChar(u'ヴ');
+                c = QChar(u'\u200B');
+            }
+        } else if (u >= 0xFF01 && u <= 0xFF5E)
             c = QChar(char16_t(u - 0xFEE0));
         else if (u == 0x3000)
             c = u' ';

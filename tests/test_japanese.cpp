@@ -47,6 +47,17 @@ bool onlyWhatTheVoiceReads(const QString& s) {
     return true;
 }
 
+TEST(JapaneseHalfWidth, KatakanaIsReadAsFullWidthWithItsVoicedMarks) {
+    for (const char* text : {"ｶﾞｲﾄﾞﾌﾞｯｸ", "ﾊﾟﾝﾂﾞｸﾘ", "ｳﾞｧｲｵﾘﾝ"}) {
+        const QString s = QString::fromStdString(spoken(QString::fromUtf8(text)));
+        EXPECT_TRUE(onlyWhatTheVoiceReads(s)) << s.toStdString();
+        EXPECT_FALSE(s.isEmpty()) << text;
+    }
+    // The voiced mark's place may part the word; the sounds are those of the full-width word.
+    QString half = QString::fromStdString(spoken(QStringLiteral("ｶﾞｲﾄﾞ")));
+    EXPECT_EQ(half.remove(QLatin1Char(' ')).toStdString(), spoken(QStringLiteral("ガイド")));
+}
+
 TEST(JapaneseSetup, DictionaryLoads) {
     ASSERT_TRUE(Japanese::analyserAvailable());
 }
