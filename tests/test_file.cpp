@@ -142,6 +142,15 @@ TEST_F(FileInTest, MissingFileAndReadingWithoutAFileAreReported)
     EXPECT_EQ(presenter.messages()[1].text, path + " が読み込めません");
 }
 
+TEST_F(FileInTest, SizeOfATextOver4GiBIsKeptWhole)
+{
+    // A sparse file: 5 GiB long without taking the space.
+    const std::string path = make("huge.txt", "");
+    ASSERT_EQ(::truncate(path.c_str(), 5LL << 30), 0);
+    ASSERT_TRUE(reader.Open(path));
+    EXPECT_EQ(reader.FileSize, 5ULL << 30);
+}
+
 TEST_F(FileInTest, CloseKeepsCountAndSize)
 {
     readAll(make("c.txt", "a\r\nb\r\n"));
