@@ -867,43 +867,7 @@ private:
             QStringLiteral("^\\s*(\\d+)(?:\\s*[/.\\-]\\s*(\\d+))?(?:\\s*[/.\\-]\\s*(\\d+))?\\s*$"));
         const std::vector<std::string> n = numbersIn(text, pattern);
         std::string year, month, day;
-        const auto take = [&](std::initializer_list<std::string*> order) {
-            if (n.size() != order.size())
-                return false;
-            std::size_t i = 0;
-            for (std::string* field : order)
-                *field = n[i++];
-            return true;
-        };
-        bool ok = false;
-        switch (context) {
-        case ReadingContext::DateMdy:
-            ok = take({&month, &day, &year});
-            break;
-        case ReadingContext::DateDmy:
-            ok = take({&day, &month, &year});
-            break;
-        case ReadingContext::DateYmd:
-            ok = take({&year, &month, &day});
-            break;
-        case ReadingContext::DateYm:
-            ok = take({&year, &month});
-            break;
-        case ReadingContext::DateMy:
-            ok = take({&month, &year});
-            break;
-        case ReadingContext::DateDm:
-            ok = take({&day, &month});
-            break;
-        case ReadingContext::DateMd:
-            ok = take({&month, &day});
-            break;
-        case ReadingContext::DateYear:
-            ok = take({&year});
-            break;
-        default:
-            break;
-        }
+        const bool ok = Numbers::splitDate(n, context, &year, &month, &day);
         const int m = month.empty() ? 1 : Numbers::smallValue(month);
         const int d = day.empty() ? 1 : Numbers::smallValue(day);
         if (!ok || m < 1 || m > 12 || d < 1 || d > 31)

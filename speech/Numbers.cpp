@@ -1,5 +1,7 @@
 #include "speech/Numbers.h"
 
+#include "speech/Markup.h"
+
 #include <array>
 #include <vector>
 
@@ -437,6 +439,39 @@ QString englishMonth(int month) {
                                           "May",       "June",     "July",     "August",
                                           "September", "October",  "November", "December"};
     return month >= 1 && month <= 12 ? QString::fromLatin1(kMonths[month - 1]) : QString();
+}
+
+bool splitDate(const std::vector<std::string>& numbers, ReadingContext context, std::string* year, std::string* month,
+               std::string* day)
+{
+    const auto take = [&](std::initializer_list<std::string*> order) {
+        if (numbers.size() != order.size())
+            return false;
+        std::size_t i = 0;
+        for (std::string* field : order)
+            *field = numbers[i++];
+        return true;
+    };
+    switch (context) {
+    case ReadingContext::DateMdy:
+        return take({month, day, year});
+    case ReadingContext::DateDmy:
+        return take({day, month, year});
+    case ReadingContext::DateYmd:
+        return take({year, month, day});
+    case ReadingContext::DateYm:
+        return take({year, month});
+    case ReadingContext::DateMy:
+        return take({month, year});
+    case ReadingContext::DateDm:
+        return take({day, month});
+    case ReadingContext::DateMd:
+        return take({month, day});
+    case ReadingContext::DateYear:
+        return take({year});
+    default:
+        return false;
+    }
 }
 
 } // namespace Numbers

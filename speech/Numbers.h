@@ -4,6 +4,9 @@
 #include <QStringList>
 
 #include <string>
+#include <vector>
+
+enum class ReadingContext;
 
 // Numbers read aloud: Japanese in katakana with the sound changes of counters,
 // English in words. A number is a string of decimal digits, so any size works.
@@ -40,5 +43,10 @@ QString englishMonth(int month); // empty outside 1..12
 std::string withoutLeadingZeros(const std::string& digits);
 // Small values for dates and times; -1 when too long or empty.
 int smallValue(const std::string& digits);
+
+// Puts the numbers of a date into year, month and day in the order the
+// context names; false when their count does not fit it.
+bool splitDate(const std::vector<std::string>& numbers, ReadingContext context, std::string* year, std::string* month,
+               std::string* day);
 
 } // namespace Numbers

@@ -266,43 +266,7 @@ private:
                 n.push_back(m.captured(g).toStdString());
         }
         std::string year, month, day;
-        const auto take = [&](std::initializer_list<std::string*> order) {
-            if (n.size() != order.size())
-                return false;
-            std::size_t i = 0;
-            for (std::string* field : order)
-                *field = n[i++];
-            return true;
-        };
-        bool ok = false;
-        switch (context) {
-        case ReadingContext::DateMdy:
-            ok = take({&month, &day, &year});
-            break;
-        case ReadingContext::DateDmy:
-            ok = take({&day, &month, &year});
-            break;
-        case ReadingContext::DateYmd:
-            ok = take({&year, &month, &day});
-            break;
-        case ReadingContext::DateYm:
-            ok = take({&year, &month});
-            break;
-        case ReadingContext::DateMy:
-            ok = take({&month, &year});
-            break;
-        case ReadingContext::DateDm:
-            ok = take({&day, &month});
-            break;
-        case ReadingContext::DateMd:
-            ok = take({&month, &day});
-            break;
-        case ReadingContext::DateYear:
-            ok = take({&year});
-            break;
-        default:
-            break;
-        }
+        const bool ok = Numbers::splitDate(n, context, &year, &month, &day);
         const int d = day.empty() ? 1 : Numbers::smallValue(day);
         if (!ok || d < 1 || d > 31 ||
             (!month.empty() && Numbers::englishMonth(Numbers::smallValue(month)).isEmpty()))
