@@ -6,35 +6,19 @@ namespace {
 // Queries get a bound so that a server that hangs cannot freeze a dialog.
 constexpr int kQueryTimeoutMs = 3000;
 
-class SinkToken : public SpObjectToken {
+class SinkToken : public SpAttributeToken {
 public:
-    SinkToken(std::string sink, QString description)
-        : m_sink(std::move(sink)), m_description(std::move(description)) {}
-    QString Id() const override { return QStringLiteral("pulse/") + QString::fromStdString(m_sink); }
-    HRESULT GetDescription(int, QString* description) const override {
-        if (!description)
-            return E_POINTER;
-        *description = m_description;
-        return S_OK;
-    }
-    HRESULT GetAttribute(const QString& name, QString* value) const override {
-        if (!value)
-            return E_POINTER;
-        value->clear();
-        if (name.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0)
-            *value = m_description;
-        else if (name.compare(QLatin1String("Vendor"), Qt::CaseInsensitive) == 0 ||
-                 name.compare(QLatin1String("Technology"), Qt::CaseInsensitive) == 0)
-            *value = QStringLiteral("PulseAudio");
-        else if (name.compare(QLatin1String("DeviceName"), Qt::CaseInsensitive) == 0)
-            *value = QString::fromStdString(m_sink);
-        return S_OK;
+    SinkToken(std::string sink, const QString& description)
+        : SpAttributeToken(QStringLiteral("pulse/") + QString::fromStdString(sink), description), m_sink(std::move(sink)) {
+        setAttribute(QStringLiteral("Name"), description);
+        setAttribute(QStringLiteral("Vendor"), QStringLiteral("PulseAudio"));
+        setAttribute(QStringLiteral("Technology"), QStringLiteral("PulseAudio"));
+        setAttribute(QStringLiteral("DeviceName"), QString::fromStdString(m_sink));
     }
     const std::string& sink() const { return m_sink; }
 
 private:
     std::string m_sink;
-    QString m_description;
 };
 
 struct Query {

@@ -22,6 +22,25 @@ FormatRow row(int type)
 }
 } // namespace
 
+HRESULT SpAttributeToken::GetDescription(int, QString* description) const
+{
+    if (!description)
+        return E_POINTER;
+    *description = m_description;
+    return S_OK;
+}
+
+HRESULT SpAttributeToken::GetAttribute(const QString& name, QString* value) const
+{
+    if (!value)
+        return E_POINTER;
+    value->clear();
+    for (const auto& [key, v] : m_attributes)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            *value = v;
+    return S_OK;
+}
+
 HRESULT SpObjectTokens::Item(int index, SpTokenPtr* token) const
 {
     if (!token)

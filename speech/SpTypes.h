@@ -51,6 +51,24 @@ public:
 };
 using SpTokenPtr = std::shared_ptr<const SpObjectToken>;
 
+// A token that holds its id, description and attributes.
+class SpAttributeToken : public SpObjectToken {
+public:
+    SpAttributeToken(QString id, QString description) : m_id(std::move(id)), m_description(std::move(description)) {}
+    QString Id() const override { return m_id; }
+    HRESULT GetDescription(int locale, QString* description) const override;
+    HRESULT GetAttribute(const QString& name, QString* value) const override;
+
+    void setAttribute(const QString& name, const QString& value) { m_attributes.emplace_back(name, value); }
+    const QString& description() const { return m_description; }
+    void setDescription(const QString& description) { m_description = description; }
+
+private:
+    QString m_id;
+    QString m_description;
+    std::vector<std::pair<QString, QString>> m_attributes;
+};
+
 // A collection of tokens in a stable order.
 class SpObjectTokens {
 public:

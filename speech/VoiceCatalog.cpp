@@ -12,44 +12,21 @@
 namespace VoiceCatalog {
 namespace {
 
-class VoiceToken : public SpObjectToken {
+class VoiceToken : public SpAttributeToken {
 public:
     VoiceToken(QString id, QString description, std::vector<int> languages,
                std::shared_ptr<SpeechEngine> engine)
-        : m_id(std::move(id)), m_description(std::move(description)), m_languages(std::move(languages)),
+        : SpAttributeToken(std::move(id), std::move(description)), m_languages(std::move(languages)),
           m_engine(std::move(engine)) {}
-    QString Id() const override { return m_id; }
-    HRESULT GetDescription(int, QString* description) const override {
-        if (!description)
-            return E_POINTER;
-        *description = m_description;
-        return S_OK;
-    }
-    HRESULT GetAttribute(const QString& name, QString* value) const override {
-        if (!value)
-            return E_POINTER;
-        value->clear();
-        for (const auto& [key, v] : m_attributes) {
-            if (key.compare(name, Qt::CaseInsensitive) == 0)
-                *value = v;
-        }
-        return S_OK;
-    }
 
-    void setAttribute(const QString& name, const QString& value) { m_attributes.emplace_back(name, value); }
-    const QString& description() const { return m_description; }
-    void setDescription(const QString& description) { m_description = description; }
     const std::vector<int>& languages() const { return m_languages; }
     const std::shared_ptr<SpeechEngine>& engine() const { return m_engine; }
     int engineOrder = 0;
     bool variant = false;
 
 private:
-    QString m_id;
-    QString m_description;
     std::vector<int> m_languages;
     std::shared_ptr<SpeechEngine> m_engine;
-    std::vector<std::pair<QString, QString>> m_attributes;
 };
 using VoicePtr = std::shared_ptr<VoiceToken>;
 
