@@ -61,8 +61,11 @@ TOrvelMain::TOrvelMain(const StartOptions& options, QWidget* parent) : QMainWind
     area->setObjectName(QStringLiteral("ClientArea"));
     area->setFixedSize(378, 325);
     setCentralWidget(area);
-    createSettingsPanel(area);
-    createRunControls(area);
+    ControlArea = new QWidget(area);
+    ControlArea->setObjectName(QStringLiteral("ControlArea"));
+    ControlArea->setGeometry(0, 0, 378, 306); // the status bar lies below it
+    createSettingsPanel(ControlArea);
+    createRunControls(ControlArea, area);
     nameControls();
     // The client area below the menu bar keeps its size.
     setFixedSize(378, 325 + menuBar()->sizeHint().height());
@@ -133,6 +136,8 @@ void TOrvelMain::nameControls()
                                                       {Button6, "Button6"},
                                                       {StatusBar1, "StatusBar1"},
                                                       {File1, "File1"},
+                                                      {S1, "S1"},
+                                                      {L1, "L1"},
                                                       {Exit1, "Exit1"},
                                                       {VInfo1, "VInfo1"},
                                                       {AInfo1, "AInfo1"},

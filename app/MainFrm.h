@@ -89,7 +89,11 @@ public:
     TStatusBar* StatusBar1;
     // Menu items that a reading locks, and the ones it leaves alone.
     QMenu* FileMenu;
-    QAction *File1, *Exit1, *VInfo1, *AInfo1, *TTSXML1, *Lexicon1, *Other1;
+    QAction *File1, *S1, *L1, *Exit1, *VInfo1, *AInfo1, *TTSXML1, *Lexicon1, *Other1;
+    // Everything a settings load disables: all but the menu and the status bar.
+    QWidget* ControlArea;
+    // The path the settings file dialogs chose; empty when none was.
+    QString ChosenSettingsPath;
 
     // Run states, as other windows test them.
     bool readingInProgress() const;
@@ -117,6 +121,18 @@ public:
     void Button4Click();
     void Button12Click();
     void Button13Click();
+    // Gives a category's voice object its settings, through the voice
+    // settings dialog's lists; false (reported) on a platform failure.
+    bool ApplyVoiceSettings(int category);
+
+    // Menu.
+    void S1Click();
+    void L1Click();
+    void VInfo1Click();
+    void AInfo1Click();
+    void TTSXML1Click();
+    void Lexicon1Click();
+    void Other1Click();
 
     // Run controls.
     void Button7Click();
@@ -155,7 +171,7 @@ private:
     void createMenu();
     void nameControls();
     void createSettingsPanel(QWidget* area);
-    void createRunControls(QWidget* area);
+    void createRunControls(QWidget* controls, QWidget* area);
     void connectSettingsPanel();
     void commentSwitchClick(int category);
     void flagSwitchClick(int category);

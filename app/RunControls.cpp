@@ -25,24 +25,10 @@ void processEvents() { QCoreApplication::processEvents(); }
 
 } // namespace
 
-void TOrvelMain::createMenu()
+void TOrvelMain::createRunControls(QWidget* controls, QWidget* area)
 {
-    FileMenu = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
-    File1 = FileMenu->menuAction();
-    Exit1 = FileMenu->addAction(QStringLiteral("終了(&X)"));
-    QMenu* info = menuBar()->addMenu(QStringLiteral("情報(&I)"));
-    VInfo1 = info->addAction(QStringLiteral("Voice(&V)..."));
-    AInfo1 = info->addAction(QStringLiteral("AudioOutput(&A)..."));
-    TTSXML1 = info->addAction(QStringLiteral("TTS XML(&T)..."));
-    Lexicon1 = menuBar()->addAction(QStringLiteral("辞書(&L)"));
-    Other1 = menuBar()->addAction(QStringLiteral("その他(&O)"));
-    connect(Exit1, &QAction::triggered, this, &TOrvelMain::Button6Click);
-}
-
-void TOrvelMain::createRunControls(QWidget* area)
-{
-    const auto button = [area](int x, const char* caption) {
-        auto* b = new TButton(QString::fromUtf8(caption), area);
+    const auto button = [controls](int x, const char* caption) {
+        auto* b = new TButton(QString::fromUtf8(caption), controls);
         b->setGeometry(x, 270, 68, 25);
         return b;
     };

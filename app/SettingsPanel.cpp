@@ -11,7 +11,6 @@
 #include "engine/RunChecks.h"
 #include "engine/VoiceSetup.h"
 #include "settings/Ini.h"
-#include "speech/SpError.h"
 #include "speech/SpVoice.h"
 
 #include <QApplication>
@@ -342,19 +341,19 @@ void TOrvelMain::categoryButtonClick(int category)
     QCoreApplication::processEvents();
     {
         WaitCursor wait;
-        VoiceLists lists;
-        bool listed = true;
-        try {
-            lists.fill(Voice[i].get());
-        } catch (const SpError&) {
-            Msg->ReportUtf8(MSG_ERROR, "声の設定が正しく行われませんでした");
-            listed = false;
-        }
-        if (listed)
-            ApplyVoiceSettings(category, Voice[i].get(), Ini.get(), lists, readingInProgress(), Msg.get());
+        ApplyVoiceSettings(category);
     }
     // A paused reading may have disabled it while the category had no voice.
     boxes[i]->setEnabled(true);
+}
+
+bool TOrvelMain::ApplyVoiceSettings(int category)
+{
+    if (category < 2 || category > 4)
+        category = 1;
+    const TVoiceForm* form = VoiceForm();
+    return ::ApplyVoiceSettings(category, Voice[category - 1].get(), Ini.get(), form ? form->lists() : VoiceLists(),
+                                readingInProgress(), Msg.get());
 }
 
 QString TOrvelMain::summaryText(int category) const

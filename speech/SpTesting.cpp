@@ -7,6 +7,7 @@ namespace {
 std::atomic<int> g_countdown[2] = {-1, -1};
 std::mutex g_markerMutex;
 std::string g_failMarker;
+std::atomic<int> g_settingCalls{0};
 }
 
 namespace SpTesting {
@@ -37,5 +38,9 @@ bool engineFailsOn(const std::string& utf8)
     std::lock_guard lock(g_markerMutex);
     return !g_failMarker.empty() && utf8.find(g_failMarker) != std::string::npos;
 }
+
+int settingCalls() { return g_settingCalls.load(); }
+
+void countSettingCall() { ++g_settingCalls; }
 
 } // namespace SpTesting

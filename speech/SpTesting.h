@@ -16,4 +16,8 @@ bool creationFails(Object object);
 void failEngineOn(const std::string& marker);
 bool engineFailsOn(const std::string& utf8);
 
+// Counts the calls that set a voice object's voice, output, stream, volume or rate.
+int settingCalls();
+void countSettingCall();
+
 } // namespace SpTesting

@@ -462,6 +462,7 @@ HRESULT SpVoice::get_Voice(SpTokenPtr* token) const
 
 HRESULT SpVoice::putref_Voice(const SpTokenPtr& token)
 {
+    SpTesting::countSettingCall();
     const std::shared_ptr<SpeechEngine> engine = VoiceCatalog::engineFor(token);
     if (!engine)
         return E_INVALIDARG;
@@ -484,6 +485,7 @@ HRESULT SpVoice::get_AudioOutput(SpTokenPtr* token) const
 
 HRESULT SpVoice::putref_AudioOutput(const SpTokenPtr& token)
 {
+    SpTesting::countSettingCall();
     if (token && AudioOutputs::sinkName(token).empty())
         return E_INVALIDARG;
     d->output = token;
@@ -503,6 +505,7 @@ HRESULT SpVoice::get_AudioOutputStream(SpStreamPtr* stream) const
 
 HRESULT SpVoice::putref_AudioOutputStream(const SpStreamPtr& stream)
 {
+    SpTesting::countSettingCall();
     if (!stream) {
         d->output = nullptr;
         d->stream = std::make_shared<SpAudioOutStream>(nativeFormatType(VoiceCatalog::engineFor(d->voice)));
@@ -525,6 +528,7 @@ HRESULT SpVoice::get_Volume(int* volume) const
 
 HRESULT SpVoice::put_Volume(int volume)
 {
+    SpTesting::countSettingCall();
     if (volume < 0 || volume > 100)
         return E_INVALIDARG;
     d->volume = volume;
@@ -541,6 +545,7 @@ HRESULT SpVoice::get_Rate(int* rate) const
 
 HRESULT SpVoice::put_Rate(int rate)
 {
+    SpTesting::countSettingCall();
     if (rate < -10 || rate > 10)
         return E_INVALIDARG;
     d->rate = rate;

@@ -156,7 +156,8 @@ TEST_F(MainWindowTest, RunButtonsStatusPanelsAndMenuAreLaidOutAsDesigned)
     EXPECT_EQ(main->Lexicon1->text(), QString("辞書(&L)"));
     EXPECT_EQ(main->Other1->text(), QString("その他(&O)"));
     // Nothing of the panel hides another control or leaves the client area.
-    const QList<QWidget*> controls = main->centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QList<QWidget*> controls = main->ControlArea->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    controls << main->StatusBar1;
     for (QWidget* a : controls) {
         EXPECT_TRUE(main->centralWidget()->rect().contains(a->geometry())) << a->objectName().toStdString();
         if (qobject_cast<TShape*>(a))

@@ -1,4 +1,5 @@
-// Renders the main window (first start, idle with settings, reading, paused) into PNG files:
+// Renders the main window (first start, idle with settings, reading, paused) and the
+// voice settings dialog for each category into PNG files:
 //   QT_QPA_PLATFORM=offscreen orvel-screenshots [OUTPUT_FOLDER]
 #include "app/MainFrm.h"
 #include "app/Startup.h"
@@ -50,11 +51,12 @@ int main(int argc, char** argv)
     const QString ini = dir.filePath("shot.ini");
     std::ofstream(ini.toStdString(), std::ios::binary)
         << "[File]\r\nIN_TEXT=" << text << "\r\nOUT_WAV=" << dir.filePath("sample.wav").toStdString()
+        << "\r\nLINENO_PRE=第\r\nLINENO_SLNCE=200\r\nEOF_MESSAGE=ファイルの終わりです。"
         << "\r\nWAV_OUT=ON\r\nCOMMENT=ON\r\nCOMMENT_TYPE=0\r\nIN_CMNT=//\r\nLINENO=ON\r\nEOFMSG=OFF\r\n"
         << "[Voice]\r\nVOICE1=eSpeak NG Japanese\r\nVOICE2=eSpeak NG English (America)\r\n"
         << "VOICE3=eSpeak NG Japanese\r\nAUDIO_FORMAT1=22kHz 16 Bit Mono\r\nAUDIO_FORMAT2=16kHz 16 Bit "
            "Mono\r\n"
-        << "AUDIO_FORMAT3=22kHz 16 Bit Mono\r\n";
+        << "AUDIO_FORMAT3=22kHz 16 Bit Mono\r\nXML1=ON\r\nPRESIST_XML1=ON\r\nVOLUME2=80\r\nRATE2=2\r\n";
 
     StartOptions options;
     options.arguments = {ini};
@@ -69,6 +71,14 @@ int main(int argc, char** argv)
     app.processEvents();
 
     ok = main.grab().save(out + QStringLiteral("/orvel-idle.png")) && ok;
+    // The voice settings dialog, one page per category.
+    for (int category = 1; category <= 4; ++category) {
+        voiceForm.Category = category;
+        voiceForm.show();
+        app.processEvents();
+        ok = voiceForm.grab().save(out + QStringLiteral("/voiceform-%1.png").arg(category)) && ok;
+        voiceForm.hide();
+    }
     bool shot = false;
     QObject::connect(main.StatusBar1, &TStatusBar::panelTextChanged, &main, [&](int panel, const QString& value) {
         if (shot || panel != 3 || value != QStringLiteral("3行目"))
@@ -84,6 +94,6 @@ int main(int argc, char** argv)
     });
     main.Button7Click();
     spSetEventDispatcher(nullptr);
-    std::printf("%s\n", qPrintable(out + QStringLiteral("/orvel-{defaults,idle,reading,paused}.png")));
+    std::printf("%s\n", qPrintable(out + QStringLiteral("/orvel-{defaults,idle,reading,paused}.png, voiceform-{1,2,3,4}.png")));
     return ok && shot ? 0 : 1;
 }

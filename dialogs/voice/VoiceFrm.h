@@ -1,8 +1,30 @@
 #pragma once
 
+#include "engine/VoiceSetup.h"
+
 #include <QDialog>
 
-// The voice settings dialog: created once at start-up, after the main window.
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class SpVoice;
+class TOrvelMain;
+
+// Which language flag a voice's "Language" attribute sets: the part before
+// the first ";" is "411" (Japanese) or "409" (English, US).
+enum class VoiceLanguage { Other, Japanese, English };
+VoiceLanguage voiceLanguageOf(const QString& attribute);
+
+// The voice settings dialog: created once at start-up, after the main window;
+// edits one category's voice settings per showing.
 class TVoiceForm : public QDialog {
     Q_OBJECT
 
@@ -10,11 +32,93 @@ public:
     explicit TVoiceForm(QWidget* parent = nullptr);
     ~TVoiceForm() override;
 
-    // The category whose voice is being set, 1..4.
+    // The category whose voice is being set: 2, 3, 4; anything else is 1.
     int Category = 1;
+    // The platform's default voice in the voice list, for the reset button.
+    int DefaultVoiceIndex = 0;
+
+    // Voice page.
+    QFrame* Panel_Voice;
+    QComboBox* ComboBox1; // voice
+    QCheckBox* CheckBox2; // punctuation
+    QRadioButton* RadioButton1;
+    QRadioButton* RadioButton2;
+    QCheckBox* CheckBox1; // persist XML
+    QPushButton* Button5;
+    QSlider* TrackBar1; // volume
+    QLabel* Panel1;
+    QSlider* TrackBar2; // rate
+    QLabel* Panel2;
+    QComboBox* ComboBox2; // audio output
+    QComboBox* ComboBox3; // format
+    // Comment page.
+    QFrame* Panel_Comment;
+    QLineEdit* Edit2;
+    // Line-number page.
+    QFrame* Panel_LineNo;
+    QPushButton* Button3;
+    QLineEdit* Edit7;
+    QLineEdit* Edit8;
+    QLineEdit* Edit9;
+    QSlider* TrackBar3;
+    QLabel* Panel6;
+    // EOF page.
+    QFrame* Panel_Eof;
+    QPushButton* Button4;
+    QSlider* TrackBar4;
+    QLabel* Panel8;
+    QLineEdit* Edit11;
+    // Button bar.
+    QFrame* Panel_Button;
+    QPushButton* Button1;
+    QPushButton* Button2;
+
+    // The voice and audio output lists' texts, the lookup tables of the
+    // voice object configuration.
+    VoiceLists lists() const;
+
+    bool FillVoiceList();
+    bool FillAudioOutputList();
+    void FillFormatList();
+    void SelectFormatOfVoice();
+    // The silence field as a number; false (with its message) when it is not one.
+    bool ReadSilenceField(int* value);
+
+    void FormShow();
+    void Button1Click();
+    void ComboBox1Change();
+    void RadioButton1Click();
+    void Button5Click();
+    void Button3Click(); // the preview, on both pages
+    void TrackBar1Change();
+    void TrackBar2Change();
+    void TrackBar3Change();
+    void TrackBar4Change();
+
+    bool previewRunning() const { return m_previewing; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
 
 private:
     void FormCreate();
+    void createVoicePage();
+    void createCommentPage();
+    void createLineNoPage();
+    void createEofPage();
+    void createButtonBar();
+    void nameControls();
+    int category() const;
+    void selectText(QComboBox* list, const std::string& text);
+    bool storeFields();
+    bool runPreview(int category);
+
+    TOrvelMain* m_main = nullptr;
+    bool m_previewing = false;
+    // OK or Cancel pressed while a preview speaks, carried out when it has ended.
+    enum class Pending { None, Ok, Cancel };
+    Pending m_pending = Pending::None;
 };
 
 TVoiceForm* VoiceForm();

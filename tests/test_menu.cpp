@@ -1,0 +1,184 @@
+// The main window's menu bar and its settings file commands.
+#include "app/MainFrm.h"
+#include "app/Startup.h"
+#include "dialogs/voice/VoiceFrm.h"
+#include "engine/CodePage.h"
+#include "engine/FormatCatalog.h"
+#include "settings/Ini.h"
+#include "speech/SpTypes.h"
+#include "speech/SpVoice.h"
+#include "tests/support/Recorder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs f on the next modal file dialog once it is shown.
+void onNextFileDialog(std::function<void(QFileDialog*)> f, int triesLeft = 200) {
+    QTimer::singleShot(5, [f = std::move(f), triesLeft] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+            f(dialog);
+        else if (triesLeft > 0)
+            onNextFileDialog(f, triesLeft - 1);
+    });
+}
+
+QString voiceDescription(SpVoice* voice) {
+    SpTokenPtr token;
+    voice->get_Voice(&token);
+    QString text;
+    token->GetDescription(0, &text);
+    return text;
+}
+
+class MenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        Startup::setFailureMark(0);
+        QDir::setCurrent(dir.path());
+    }
+    void TearDown() override { main.reset(); }
+
+    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
+
+    void start(const std::string& settings) {
+        std::ofstream(path("start.ini"), std::ios::binary) << settings;
+        StartOptions options;
+        options.arguments = {dir.filePath("start.ini")};
+        options.programFolder = dir.path();
+        options.presenter = &presenter;
+        main = std::make_unique<TOrvelMain>(options);
+        new TVoiceForm(main.get());
+        ASSERT_TRUE(main->VoiceDialogReady) << presenter.dump();
+        main->show();
+    }
+
+    QTemporaryDir dir;
+    RecordingPresenter presenter;
+    std::unique_ptr<TOrvelMain> main;
+};
+
+} // namespace
+
+TEST_F(MenuTest, EveryItemHasItsCaptionAndTheLockSparesTwo) {
+    start("");
+    struct Item {
+        QAction* action;
+        const char* caption;
+        bool locked;
+    };
+    const Item items[] = {
+        {main->File1, "ファイル(&F)", true},      {main->S1, "設定保存(&S)...", false},
+        {main->L1, "設定読込(&L)...", false},     {main->Exit1, "終了(&X)", false},
+        {main->VInfo1, "Voice(&V)...", true},     {main->AInfo1, "AudioOutput(&A)...", false},
+        {main->TTSXML1, "TTS XML(&T)...", false}, {main->Lexicon1, "辞書(&L)", true},
+        {main->Other1, "その他(&O)", true}};
+    for (const Item& item : items)
+        EXPECT_EQ(item.action->text(), QString::fromUtf8(item.caption));
+    // The file menu: save, load, a separator, end.
+    const QList<QAction*> file = main->FileMenu->actions();
+    ASSERT_EQ(file.size(), 4);
+    EXPECT_TRUE(file[2]->isSeparator());
+    // Lexicon and other are items of the menu bar itself.
+    EXPECT_TRUE(main->menuBar()->actions().contains(main->Lexicon1));
+    EXPECT_TRUE(main->menuBar()->actions().contains(main->Other1));
+
+    main->lockMenu();
+    for (const Item& item : items) {
+        if (item.action != main->S1 && item.action != main->L1 && item.action != main->Exit1) {
+            EXPECT_EQ(item.action->isEnabled(), !item.locked) << item.caption;
+        }
+    }
+    for (bool lexicon : {false, true}) {
+        main->LexiconEnabled = lexicon;
+        main->unlockMenu();
+        for (const Item& item : items)
+            EXPECT_EQ(item.action->isEnabled(), item.action == main->Lexicon1 ? lexicon : true)
+                << item.caption;
+    }
+}
+
+TEST_F(MenuTest, EndItemClosesTheWindow) {
+    start("");
+    ASSERT_TRUE(main->isVisible());
+    main->Exit1->trigger();
+    EXPECT_FALSE(main->isVisible());
+}
+
+TEST_F(MenuTest, SaveThenLoadThroughTheMenu) {
+    start("[File]\r\nWAV_OUT=OFF\r\nOUT_WAV=" + path("a.wav") +
+          "\r\n[Voice]\r\nVOICE1=eSpeak NG Japanese\r\nVOLUME1=35\r\nAUDIO_FORMAT1=16kHz 16 Bit Mono\r\n");
+    // A name without extension gets "lst".
+    onNextFileDialog([this](QFileDialog* d) {
+        d->selectFile(dir.filePath("saved"));
+        static_cast<QDialog*>(d)->accept();
+    });
+    main->S1->trigger();
+    ASSERT_TRUE(QFile::exists(dir.filePath("saved.lst"))) << presenter.dump();
+    EXPECT_FALSE(QApplication::overrideCursor());
+
+    // Change the record, the window and the voice, then load the saved file back.
+    main->Ini->VOICE1 = "eSpeak NG English (America)";
+    main->Ini->VOLUME1 = 90;
+    main->Ini->AUDIO_FORMAT1 = "8kHz 8 Bit Mono";
+    main->ApplyVoiceSettings(1);
+    main->RadioButton5->click();
+    ASSERT_EQ(main->Ini->WAV_OUT, 1);
+    main->Edit3->setText("changed");
+
+    bool chosen = false;
+    onNextFileDialog([this, &chosen](QFileDialog* d) {
+        d->selectNameFilter(QStringLiteral("すべて(*.*)"));
+        d->selectFile(dir.filePath("saved.lst"));
+        static_cast<QDialog*>(d)->accept();
+        chosen = true;
+    });
+    main->L1->trigger();
+    ASSERT_TRUE(chosen);
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+    EXPECT_EQ(main->ChosenSettingsPath, dir.filePath("saved.lst"));
+    EXPECT_EQ(main->Ini->VOICE1, "eSpeak NG Japanese");
+    EXPECT_EQ(main->Ini->VOLUME1, 35);
+    EXPECT_EQ(main->Edit3->text(), QString("eSpeak NG Japanese")) << "the window is refreshed";
+    EXPECT_TRUE(main->RadioButton4->isChecked()) << "the output switch follows WAV_OUT";
+    EXPECT_EQ(main->Ini->WAV_OUT, 0);
+    EXPECT_EQ(voiceDescription(main->Voice[0].get()), QString("eSpeak NG Japanese")) << "applied at once";
+    int volume = 0;
+    main->Voice[0]->get_Volume(&volume);
+    EXPECT_EQ(volume, 35);
+    EXPECT_EQ(FormatCatalog::currentType(main->Voice[0].get()), 18);
+    EXPECT_TRUE(main->ControlArea->isEnabled());
+    EXPECT_TRUE(main->File1->isEnabled());
+    EXPECT_FALSE(QApplication::overrideCursor());
+}
+
+TEST_F(MenuTest, CancellingTheDialogsChangesNothing) {
+    start("[Voice]\r\nVOICE1=eSpeak NG Japanese\r\n");
+    const std::string before = main->Ini->VOICE1;
+    for (QAction* item : {main->S1, main->L1}) {
+        onNextFileDialog([](QFileDialog* d) { d->reject(); });
+        item->trigger();
+        EXPECT_TRUE(main->ChosenSettingsPath.isEmpty());
+        EXPECT_FALSE(QApplication::overrideCursor());
+        EXPECT_TRUE(main->File1->isEnabled());
+        EXPECT_TRUE(main->ControlArea->isEnabled());
+    }
+    EXPECT_EQ(main->Ini->VOICE1, before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "only start.ini";
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+}

@@ -1,0 +1,784 @@
+// The voice settings dialog: format catalogue, lists, pages per category,
+// OK and Cancel, reset, and the configuration of the category voice objects.
+#include "app/Controls.h"
+#include "app/MainFrm.h"
+#include "app/Startup.h"
+#include "dialogs/voice/VoiceFrm.h"
+#include "engine/CodePage.h"
+#include "engine/FormatCatalog.h"
+#include "engine/Msg.h"
+#include "settings/Ini.h"
+#include "speech/SpFileStream.h"
+#include "speech/SpTesting.h"
+#include "speech/SpTypes.h"
+#include "speech/SpVoice.h"
+#include "tests/support/Recorder.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace {
+
+const char* const kLabels[36] = {
+    "8kHz 8 Bit Mono",  "8kHz 8 Bit Stereo",  "8kHz 16 Bit Mono",  "8kHz 16 Bit Stereo",
+    "11kHz 8 Bit Mono", "11kHz 8 Bit Stereo", "11kHz 16 Bit Mono", "11kHz 16 Bit Stereo",
+    "12kHz 8 Bit Mono", "12kHz 8 Bit Stereo", "12kHz 16 Bit Mono", "12kHz 16 Bit Stereo",
+    "16kHz 8 Bit Mono", "16kHz 8 Bit Stereo", "16kHz 16 Bit Mono", "16kHz 16 Bit Stereo",
+    "22kHz 8 Bit Mono", "22kHz 8 Bit Stereo", "22kHz 16 Bit Mono", "22kHz 16 Bit Stereo",
+    "24kHz 8 Bit Mono", "24kHz 8 Bit Stereo", "24kHz 16 Bit Mono", "24kHz 16 Bit Stereo",
+    "32kHz 8 Bit Mono", "32kHz 8 Bit Stereo", "32kHz 16 Bit Mono", "32kHz 16 Bit Stereo",
+    "44kHz 8 Bit Mono", "44kHz 8 Bit Stereo", "44kHz 16 Bit Mono", "44kHz 16 Bit Stereo",
+    "48kHz 8 Bit Mono", "48kHz 8 Bit Stereo", "48kHz 16 Bit Mono", "48kHz 16 Bit Stereo"};
+
+const char* const kJapanese = "eSpeak NG Japanese";
+const char* const kAmerican = "eSpeak NG English (America)";
+const char* const kFemale = "eSpeak NG English (America, Female)";
+const char* const kKal8 = "Flite kal (US English, Male, 8 kHz)";
+
+// The settings file's key=value lines, for comparing what OK wrote.
+std::map<std::string, std::string> iniKeys(CIni* ini, const std::string& path) {
+    ini->WriteIni(path);
+    std::ifstream in(path, std::ios::binary);
+    std::map<std::string, std::string> keys;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            keys[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return keys;
+}
+
+std::set<std::string> changedKeys(const std::map<std::string, std::string>& a,
+                                  const std::map<std::string, std::string>& b) {
+    std::set<std::string> changed;
+    for (const auto& [key, value] : b) {
+        auto it = a.find(key);
+        if (it == a.end() || it->second != value)
+            changed.insert(key);
+    }
+    for (const auto& [key, value] : a)
+        if (!b.count(key))
+            changed.insert(key);
+    return changed;
+}
+
+QString voiceDescription(SpVoice* voice) {
+    SpTokenPtr token;
+    voice->get_Voice(&token);
+    QString text;
+    token->GetDescription(0, &text);
+    return text;
+}
+
+QString outputId(SpVoice* voice) {
+    SpTokenPtr token;
+    voice->get_AudioOutput(&token);
+    return token ? token->Id() : QString();
+}
+
+// The format position a fresh voice object proposes for a voice.
+int proposedPosition(const QString& description) {
+    std::unique_ptr<SpVoice> probe;
+    SpVoice::create(&probe);
+    SpObjectTokens tokens;
+    probe->GetVoices(QString(), QString(), &tokens);
+    for (int i = 0; i < tokens.Count(); ++i) {
+        SpTokenPtr token;
+        tokens.Item(i, &token);
+        QString text;
+        token->GetDescription(0, &text);
+        if (text == description) {
+            probe->putref_Voice(token);
+            return FormatCatalog::positionOfType(FormatCatalog::currentType(probe.get()));
+        }
+    }
+    return -1;
+}
+
+// A second sound server sink for the time of a test, so devices can differ.
+class SecondSink {
+public:
+    SecondSink() {
+        QProcess p;
+        p.start("pactl", {"load-module", "module-null-sink", "sink_name=orvel_second",
+                          "sink_properties=device.description=Orvel_Second_Output"});
+        p.waitForFinished();
+        m_module = QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+    }
+    ~SecondSink() { unload(); }
+    void unload() {
+        if (!m_module.isEmpty())
+            QProcess::execute("pactl", {"unload-module", m_module});
+        m_module.clear();
+    }
+    bool loaded() const { return !m_module.isEmpty(); }
+
+private:
+    QString m_module;
+};
+
+class VoiceFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        Startup::setFailureMark(0);
+        QDir::setCurrent(dir.path());
+        spSetEventDispatcher([](std::function<void()> call) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
+        });
+    }
+    void TearDown() override {
+        if (form)
+            form->hide();
+        main.reset();
+        spSetEventDispatcher(nullptr);
+    }
+
+    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
+
+    void start(const std::string& settings = "") {
+        StartOptions options;
+        if (!settings.empty()) {
+            std::ofstream(path("start.ini"), std::ios::binary) << settings;
+            options.arguments = {dir.filePath("start.ini")};
+        }
+        options.programFolder = dir.path();
+        options.presenter = &presenter;
+        main = std::make_unique<TOrvelMain>(options);
+        form = new TVoiceForm(main.get());
+        ASSERT_TRUE(main->VoiceDialogReady) << presenter.dump();
+    }
+
+    // Shows the dialog for a category without a modal loop.
+    void show(int category) {
+        form->Category = category;
+        form->show();
+    }
+
+    void selectVoice(const char* description) {
+        const int i = form->ComboBox1->findText(QString::fromUtf8(description));
+        ASSERT_GE(i, 0) << description;
+        form->ComboBox1->setCurrentIndex(i);
+        emit form->ComboBox1->activated(i);
+    }
+
+    QTemporaryDir dir;
+    RecordingPresenter presenter;
+    std::unique_ptr<TOrvelMain> main;
+    TVoiceForm* form = nullptr;
+};
+
+} // namespace
+
+// --- Format catalogue ----------------------------------------------------
+
+TEST(FormatCatalogTest, ThirtySixEntriesInOrderWithTheirTypes) {
+    const auto& entries = FormatCatalog::entries();
+    ASSERT_EQ(entries.size(), 36u);
+    for (int k = 0; k < 36; ++k) {
+        EXPECT_EQ(entries[k].label, QString(kLabels[k])) << k;
+        EXPECT_EQ(entries[k].type, 4 + k) << k;
+        EXPECT_EQ(FormatCatalog::positionOfType(4 + k), k);
+        EXPECT_EQ(FormatCatalog::typeOfLabel(kLabels[k]), 4 + k);
+    }
+}
+
+struct LookupCase {
+    const char* label;
+    int type;
+};
+
+class FormatLookup : public ::testing::TestWithParam<LookupCase> {};
+
+TEST_P(FormatLookup, WholeTextWithoutRegardToCase) {
+    EXPECT_EQ(FormatCatalog::typeOfLabel(GetParam().label), GetParam().type);
+}
+
+INSTANTIATE_TEST_SUITE_P(Labels, FormatLookup,
+                         ::testing::Values(LookupCase{"22khz 16 bit mono", 22},
+                                           LookupCase{"48KHZ 16 BIT STEREO", 39},
+                                           LookupCase{"22kHz 16 Bit", 0}, LookupCase{"22kHz 16 Bit Mono ", 0},
+                                           LookupCase{"", 0}, LookupCase{"96kHz 24 Bit Mono", 0}));
+
+TEST(FormatCatalogTest, TypesOutsideThePcmRangeGiveTheFirstEntry) {
+    for (int type : {-1, 0, 1, 3, 40, 41, 65})
+        EXPECT_EQ(FormatCatalog::positionOfType(type), 0) << type;
+}
+
+struct LanguageCase {
+    const char* attribute;
+    VoiceLanguage kind;
+};
+
+class LanguageFlag : public ::testing::TestWithParam<LanguageCase> {};
+
+TEST_P(LanguageFlag, TakesTheLanguageUpToItsFirstSemicolon) {
+    EXPECT_EQ(voiceLanguageOf(GetParam().attribute), GetParam().kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(Attributes, LanguageFlag,
+                         ::testing::Values(LanguageCase{"411", VoiceLanguage::Japanese},
+                                           LanguageCase{"411;409", VoiceLanguage::Japanese},
+                                           LanguageCase{"409", VoiceLanguage::English},
+                                           LanguageCase{"809;409", VoiceLanguage::Other},
+                                           LanguageCase{"2409", VoiceLanguage::Other},
+                                           LanguageCase{"4090", VoiceLanguage::Other},
+                                           LanguageCase{"", VoiceLanguage::Other},
+                                           LanguageCase{";411", VoiceLanguage::Other}));
+
+// --- Creation -------------------------------------------------------------
+
+TEST_F(VoiceFormTest, CreationFillsTheListsSetsTheFlagsAndConfiguresTheVoices) {
+    start("[Voice]\r\nVOICE1=eSpeak NG Japanese\r\nVOLUME1=30\r\nRATE2=-4\r\nAUDIO_FORMAT3=8kHz 16 Bit "
+          "Mono\r\n");
+    SpObjectTokens voices, outputs;
+    main->SpareVoice->GetVoices(QString(), QString(), &voices);
+    main->SpareVoice->GetAudioOutputs(QString(), QString(), &outputs);
+    ASSERT_EQ(form->ComboBox1->count(), voices.Count());
+    ASSERT_EQ(form->ComboBox2->count(), outputs.Count());
+    for (int i = 0; i < voices.Count(); ++i) {
+        SpTokenPtr token;
+        voices.Item(i, &token);
+        QString text;
+        token->GetDescription(0, &text);
+        EXPECT_EQ(form->ComboBox1->itemText(i), text);
+    }
+    ASSERT_EQ(form->ComboBox3->count(), 36);
+    for (int k = 0; k < 36; ++k) {
+        EXPECT_EQ(form->ComboBox3->itemText(k), QString(kLabels[k]));
+        EXPECT_EQ(form->ComboBox3->itemData(k).toInt(), 4 + k);
+    }
+    EXPECT_EQ(form->ComboBox1->itemText(form->DefaultVoiceIndex), voiceDescription(main->SpareVoice.get()));
+    EXPECT_TRUE(main->HasJapaneseVoice);
+    EXPECT_TRUE(main->HasEnglishVoice);
+    EXPECT_TRUE(main->LexiconEnabled);
+    EXPECT_TRUE(main->Lexicon1->isEnabled());
+
+    EXPECT_EQ(voiceDescription(main->Voice[0].get()), QString(kJapanese));
+    int volume = 0, rate = 0;
+    main->Voice[0]->get_Volume(&volume);
+    main->Voice[1]->get_Rate(&rate);
+    EXPECT_EQ(volume, 30);
+    EXPECT_EQ(rate, -4);
+    EXPECT_EQ(FormatCatalog::currentType(main->Voice[2].get()), 6);
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+}
+
+// --- Showing -------------------------------------------------------------
+
+struct PageCase {
+    int category;
+    const char* caption;
+    const char* page;
+};
+
+class VoiceFormPages : public VoiceFormTest, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(VoiceFormPages, CaptionPageAndSizePerCategory) {
+    start();
+    const PageCase& c = GetParam();
+    show(c.category);
+    EXPECT_EQ(form->windowTitle(), QString::fromUtf8(c.caption));
+    int height = form->Panel_Voice->height();
+    for (QFrame* page : {form->Panel_Comment, form->Panel_LineNo, form->Panel_Eof}) {
+        const bool shown = page->objectName() == c.page;
+        EXPECT_EQ(page->isVisible(), shown) << page->objectName().toStdString();
+        if (shown) {
+            EXPECT_EQ(page->y(), form->Panel_Voice->height());
+            height += page->height();
+        }
+    }
+    EXPECT_EQ(form->Panel_Button->y(), height);
+    EXPECT_EQ(form->height(), height + form->Panel_Button->height());
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    const bool xmlPage = c.category <= 2 || c.category > 4;
+    for (QWidget* w : {static_cast<QWidget*>(form->RadioButton1), static_cast<QWidget*>(form->RadioButton2),
+                       static_cast<QWidget*>(form->CheckBox2)})
+        EXPECT_EQ(w->isEnabled(), xmlPage) << w->objectName().toStdString();
+    if (!xmlPage) {
+        EXPECT_FALSE(form->RadioButton1->isChecked());
+        EXPECT_FALSE(form->RadioButton2->isChecked());
+        EXPECT_FALSE(form->CheckBox1->isEnabled());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Categories, VoiceFormPages,
+                         ::testing::Values(PageCase{1, "Orvel- 本文の声の指定", ""},
+                                           PageCase{2, "Orvel- コメントの声の指定", "Panel_Comment"},
+                                           PageCase{3, "Orvel- 行番号の声の指定", "Panel_LineNo"},
+                                           PageCase{4, "Orvel- EOF通知の声の指定", "Panel_Eof"},
+                                           PageCase{7, "Orvel- 本文の声の指定", ""}),
+                         [](const auto& info) { return "Category" + std::to_string(info.param.category); });
+
+TEST_F(VoiceFormTest, NeverConfiguredCategoryShowsFirstVoiceFirstOutputAndItsFormat) {
+    start();
+    show(2);
+    EXPECT_EQ(form->ComboBox1->currentIndex(), 0);
+    EXPECT_EQ(form->ComboBox2->currentIndex(), 0);
+    EXPECT_EQ(form->ComboBox3->currentIndex(), proposedPosition(form->ComboBox1->itemText(0)));
+    EXPECT_EQ(form->TrackBar1->value(), 100);
+    EXPECT_EQ(form->Panel1->text(), QString("100"));
+    EXPECT_EQ(form->Panel2->text(), QString("0"));
+}
+
+TEST_F(VoiceFormTest, StoredTextsAreFoundWithoutRegardToCaseAndUnknownOnesShowTheFirstEntry) {
+    start(
+        "[Voice]\r\nVOICE1=ESPEAK NG JAPANESE\r\nAUDIO_FORMAT1=16khz 16 bit mono\r\nVOLUME1=40\r\nRATE1=3\r\n"
+        "VOICE2=No Such Voice\r\nAUDIO_OUT2=No Such Device\r\nAUDIO_FORMAT2=96kHz 24 Bit\r\n");
+    show(1);
+    EXPECT_EQ(form->ComboBox1->currentText(), QString(kJapanese));
+    EXPECT_EQ(form->ComboBox3->currentText(), QString("16kHz 16 Bit Mono"));
+    EXPECT_EQ(form->Panel1->text(), QString("40"));
+    EXPECT_EQ(form->Panel2->text(), QString("3"));
+    form->hide();
+    show(2);
+    EXPECT_EQ(form->ComboBox1->currentIndex(), 0);
+    EXPECT_EQ(form->ComboBox2->currentIndex(), 0);
+    EXPECT_EQ(form->ComboBox3->currentIndex(), 0);
+    form->Edit2->setText("#");
+    form->Button1Click();
+    EXPECT_EQ(main->Ini->VOICE2, CodePage::fromQString(form->ComboBox1->itemText(0)));
+    EXPECT_EQ(main->Ini->AUDIO_FORMAT2, "8kHz 8 Bit Mono");
+}
+
+TEST_F(VoiceFormTest, ChoosingAVoiceProposesItsFormat) {
+    start();
+    show(1);
+    selectVoice(kKal8);
+    EXPECT_EQ(form->ComboBox3->currentText(), QString("8kHz 16 Bit Mono"));
+    selectVoice(kAmerican);
+    EXPECT_EQ(form->ComboBox3->currentIndex(), proposedPosition(kAmerican));
+}
+
+// --- OK and Cancel ------------------------------------------------------------
+
+struct OkCase {
+    int category;
+    std::set<std::string> keys;
+};
+
+class VoiceFormOk : public VoiceFormTest, public ::testing::WithParamInterface<OkCase> {};
+
+TEST_P(VoiceFormOk, StoresExactlyTheCategoryFields) {
+    start("[File]\r\nIN_CMNT=//\r\n[Voice]\r\nXML1=OFF\r\nXML2=OFF\r\n");
+    const OkCase& c = GetParam();
+    const auto before = iniKeys(main->Ini.get(), path("before.ini"));
+    show(c.category);
+    // Every control gets a value that differs from what is stored.
+    selectVoice(kFemale);
+    form->ComboBox3->setCurrentText("44kHz 16 Bit Stereo");
+    form->TrackBar1->setValue(33);
+    form->TrackBar2->setValue(-7);
+    if (form->RadioButton2->isEnabled()) {
+        form->RadioButton2->click();
+        form->CheckBox1->setChecked(true);
+        form->CheckBox2->setChecked(true);
+    }
+    form->Edit2->setText("##");
+    form->Edit7->setText(" No. ");
+    form->Edit8->setText("ban");
+    form->Edit9->setText("250");
+    form->TrackBar3->setValue(4);
+    form->TrackBar4->setValue(-3);
+    form->Edit11->setText("  The end.  ");
+    form->Button1Click();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    const auto after = iniKeys(main->Ini.get(), path("after.ini"));
+    EXPECT_EQ(changedKeys(before, after), c.keys);
+    const int n = c.category;
+    EXPECT_EQ(main->Ini->voiceOf(n), kFemale);
+    EXPECT_EQ(main->Ini->audioOutOf(n), CodePage::fromQString(form->ComboBox2->itemText(0)));
+    EXPECT_EQ(main->Ini->audioFormatOf(n), "44kHz 16 Bit Stereo");
+    EXPECT_EQ(main->Ini->volumeOf(n), 33);
+    EXPECT_EQ(main->Ini->rateOf(n), -7);
+    if (n == 2) {
+        EXPECT_EQ(main->Ini->commentMarker(), "##");
+    }
+    if (n == 3) {
+        EXPECT_EQ(main->Ini->LINENO_PRE, "No.");
+        EXPECT_EQ(main->Ini->LINENO_SLNCE, 250);
+    }
+    if (n == 4) {
+        EXPECT_EQ(main->Ini->EOF_MESSAGE, "The end.");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Categories, VoiceFormOk,
+                         ::testing::Values(OkCase{1,
+                                                  {"VOICE1", "AUDIO_OUT1", "AUDIO_FORMAT1", "VOLUME1",
+                                                   "RATE1", "XML1", "PRESIST_XML1", "PUNC_CHAR1"}},
+                                           OkCase{2,
+                                                  {"VOICE2", "AUDIO_OUT2", "AUDIO_FORMAT2", "VOLUME2",
+                                                   "RATE2", "XML2", "PRESIST_XML2", "PUNC_CHAR2", "IN_CMNT"}},
+                                           OkCase{3,
+                                                  {"VOICE3", "AUDIO_OUT3", "AUDIO_FORMAT3", "VOLUME3",
+                                                   "RATE3", "LINENO_PRE", "LINENO_SUF", "LINENO_PITCH",
+                                                   "LINENO_SLNCE"}},
+                                           OkCase{4,
+                                                  {"VOICE4", "AUDIO_OUT4", "AUDIO_FORMAT4", "VOLUME4",
+                                                   "RATE4", "EOF_MESSAGE", "EOF_PITCH"}}),
+                         [](const auto& info) { return "Category" + std::to_string(info.param.category); });
+
+TEST_F(VoiceFormTest, CancelStoresNothing) {
+    start();
+    for (int category = 1; category <= 4; ++category) {
+        const auto before = iniKeys(main->Ini.get(), path("before.ini"));
+        show(category);
+        selectVoice(kFemale);
+        form->TrackBar1->setValue(12);
+        form->Edit2->setText("%%");
+        form->Edit9->setText("x");
+        form->Button2->click();
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(form->result(), QDialog::Rejected);
+        EXPECT_EQ(iniKeys(main->Ini.get(), path("after.ini")), before) << category;
+    }
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+}
+
+struct XmlCase {
+    bool xml;
+    bool persistBox;
+    bool punct;
+    int XML, PRESIST, PUNC;
+};
+
+class VoiceFormXml : public VoiceFormTest, public ::testing::WithParamInterface<XmlCase> {};
+
+TEST_P(VoiceFormXml, PersistCountsOnlyWithXml) {
+    start();
+    const XmlCase& c = GetParam();
+    show(1);
+    (c.xml ? form->RadioButton2 : form->RadioButton1)->click();
+    EXPECT_EQ(form->CheckBox1->isEnabled(), c.xml);
+    form->CheckBox1->setChecked(c.persistBox);
+    form->CheckBox2->setChecked(c.punct);
+    form->Button1Click();
+    EXPECT_EQ(main->Ini->XML1, c.XML);
+    EXPECT_EQ(main->Ini->PRESIST_XML1, c.PRESIST);
+    EXPECT_EQ(main->Ini->PUNC_CHAR1, c.PUNC);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, VoiceFormXml,
+                         ::testing::Values(XmlCase{true, true, false, 1, 1, 0},
+                                           XmlCase{true, false, true, 1, 0, 1},
+                                           XmlCase{false, true, true, 0, 0, 1},
+                                           XmlCase{false, false, false, 0, 0, 0}));
+
+TEST_F(VoiceFormTest, XmlRadiosSwitchPersistAndKeepItsState) {
+    start("[Voice]\r\nXML2=ON\r\nPRESIST_XML2=ON\r\nPUNC_CHAR2=ON\r\n");
+    show(2);
+    EXPECT_TRUE(form->RadioButton2->isChecked());
+    EXPECT_TRUE(form->CheckBox1->isChecked());
+    EXPECT_TRUE(form->CheckBox2->isChecked());
+    form->RadioButton1->click();
+    EXPECT_FALSE(form->CheckBox1->isEnabled());
+    EXPECT_FALSE(form->CheckBox1->isChecked());
+    form->RadioButton2->click();
+    EXPECT_TRUE(form->CheckBox1->isEnabled());
+    EXPECT_FALSE(form->CheckBox1->isChecked()) << "its check state stays as it was";
+    form->hide();
+    main->Ini->XML2 = 0; // persist without XML shows unchecked
+    show(2);
+    EXPECT_TRUE(form->RadioButton1->isChecked());
+    EXPECT_FALSE(form->CheckBox1->isChecked());
+}
+
+struct MarkerCase {
+    const char* field;
+    bool accepted;
+    std::string stored;
+};
+
+class CommentMarker : public VoiceFormTest, public ::testing::WithParamInterface<MarkerCase> {};
+
+TEST_P(CommentMarker, TrimmedAndCutToThreeBytes) {
+    start("[File]\r\nIN_CMNT=//\r\n");
+    const MarkerCase& c = GetParam();
+    show(2);
+    selectVoice(kFemale);
+    form->Edit2->setText(QString::fromUtf8(c.field));
+    form->Button1Click();
+    EXPECT_EQ(form->isVisible(), !c.accepted);
+    if (c.accepted) {
+        EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+        EXPECT_EQ(main->Ini->commentMarker(), c.stored);
+        EXPECT_EQ(main->Ini->VOICE2, kFemale);
+    } else {
+        ASSERT_EQ(presenter.messages().size(), 1u);
+        EXPECT_EQ(presenter.messages()[0].kind, MSG_INFO);
+        EXPECT_EQ(presenter.messages()[0].text, "コメント行の条件を指定してください");
+        EXPECT_EQ(form->focusWidget(), form->Edit2);
+        EXPECT_EQ(main->Ini->commentMarker(), "//");
+        EXPECT_EQ(main->Ini->VOICE2, "") << "nothing is stored";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Markers, CommentMarker,
+                         ::testing::Values(MarkerCase{"", false, ""}, MarkerCase{"   ", false, ""},
+                                           MarkerCase{" # ", true, "#"}, MarkerCase{"REM", true, "REM"},
+                                           // two characters of three bytes each: the first three bytes
+                                           MarkerCase{"＃＃", true, "＃"}));
+
+struct SilenceCase {
+    const char* field;
+    bool accepted;
+    int value;
+};
+
+class SilenceField : public VoiceFormTest, public ::testing::WithParamInterface<SilenceCase> {};
+
+TEST_P(SilenceField, WholeNumbersWithLeadingBlanksOnly) {
+    start("[File]\r\nLINENO_SLNCE=120\r\n");
+    const SilenceCase& c = GetParam();
+    show(3);
+    form->Edit9->setText(c.field);
+    form->Button1Click();
+    EXPECT_EQ(form->isVisible(), !c.accepted);
+    if (c.accepted) {
+        EXPECT_EQ(main->Ini->LINENO_SLNCE, c.value);
+        EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+    } else {
+        EXPECT_EQ(main->Ini->LINENO_SLNCE, 120);
+        EXPECT_EQ(main->Ini->VOICE3, "");
+        ASSERT_EQ(presenter.messages().size(), 1u);
+        EXPECT_EQ(presenter.messages()[0].kind, MSG_INFO);
+        EXPECT_EQ(presenter.messages()[0].text, "整数の値を指定してください");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, SilenceField,
+                         ::testing::Values(SilenceCase{"", true, 0}, SilenceCase{"  ", true, 0},
+                                           SilenceCase{"80 ", false, 0}, SilenceCase{" 80", true, 80},
+                                           SilenceCase{"-5", true, -5}, SilenceCase{"+7", true, 7},
+                                           SilenceCase{"abc", false, 0}, SilenceCase{"8o", false, 0},
+                                           SilenceCase{"99999999999", false, 0}));
+
+// --- Run state and reset -------------------------------------------------------
+
+struct RunStateCase {
+    bool reading;
+    bool wav;
+    bool outputs, formats;
+};
+
+class VoiceFormRunState : public VoiceFormTest, public ::testing::WithParamInterface<RunStateCase> {};
+
+TEST_P(VoiceFormRunState, DisablesWhatAReadingUses) {
+    const RunStateCase& c = GetParam();
+    start(std::string("[File]\r\nWAV_OUT=") + (c.wav ? "ON" : "OFF") +
+          "\r\n[Voice]\r\nAUDIO_FORMAT3=24kHz 8 Bit Mono\r\n");
+    main->Button7->Tag = c.reading ? 1 : 0;
+    main->Button8->Tag = c.reading ? 1 : 0;
+    show(3);
+    EXPECT_EQ(form->ComboBox2->isEnabled(), c.outputs);
+    EXPECT_EQ(form->Button5->isEnabled(), c.outputs);
+    EXPECT_EQ(form->ComboBox3->isEnabled(), c.formats);
+    EXPECT_EQ(form->Button3->isEnabled(), c.formats);
+    EXPECT_EQ(form->Button4->isEnabled(), c.formats);
+    EXPECT_TRUE(form->ComboBox1->isEnabled());
+    EXPECT_TRUE(form->TrackBar1->isEnabled());
+    selectVoice(kKal8);
+    EXPECT_EQ(form->ComboBox3->currentText(), QString(c.formats ? "8kHz 16 Bit Mono" : "24kHz 8 Bit Mono"));
+    main->Button7->Tag = 0;
+    main->Button8->Tag = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(States, VoiceFormRunState,
+                         ::testing::Values(RunStateCase{false, false, true, true},
+                                           RunStateCase{false, true, true, true},
+                                           RunStateCase{true, false, false, true},
+                                           RunStateCase{true, true, false, false}));
+
+TEST_F(VoiceFormTest, ResetChangesOnlyTheFiveControls) {
+    start("[Voice]\r\nVOICE1=Flite kal (US English, Male, 8 kHz)\r\nAUDIO_FORMAT1=48kHz 8 Bit Mono\r\n"
+          "VOLUME1=10\r\nRATE1=9\r\nXML1=ON\r\nPRESIST_XML1=ON\r\nPUNC_CHAR1=ON\r\n");
+    main->SpareVoice->put_Volume(77);
+    main->SpareVoice->put_Rate(-2);
+    show(1);
+    form->Button5Click();
+    EXPECT_EQ(form->ComboBox1->currentIndex(), form->DefaultVoiceIndex);
+    EXPECT_EQ(form->ComboBox3->currentIndex(), proposedPosition(form->ComboBox1->currentText()));
+    EXPECT_EQ(form->ComboBox2->currentText(), form->ComboBox2->itemText(form->ComboBox2->currentIndex()));
+    SpTokenPtr output;
+    main->SpareVoice->get_AudioOutput(&output);
+    QString description;
+    output->GetDescription(0, &description);
+    EXPECT_EQ(form->ComboBox2->currentText(), description);
+    EXPECT_EQ(form->TrackBar1->value(), 77);
+    EXPECT_EQ(form->Panel1->text(), QString("77"));
+    EXPECT_EQ(form->TrackBar2->value(), -2);
+    EXPECT_EQ(form->Panel2->text(), QString("-2"));
+    EXPECT_TRUE(form->RadioButton2->isChecked());
+    EXPECT_TRUE(form->CheckBox1->isChecked());
+    EXPECT_TRUE(form->CheckBox2->isChecked());
+    EXPECT_EQ(main->Ini->VOICE1, kKal8) << "nothing is stored before OK";
+    EXPECT_EQ(main->Ini->VOLUME1, 10);
+}
+
+TEST_F(VoiceFormTest, ResetKeepsThePageFields) {
+    start("[File]\r\nLINENO_PRE=No.\r\nLINENO_PITCH=5\r\n");
+    show(3);
+    form->Edit9->setText("42");
+    form->Button5Click();
+    EXPECT_EQ(form->Edit7->text(), QString("No."));
+    EXPECT_EQ(form->TrackBar3->value(), 5);
+    EXPECT_EQ(form->Panel6->text(), QString("5"));
+    EXPECT_EQ(form->Edit9->text(), QString("42"));
+}
+
+// --- Voice object configuration ----------------------------------------------------
+
+TEST_F(VoiceFormTest, ApplyingTheSameSettingsTwiceMakesNoSecondSettingCall) {
+    start("[Voice]\r\nVOICE2=eSpeak NG Japanese\r\nAUDIO_FORMAT2=11kHz 16 Bit "
+          "Stereo\r\nVOLUME2=20\r\nRATE2=5\r\n");
+    main->Ini->AUDIO_OUT2 = CodePage::fromQString(form->ComboBox2->itemText(0));
+    main->Ini->VOICE2 = kFemale;
+    main->Ini->AUDIO_FORMAT2 = "32kHz 16 Bit Mono";
+    const int first = SpTesting::settingCalls();
+    EXPECT_TRUE(main->ApplyVoiceSettings(2));
+    EXPECT_GT(SpTesting::settingCalls(), first);
+    const int second = SpTesting::settingCalls();
+    EXPECT_TRUE(main->ApplyVoiceSettings(2));
+    EXPECT_EQ(SpTesting::settingCalls(), second);
+    EXPECT_EQ(voiceDescription(main->Voice[1].get()), QString(kFemale));
+    EXPECT_EQ(FormatCatalog::currentType(main->Voice[1].get()), 30);
+}
+
+TEST_F(VoiceFormTest, AVoiceNotInstalledLeavesTheVoiceButVolumeAndRateApply) {
+    start("[Voice]\r\nVOICE1=eSpeak NG Japanese\r\n");
+    for (const char* missing : {"Retired Voice", ""}) {
+        main->Ini->VOICE1 = missing;
+        main->Ini->VOLUME1 = 45;
+        main->Ini->RATE1 = -6;
+        EXPECT_TRUE(main->ApplyVoiceSettings(1));
+        EXPECT_EQ(voiceDescription(main->Voice[0].get()), QString(kJapanese)) << missing;
+        int volume = 0, rate = 0;
+        main->Voice[0]->get_Volume(&volume);
+        main->Voice[0]->get_Rate(&rate);
+        EXPECT_EQ(volume, 45);
+        EXPECT_EQ(rate, -6);
+        main->Ini->VOLUME1 = 100;
+        main->Ini->RATE1 = 0;
+        main->ApplyVoiceSettings(1);
+    }
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+}
+
+TEST_F(VoiceFormTest, CategoryButtonOpensTheDialogAndAppliesItsResult) {
+    start("[File]\r\nCOMMENT=ON\r\nIN_CMNT=//\r\n");
+    QTimer::singleShot(0, [this] {
+        ASSERT_TRUE(form->isVisible());
+        selectVoice(kJapanese);
+        form->ComboBox3->setCurrentText("16kHz 16 Bit Mono");
+        form->TrackBar1->setValue(60);
+        form->TrackBar2->setValue(2);
+        form->Button1->click();
+    });
+    main->Button4Click();
+    EXPECT_EQ(main->Edit4->text(), QString(kJapanese));
+    EXPECT_FALSE(main->Shape4->filled());
+    EXPECT_EQ(main->Label4->text(), QString("16kHz 16 Bit Mono/60/2"));
+    EXPECT_EQ(voiceDescription(main->Voice[1].get()), QString(kJapanese));
+    EXPECT_EQ(FormatCatalog::currentType(main->Voice[1].get()), 18);
+    EXPECT_FALSE(QApplication::overrideCursor()) << "the hourglass is gone";
+
+    QTimer::singleShot(0, [this] {
+        selectVoice(kFemale);
+        form->Button2->click();
+    });
+    main->Button4Click();
+    EXPECT_EQ(main->Edit4->text(), QString(kJapanese));
+    EXPECT_EQ(voiceDescription(main->Voice[1].get()), QString(kJapanese));
+}
+
+// A second device, so that changing or keeping the device shows.
+class VoiceFormDevices : public VoiceFormTest {
+protected:
+    void SetUp() override {
+        VoiceFormTest::SetUp();
+        ASSERT_TRUE(sink.loaded());
+    }
+    SecondSink sink;
+};
+
+TEST_F(VoiceFormDevices, PausedReadingOkChangesVoiceVolumeRateButNotTheDevice) {
+    start("[File]\r\nCOMMENT=ON\r\nIN_CMNT=//\r\n[Voice]\r\nVOICE2=eSpeak NG Japanese\r\n");
+    const int second = form->ComboBox2->findText("Orvel_Second_Output");
+    ASSERT_GT(second, 0);
+    const QString deviceBefore = outputId(main->Voice[1].get());
+    main->Button7->Tag = 1; // a reading, paused
+    main->Button8->Tag = 1;
+    QTimer::singleShot(0, [this, second] {
+        EXPECT_FALSE(form->ComboBox2->isEnabled());
+        selectVoice(kFemale);
+        form->ComboBox2->setCurrentIndex(second); // as stored by an earlier showing
+        form->TrackBar1->setValue(25);
+        form->TrackBar2->setValue(-3);
+        form->Button1->click();
+    });
+    main->Button4Click();
+    EXPECT_EQ(voiceDescription(main->Voice[1].get()), QString(kFemale));
+    int volume = 0, rate = 0;
+    main->Voice[1]->get_Volume(&volume);
+    main->Voice[1]->get_Rate(&rate);
+    EXPECT_EQ(volume, 25);
+    EXPECT_EQ(rate, -3);
+    EXPECT_EQ(outputId(main->Voice[1].get()), deviceBefore);
+    EXPECT_TRUE(main->CheckBox3->isEnabled());
+    main->Button7->Tag = 0;
+    main->Button8->Tag = 0;
+    // Once the reading has ended, the stored device comes with the next application.
+    EXPECT_TRUE(main->ApplyVoiceSettings(2));
+    EXPECT_NE(outputId(main->Voice[1].get()), deviceBefore);
+}
+
+TEST_F(VoiceFormDevices, SwitchingBackFromAWavReadingGivesTheDefaultDeviceAndKeepsTheFormat) {
+    std::ofstream(path("in.txt"), std::ios::binary) << "one\r\n";
+    start("[File]\r\nIN_TEXT=" + path("in.txt") + "\r\nOUT_WAV=" + path("out.wav") +
+          "\r\nWAV_OUT=ON\r\nLINENO=ON\r\n[Voice]\r\nVOICE1=eSpeak NG English (America)\r\n"
+          "VOICE3=eSpeak NG English (America)\r\nAUDIO_OUT1=Orvel_Second_Output\r\n"
+          "AUDIO_FORMAT1=22kHz 16 Bit Mono\r\nAUDIO_FORMAT2=16kHz 8 Bit Stereo\r\nAUDIO_FORMAT3=11kHz 16 Bit "
+          "Mono\r\n"
+          "AUDIO_FORMAT4=48kHz 16 Bit Stereo\r\n");
+    SpTokenPtr defaultOutput;
+    main->SpareVoice->get_AudioOutput(&defaultOutput);
+    ASSERT_NE(outputId(main->Voice[0].get()), defaultOutput->Id());
+    main->Button7Click();
+    ASSERT_TRUE(presenter.messages().empty()) << presenter.dump();
+    main->RadioButton4->click();
+    // Each keeps the type of the stream it wrote into: the file's, the body voice's format.
+    for (int i = 0; i < 4; ++i) {
+        SpStreamPtr stream;
+        main->Voice[i]->get_AudioOutputStream(&stream);
+        EXPECT_FALSE(std::dynamic_pointer_cast<SpFileStream>(stream)) << i;
+        EXPECT_EQ(outputId(main->Voice[i].get()), defaultOutput->Id()) << i;
+        EXPECT_EQ(FormatCatalog::currentType(main->Voice[i].get()), 22) << i;
+    }
+    // The configured device and format come back with the next application.
+    EXPECT_TRUE(main->ApplyVoiceSettings(2));
+    EXPECT_EQ(FormatCatalog::currentType(main->Voice[1].get()), 17);
+    EXPECT_TRUE(main->ApplyVoiceSettings(1));
+    EXPECT_NE(outputId(main->Voice[0].get()), defaultOutput->Id());
+}

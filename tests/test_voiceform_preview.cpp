@@ -1,0 +1,406 @@
+// The preview of the line-number and EOF announcements, and a reading whose
+// four voices were chosen through the dialog.
+#include "app/MainFrm.h"
+#include "app/Startup.h"
+#include "dialogs/voice/VoiceFrm.h"
+#include "engine/CodePage.h"
+#include "engine/FormatCatalog.h"
+#include "engine/Msg.h"
+#include "engine/Voice.h"
+#include "settings/Ini.h"
+#include "speech/SpTypes.h"
+#include "speech/SpVoice.h"
+#include "tests/support/Recorder.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const kAmerican = "eSpeak NG English (America)";
+const char* const kFemale = "eSpeak NG English (America, Female)";
+const char* const kSlt = "Flite slt (US English, Female)";
+const char* const kKal16 = "Flite kal16 (US English, Male)";
+
+// Everything of a voice object that a preview may change.
+struct VoiceState {
+    QString voice, output;
+    int type = 0, volume = 0, rate = 0;
+    bool operator==(const VoiceState&) const = default;
+};
+
+VoiceState stateOf(SpVoice* voice) {
+    VoiceState s;
+    SpTokenPtr token;
+    voice->get_Voice(&token);
+    s.voice = token->Id();
+    voice->get_AudioOutput(&token);
+    s.output = token ? token->Id() : QString();
+    s.type = FormatCatalog::currentType(voice);
+    voice->get_Volume(&s.volume);
+    voice->get_Rate(&s.rate);
+    return s;
+}
+
+struct Fields {
+    int silence, pitch, eofPitch;
+    std::string pre, suf, message;
+    bool operator==(const Fields&) const = default;
+};
+
+Fields fieldsOf(const CIni* ini) {
+    return {ini->LINENO_SLNCE, ini->LINENO_PITCH, ini->EOF_PITCH,
+            ini->LINENO_PRE,   ini->LINENO_SUF,   ini->EOF_MESSAGE};
+}
+
+// The 16-bit samples of a WAV file's data chunk.
+std::vector<std::int16_t> wavSamples(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = f.readAll();
+    for (qsizetype at = 12; at + 8 <= bytes.size();) {
+        quint32 size = 0;
+        std::memcpy(&size, bytes.constData() + at + 4, 4);
+        if (bytes.mid(at, 4) == "data") {
+            std::vector<std::int16_t> samples(std::min<qsizetype>(size, bytes.size() - at - 8) / 2);
+            std::memcpy(samples.data(), bytes.constData() + at + 8, samples.size() * 2);
+            return samples;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+// The audible part: from the first to the last sample above a whisper.
+std::vector<std::int16_t> audible(const std::vector<std::int16_t>& s) {
+    size_t from = 0, to = s.size();
+    while (from < to && std::abs(s[from]) < 300)
+        ++from;
+    while (to > from && std::abs(s[to - 1]) < 300)
+        --to;
+    return {s.begin() + from, s.begin() + to};
+}
+
+// The best normalised correlation of part with any stretch of whole. The
+// engines do not render twice to the same sample, so parts are matched by
+// likeness: near 1 for the same voice and text, far lower for another voice.
+double likeness(const std::vector<std::int16_t>& whole, const std::vector<std::int16_t>& part) {
+    if (part.empty() || whole.size() < part.size())
+        return 0;
+    double partEnergy = 0;
+    for (std::int16_t v : part)
+        partEnergy += double(v) * v;
+    double best = 0;
+    double windowEnergy = 0;
+    for (size_t i = 0; i < part.size(); ++i)
+        windowEnergy += double(whole[i]) * whole[i];
+    for (size_t at = 0; at + part.size() <= whole.size(); ++at) {
+        if (at > 0) {
+            windowEnergy += double(whole[at + part.size() - 1]) * whole[at + part.size() - 1];
+            windowEnergy -= double(whole[at - 1]) * whole[at - 1];
+        }
+        double dot = 0;
+        for (size_t i = 0; i < part.size(); ++i)
+            dot += double(whole[at + i]) * part[i];
+        if (windowEnergy > 0)
+            best = std::max(best, dot / std::sqrt(partEnergy * windowEnergy));
+    }
+    return best;
+}
+
+class SecondSink {
+public:
+    SecondSink() {
+        QProcess p;
+        p.start("pactl", {"load-module", "module-null-sink", "sink_name=orvel_preview",
+                          "sink_properties=device.description=Orvel_Preview_Output"});
+        p.waitForFinished();
+        m_module = QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+    }
+    ~SecondSink() { unload(); }
+    void unload() {
+        if (!m_module.isEmpty())
+            QProcess::execute("pactl", {"unload-module", m_module});
+        m_module.clear();
+    }
+    bool loaded() const { return !m_module.isEmpty(); }
+
+private:
+    QString m_module;
+};
+
+class PreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        Startup::setFailureMark(0);
+        QDir::setCurrent(dir.path());
+        spSetEventDispatcher([](std::function<void()> call) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
+        });
+    }
+    void TearDown() override {
+        if (form)
+            form->hide();
+        main.reset();
+        spSetEventDispatcher(nullptr);
+    }
+
+    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
+
+    void start(const std::string& settings) {
+        std::ofstream(path("start.ini"), std::ios::binary) << settings;
+        StartOptions options;
+        options.arguments = {dir.filePath("start.ini")};
+        options.programFolder = dir.path();
+        options.presenter = &presenter;
+        main = std::make_unique<TOrvelMain>(options);
+        form = new TVoiceForm(main.get());
+        ASSERT_TRUE(main->VoiceDialogReady) << presenter.dump();
+        main->show();
+    }
+
+    void show(int category) {
+        form->Category = category;
+        form->show();
+    }
+
+    void select(QComboBox* list, const char* text) {
+        const int i = list->findText(QString::fromUtf8(text));
+        ASSERT_GE(i, 0) << text;
+        list->setCurrentIndex(i);
+    }
+
+    // Dialog values that differ from every stored one.
+    void changeEverything() {
+        select(form->ComboBox1, kFemale);
+        select(form->ComboBox3, "11kHz 8 Bit Stereo");
+        form->TrackBar1->setValue(40);
+        form->TrackBar2->setValue(4);
+        form->Edit7->setText(" Line ");
+        form->Edit8->setText(" now ");
+        form->Edit9->setText("");
+        form->TrackBar3->setValue(-6);
+        form->TrackBar4->setValue(7);
+        form->Edit11->setText(" That was the last line of the file. ");
+    }
+
+    static constexpr const char* kSettings =
+        "[File]\r\nLINENO=ON\r\nEOFMSG=ON\r\nLINENO_PRE=No.\r\nLINENO_SLNCE=300\r\nEOF_MESSAGE=End.\r\n"
+        "[Voice]\r\nVOICE3=eSpeak NG English (America)\r\nVOICE4=eSpeak NG English (America)\r\n"
+        "AUDIO_FORMAT3=22kHz 16 Bit Mono\r\nAUDIO_FORMAT4=22kHz 16 Bit Mono\r\nVOLUME3=80\r\nRATE4=-2\r\n";
+
+    QTemporaryDir dir;
+    RecordingPresenter presenter;
+    std::unique_ptr<TOrvelMain> main;
+    TVoiceForm* form = nullptr;
+};
+
+} // namespace
+
+class PreviewCategory : public PreviewTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PreviewCategory, SpeaksTheDialogValuesAndPutsEverythingBack) {
+    start(kSettings);
+    const int n = GetParam();
+    const Fields fields = fieldsOf(main->Ini.get());
+    const VoiceState voice = stateOf(main->Voice[n - 1].get());
+    show(n);
+    changeEverything();
+    QPushButton* button = n == 3 ? form->Button3 : form->Button4;
+    bool disabledWhileSpeaking = false;
+    QTimer::singleShot(20, [&] { disabledWhileSpeaking = !button->isEnabled() && form->previewRunning(); });
+    button->click();
+    EXPECT_TRUE(disabledWhileSpeaking);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+    if (n == 3) {
+        EXPECT_EQ(main->Engine->markup(),
+                  "<pitch absmiddle=\"-6\">Line<context ID = \"number_cardinal\">1234</context>"
+                  "now<silence msec=\"0\"/></pitch>");
+    } else {
+        EXPECT_EQ(main->Engine->markup(),
+                  "<pitch absmiddle=\"7\">That was the last line of the file.</pitch>");
+    }
+    EXPECT_EQ(fieldsOf(main->Ini.get()), fields);
+    EXPECT_EQ(stateOf(main->Voice[n - 1].get()), voice);
+    EXPECT_TRUE(form->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(LineNumberAndEof, PreviewCategory, ::testing::Values(3, 4));
+
+TEST_F(PreviewTest, LettersInTheSilenceFieldSpeakNothingAndChangeNothing) {
+    start(kSettings);
+    const Fields fields = fieldsOf(main->Ini.get());
+    const VoiceState voice = stateOf(main->Voice[2].get());
+    show(3);
+    changeEverything();
+    form->Edit9->setText("soon");
+    form->Button3->click();
+    ASSERT_EQ(presenter.messages().size(), 1u);
+    EXPECT_EQ(presenter.messages()[0].kind, MSG_INFO);
+    EXPECT_EQ(presenter.messages()[0].text, "整数の値を指定してください");
+    EXPECT_EQ(main->Engine->markup(), "") << "nothing spoken";
+    EXPECT_EQ(fieldsOf(main->Ini.get()), fields);
+    EXPECT_EQ(stateOf(main->Voice[2].get()), voice);
+    EXPECT_TRUE(form->Button3->isEnabled());
+}
+
+TEST_F(PreviewTest, CancelAfterAPreviewLeavesSettingsAndVoiceAsBefore) {
+    start(kSettings);
+    const Fields fields = fieldsOf(main->Ini.get());
+    const VoiceState voice = stateOf(main->Voice[3].get());
+    const std::string voice4 = main->Ini->VOICE4;
+    show(4);
+    changeEverything();
+    form->Button4->click();
+    form->Button2->click();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(fieldsOf(main->Ini.get()), fields);
+    EXPECT_EQ(main->Ini->VOICE4, voice4);
+    EXPECT_EQ(stateOf(main->Voice[3].get()), voice);
+}
+
+TEST_F(PreviewTest, OkDuringAPreviewIsCarriedOutAfterTheRestore) {
+    start(kSettings);
+    show(3);
+    changeEverything();
+    form->Edit9->setText("120");
+    QTimer::singleShot(20, [this] {
+        EXPECT_TRUE(form->previewRunning());
+        form->Button1->click();
+        EXPECT_TRUE(form->isVisible()) << "the dialog waits for the preview";
+    });
+    form->Button3->click();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    // What OK stored is the dialog's, not what the preview put back.
+    EXPECT_EQ(main->Ini->LINENO_PRE, "Line");
+    EXPECT_EQ(main->Ini->LINENO_SUF, "now");
+    EXPECT_EQ(main->Ini->LINENO_SLNCE, 120);
+    EXPECT_EQ(main->Ini->LINENO_PITCH, -6);
+    EXPECT_EQ(main->Ini->VOICE3, kFemale);
+}
+
+TEST_F(PreviewTest, CancelDuringAPreviewClosesOnceEverythingIsBack) {
+    start(kSettings);
+    const Fields fields = fieldsOf(main->Ini.get());
+    const VoiceState voice = stateOf(main->Voice[3].get());
+    show(4);
+    changeEverything();
+    QTimer::singleShot(20, [this] {
+        form->reject(); // the Escape key or the close button
+        EXPECT_TRUE(form->isVisible());
+    });
+    form->Button4->click();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+    EXPECT_EQ(fieldsOf(main->Ini.get()), fields);
+    EXPECT_EQ(stateOf(main->Voice[3].get()), voice);
+}
+
+TEST_F(PreviewTest, AFailingStepIsReportedOnceAndEverythingIsStillPutBack) {
+    SecondSink sink;
+    ASSERT_TRUE(sink.loaded());
+    start(kSettings);
+    const Fields fields = fieldsOf(main->Ini.get());
+    const VoiceState voice = stateOf(main->Voice[2].get());
+    show(3);
+    changeEverything();
+    select(form->ComboBox2, "Orvel_Preview_Output");
+    ASSERT_EQ(form->ComboBox2->currentIndex(), form->ComboBox2->count() - 1);
+    sink.unload(); // the chosen device is gone before the preview
+    form->Button3->click();
+    ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
+    EXPECT_EQ(presenter.messages()[0].kind, MSG_ERROR);
+    EXPECT_EQ(presenter.messages()[0].text, "試聴でエラーが発生しました");
+    EXPECT_EQ(main->Engine->markup(), "") << "nothing spoken";
+    EXPECT_EQ(fieldsOf(main->Ini.get()), fields);
+    EXPECT_EQ(stateOf(main->Voice[2].get()), voice);
+    EXPECT_TRUE(form->Button3->isEnabled());
+}
+
+// Four voices chosen through the dialog: each category's part of a reading
+// is exactly what that category renders alone.
+TEST_F(PreviewTest, AReadingSpeaksEachCategoryWithTheVoiceChosenForIt) {
+    std::ofstream(path("in.txt"), std::ios::binary) << "Good morning.\r\n#Note this.\r\n";
+    start("[File]\r\nIN_TEXT=" + path("in.txt") + "\r\nOUT_WAV=" + path("all.wav") +
+          "\r\nWAV_OUT=ON\r\nCOMMENT=ON\r\nCOMMENT_TYPE=0\r\nLINENO=ON\r\nEOFMSG=ON\r\n");
+    struct Choice {
+        void (TOrvelMain::*button)();
+        const char* voice;
+    };
+    const Choice choices[] = {{&TOrvelMain::Button3Click, kAmerican},
+                              {&TOrvelMain::Button4Click, kFemale},
+                              {&TOrvelMain::Button12Click, kSlt},
+                              {&TOrvelMain::Button13Click, kKal16}};
+    for (const Choice& c : choices) {
+        QTimer::singleShot(0, [this, c] {
+            select(form->ComboBox1, c.voice);
+            select(form->ComboBox3, "22kHz 16 Bit Mono");
+            form->Edit2->setText("#");
+            form->Edit9->setText("0");
+            form->Edit11->setText("That is all for today.");
+            form->Button1->click();
+        });
+        (main.get()->*c.button)();
+    }
+    ASSERT_EQ(main->Ini->VOICE4, kKal16);
+
+    const auto render = [this](const char* name, int commentType, bool lineno, bool eof) {
+        main->Edit5->setText(dir.filePath(name));
+        main->Ini->COMMENT_TYPE = commentType;
+        main->Ini->LINENO = lineno;
+        main->Ini->EOFMSG = eof;
+        main->Button7Click();
+        return audible(wavSamples(dir.filePath(name)));
+    };
+    const auto all = render("all.wav", 0, true, true);
+    ASSERT_FALSE(all.empty());
+    // Each category alone: body and comment lines, the number before the
+    // body line and the notice after it.
+    const auto parts = [&render](const char* tag) {
+        const std::string t(tag);
+        const auto body = render((t + "-body.wav").c_str(), 1, false, false);
+        const auto comment = render((t + "-comment.wav").c_str(), 2, false, false);
+        const auto numbered = render((t + "-numbered.wav").c_str(), 1, true, false);
+        const auto ended = render((t + "-ended.wav").c_str(), 1, false, true);
+        const size_t extraNumber = numbered.size() > body.size() ? numbered.size() - body.size() : 0;
+        const size_t extraNotice = ended.size() > body.size() ? ended.size() - body.size() : 0;
+        return std::vector<std::vector<std::int16_t>>{
+            body, comment, audible({numbered.begin(), numbered.begin() + extraNumber}),
+            audible({ended.end() - extraNotice, ended.end()})};
+    };
+    const auto chosen = parts("chosen");
+    // The same parts from one other voice for every category.
+    for (int n = 1; n <= 4; ++n)
+        main->Ini->voiceOf(n) = "Flite rms (US English, Male)";
+    for (int n = 1; n <= 4; ++n)
+        ASSERT_TRUE(main->ApplyVoiceSettings(n));
+    const auto other = parts("other");
+    ASSERT_TRUE(presenter.messages().empty()) << presenter.dump();
+    const char* names[] = {"body", "comment", "line number", "EOF notice"};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_GT(chosen[i].size(), 2000u) << names[i];
+        ASSERT_GT(other[i].size(), 2000u) << names[i];
+        const double same = likeness(all, chosen[i]), another = likeness(all, other[i]);
+        std::printf("%s: likeness %.2f with its own voice, %.2f with another\n", names[i], same, another);
+        EXPECT_GT(same, another + 0.2) << names[i];
+    }
+}
