@@ -10,6 +10,7 @@
 #include "engine/RunChecks.h"
 #include "engine/Voice.h"
 #include "settings/Ini.h"
+#include "settings/IniPaths.h"
 #include "speech/SpFileStream.h"
 #include "speech/SpResult.h"
 #include "speech/SpVoice.h"
@@ -81,16 +82,7 @@ TOrvelMain::~TOrvelMain()
 
 std::string TOrvelMain::defaultIniPathFor(const QString& programFolder)
 {
-    QString folder = programFolder;
-    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0) {
-        QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-        if (config.isEmpty())
-            config = QDir::homePath() + QStringLiteral("/.config");
-        folder = config + QStringLiteral("/orvel");
-    }
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return CodePage::fromQString(folder + QStringLiteral("Orvel.ini"));
+    return ::defaultIniPathFor(CodePage::fromQString(programFolder));
 }
 
 // Controls carry their designer names, so they can be found by name.

@@ -22,8 +22,6 @@ int main(int argc, char** argv)
 
     OrvelApplication app(argc, argv);
     Startup::setFailureMark(0);
-    // IPA P Gothic is metric-compatible with the font the forms are laid out for.
-    QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
 
     // Voice objects raise their events on worker threads; they run here as
     // ordinary handlers while pending messages are processed.
