@@ -11,6 +11,7 @@
 #include "settings/Ini.h"
 #include "speech/SpTypes.h"
 #include "speech/SpVoice.h"
+#include "tests/support/Events.h"
 #include "tests/support/Recorder.h"
 
 #include <QApplication>
@@ -73,9 +74,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         Startup::setFailureMark(0);
         QDir::setCurrent(dir.path());
-        spSetEventDispatcher([](std::function<void()> call) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
-        });
+        installQueuedEventDispatcher();
     }
     void TearDown() override
     {

@@ -13,6 +13,7 @@
 #include "speech/SpTypes.h"
 #include "speech/SpVoice.h"
 #include "tests/support/Recorder.h"
+#include "tests/support/Events.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,9 +65,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         Startup::setFailureMark(0);
         QDir::setCurrent(dir.path());
-        spSetEventDispatcher([](std::function<void()> call) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
-        });
+        installQueuedEventDispatcher();
     }
     void TearDown() override
     {

@@ -7,6 +7,7 @@
 #include "speech/SpTesting.h"
 #include "speech/SpVoice.h"
 #include "tests/support/Recorder.h"
+#include "tests/support/Events.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -54,9 +55,7 @@ class ReadingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        spSetEventDispatcher([](std::function<void()> call) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
-        });
+        installQueuedEventDispatcher();
         for (auto& voice : voices) {
             ASSERT_EQ(SpVoice::create(&voice), S_OK);
             voice->put_EventInterests(SVEStartInputStream | SVEEndInputStream);

@@ -5,6 +5,7 @@
 #include "speech/SpFileStream.h"
 #include "speech/SpVoice.h"
 #include "tests/support/SoundMonitor.h"
+#include "tests/support/Events.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -187,9 +188,7 @@ TEST_F(SpVoiceTest, SpeakingIntoAClosedStreamRaisesThePlatformError)
 TEST_F(SpVoiceTest, EventsArriveInOrderOnTheDispatcherOnePairPerSpeak)
 {
     std::vector<std::pair<int, unsigned>> seen;
-    spSetEventDispatcher([](std::function<void()> call) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
-    });
+    installQueuedEventDispatcher();
     auto voice = makeVoice();
     std::shared_ptr<SpFileStream> stream;
     ASSERT_EQ(SpFileStream::create(&stream), S_OK);

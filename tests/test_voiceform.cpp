@@ -13,6 +13,8 @@
 #include "speech/SpTypes.h"
 #include "speech/SpVoice.h"
 #include "tests/support/Recorder.h"
+#include "tests/support/Events.h"
+#include "tests/support/SecondSink.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -115,27 +117,6 @@ int proposedPosition(const QString& description) {
     return -1;
 }
 
-// A second sound server sink for the time of a test, so devices can differ.
-class SecondSink {
-public:
-    SecondSink() {
-        QProcess p;
-        p.start("pactl", {"load-module", "module-null-sink", "sink_name=orvel_second",
-                          "sink_properties=device.description=Orvel_Second_Output"});
-        p.waitForFinished();
-        m_module = QString::fromLatin1(p.readAllStandardOutput()).trimmed();
-    }
-    ~SecondSink() { unload(); }
-    void unload() {
-        if (!m_module.isEmpty())
-            QProcess::execute("pactl", {"unload-module", m_module});
-        m_module.clear();
-    }
-    bool loaded() const { return !m_module.isEmpty(); }
-
-private:
-    QString m_module;
-};
 
 class VoiceFormTest : public ::testing::Test {
 protected:
@@ -143,9 +124,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         Startup::setFailureMark(0);
         QDir::setCurrent(dir.path());
-        spSetEventDispatcher([](std::function<void()> call) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
-        });
+        installQueuedEventDispatcher();
     }
     void TearDown() override {
         if (form)
@@ -720,7 +699,7 @@ protected:
         VoiceFormTest::SetUp();
         ASSERT_TRUE(sink.loaded());
     }
-    SecondSink sink;
+    SecondSink sink{"orvel_second", "Orvel_Second_Output"};
 };
 
 TEST_F(VoiceFormDevices, PausedReadingOkChangesVoiceVolumeRateButNotTheDevice) {

@@ -11,6 +11,8 @@
 #include "speech/SpTypes.h"
 #include "speech/SpVoice.h"
 #include "tests/support/Recorder.h"
+#include "tests/support/Events.h"
+#include "tests/support/SecondSink.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -124,26 +126,6 @@ double likeness(const std::vector<std::int16_t>& whole, const std::vector<std::i
     return best;
 }
 
-class SecondSink {
-public:
-    SecondSink() {
-        QProcess p;
-        p.start("pactl", {"load-module", "module-null-sink", "sink_name=orvel_preview",
-                          "sink_properties=device.description=Orvel_Preview_Output"});
-        p.waitForFinished();
-        m_module = QString::fromLatin1(p.readAllStandardOutput()).trimmed();
-    }
-    ~SecondSink() { unload(); }
-    void unload() {
-        if (!m_module.isEmpty())
-            QProcess::execute("pactl", {"unload-module", m_module});
-        m_module.clear();
-    }
-    bool loaded() const { return !m_module.isEmpty(); }
-
-private:
-    QString m_module;
-};
 
 class PreviewTest : public ::testing::Test {
 protected:
@@ -151,9 +133,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         Startup::setFailureMark(0);
         QDir::setCurrent(dir.path());
-        spSetEventDispatcher([](std::function<void()> call) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
-        });
+        installQueuedEventDispatcher();
     }
     void TearDown() override {
         if (form)
@@ -316,7 +296,7 @@ TEST_F(PreviewTest, CancelDuringAPreviewClosesOnceEverythingIsBack) {
 }
 
 TEST_F(PreviewTest, AFailingStepIsReportedOnceAndEverythingIsStillPutBack) {
-    SecondSink sink;
+    SecondSink sink{"orvel_preview", "Orvel_Preview_Output"};
     ASSERT_TRUE(sink.loaded());
     start(kSettings);
     const Fields fields = fieldsOf(main->Ini.get());

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "speech/SpTypes.h"
+
+#include <QCoreApplication>
+
+// Voice events arrive as queued calls into the test's event loop, as the
+// program's own dispatcher delivers them.
+inline void installQueuedEventDispatcher()
+{
+    spSetEventDispatcher([](std::function<void()> call) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
+    });
+}
