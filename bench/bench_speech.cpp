@@ -4,6 +4,7 @@
 #include "speech/AudioOutputs.h"
 #include "speech/SpFileStream.h"
 #include "speech/SpVoice.h"
+#include "tests/support/SoundMonitor.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -253,67 +254,6 @@ void measureSpeed(const Case& c, const QTemporaryDir& dir)
     std::printf("  ratio %.3f (information)\n", median(stereo) / theirWall);
 }
 
-// Records a sink's monitor on a thread: what a listener hears.
-class Monitor {
-public:
-    Monitor(const std::string& sink, int rate) : m_fragment(size_t(rate) / 200) // 5 ms
-    {
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, uint32_t(rate), 1};
-        pa_buffer_attr attr{};
-        attr.maxlength = uint32_t(-1);
-        attr.fragsize = uint32_t(m_fragment * 2);
-        const std::string source = sink + ".monitor";
-        m_simple = pa_simple_new(nullptr, "orvel-bench", PA_STREAM_RECORD, source.c_str(), "monitor", &spec,
-                                 nullptr, &attr, nullptr);
-        if (m_simple)
-            m_thread = std::thread([this] { run(); });
-    }
-    ~Monitor()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_simple)
-            pa_simple_free(m_simple);
-    }
-    bool ok() const { return m_simple != nullptr; }
-    size_t count() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_samples.size();
-    }
-    bool waitFor(size_t n) const
-    {
-        for (int i = 0; i < 500 && count() < n; ++i)
-            std::this_thread::sleep_for(10ms);
-        return count() >= n;
-    }
-    std::vector<std::int16_t> samples() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_samples;
-    }
-
-private:
-    void run()
-    {
-        std::vector<std::int16_t> buffer(m_fragment);
-        while (!m_stop) {
-            if (pa_simple_read(m_simple, buffer.data(), buffer.size() * 2, nullptr) < 0)
-                return;
-            std::lock_guard lock(m_mutex);
-            m_samples.insert(m_samples.end(), buffer.begin(), buffer.end());
-        }
-    }
-
-    size_t m_fragment;
-    pa_simple* m_simple = nullptr;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    mutable std::mutex m_mutex;
-    std::vector<std::int16_t> m_samples;
-};
-
 // The `count` shortest lines, in the text's order: short lines keep the run brief.
 std::vector<QString> shortestLines(const std::vector<QString>& lines, int count)
 {
@@ -392,7 +332,7 @@ void measureGaps(const Case& c, const std::string& sink, const SpTokenPtr& outpu
         return;
     if (output && Failed(voice->putref_AudioOutput(output)))
         std::printf("  (cannot select output %s; using the default)\n", sink.c_str());
-    Monitor monitor(sink, rate);
+    Monitor monitor(sink, rate, size_t(rate) / 200); // 5 ms fragments
     if (!monitor.ok()) {
         std::printf("  FAILED: cannot record %s.monitor\n", sink.c_str());
         return;

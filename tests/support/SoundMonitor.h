@@ -44,11 +44,14 @@ private:
 // Records the sink's monitor on a thread: what a listener would hear.
 class Monitor {
 public:
-    explicit Monitor(const std::string& sink) {
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, kMonitorRate, 1};
+    // The window helpers below assume the default rate; the benchmark records
+    // at the rate it measures, in 5 ms fragments.
+    explicit Monitor(const std::string& sink, int rate = kMonitorRate, size_t fragment = kWindow)
+        : m_fragment(fragment) {
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, uint32_t(rate), 1};
         pa_buffer_attr attr{};
         attr.maxlength = uint32_t(-1);
-        attr.fragsize = kWindow * 2;
+        attr.fragsize = uint32_t(m_fragment * 2);
         const std::string source = sink + ".monitor";
         m_simple = pa_simple_new(nullptr, "orvel-test", PA_STREAM_RECORD, source.c_str(), "monitor", &spec,
                                  nullptr, &attr, nullptr);
@@ -64,6 +67,10 @@ public:
     }
     bool ok() const { return m_simple != nullptr; }
 
+    std::vector<std::int16_t> samples() const {
+        std::lock_guard lock(m_mutex);
+        return m_samples;
+    }
     size_t count() const {
         std::lock_guard lock(m_mutex);
         return m_samples.size();
@@ -108,7 +115,7 @@ public:
 
 private:
     void run() {
-        std::vector<std::int16_t> buffer(kWindow);
+        std::vector<std::int16_t> buffer(m_fragment);
         while (!m_stop) {
             if (pa_simple_read(m_simple, buffer.data(), buffer.size() * 2, nullptr) < 0)
                 return;
@@ -117,6 +124,7 @@ private:
         }
     }
 
+    size_t m_fragment;
     pa_simple* m_simple = nullptr;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
