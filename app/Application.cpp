@@ -1,7 +1,7 @@
 #include "app/Application.h"
 
-#include "engine/CodePage.h"
-#include "speech/SpError.h"
+#include "base/CodePage.h"
+#include "base/SpError.h"
 
 #include <QMessageBox>
 

@@ -1,7 +1,7 @@
 #include "app/FileDialogs.h"
 
-#include "engine/CodePage.h"
-#include "engine/Msg.h"
+#include "base/CodePage.h"
+#include "base/Msg.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>

@@ -4,15 +4,15 @@
 #include "app/MessageBoxPresenter.h"
 #include "app/Startup.h"
 #include "app/StatusPanel.h"
-#include "engine/CodePage.h"
+#include "base/CodePage.h"
 #include "engine/File.h"
-#include "engine/Msg.h"
+#include "base/Msg.h"
 #include "engine/RunChecks.h"
 #include "engine/Voice.h"
 #include "settings/Ini.h"
 #include "settings/IniPaths.h"
 #include "speech/SpFileStream.h"
-#include "speech/SpResult.h"
+#include "base/SpResult.h"
 #include "speech/SpVoice.h"
 
 #include <QCheckBox>

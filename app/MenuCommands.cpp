@@ -2,7 +2,7 @@
 #include "app/FileDialogs.h"
 #include "app/MainFrm.h"
 #include "dialogs/lexicon/LexFrm.h"
-#include "engine/CodePage.h"
+#include "base/CodePage.h"
 #include "settings/Ini.h"
 
 #include <QApplication>

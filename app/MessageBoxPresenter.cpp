@@ -1,6 +1,6 @@
 #include "app/MessageBoxPresenter.h"
 
-#include "engine/CodePage.h"
+#include "base/CodePage.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Msg.h"
+#include "base/Msg.h"
 
 class QWidget;
 

@@ -2,13 +2,13 @@
 #include "app/Controls.h"
 #include "app/MainFrm.h"
 #include "app/StatusPanel.h"
-#include "engine/CodePage.h"
+#include "base/CodePage.h"
 #include "engine/File.h"
-#include "engine/Msg.h"
+#include "base/Msg.h"
 #include "engine/RunChecks.h"
 #include "engine/Voice.h"
 #include "settings/Ini.h"
-#include "speech/SpResult.h"
+#include "base/SpResult.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

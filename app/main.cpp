@@ -5,7 +5,7 @@
 #include "dialogs/lexicon/LAddFrm.h"
 #include "dialogs/lexicon/LexFrm.h"
 #include "dialogs/voice/VoiceFrm.h"
-#include "engine/CodePage.h"
+#include "base/CodePage.h"
 #include "speech/SpTypes.h"
 
 #include <QFont>

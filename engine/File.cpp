@@ -1,7 +1,7 @@
 #include "engine/File.h"
 
-#include "engine/CodePage.h"
-#include "engine/Msg.h"
+#include "base/CodePage.h"
+#include "base/Msg.h"
 #include "settings/Ini.h"
 
 #include <algorithm>

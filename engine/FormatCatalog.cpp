@@ -1,6 +1,6 @@
 #include "engine/FormatCatalog.h"
 
-#include "speech/SpError.h"
+#include "base/SpError.h"
 #include "speech/SpVoice.h"
 
 namespace FormatCatalog {

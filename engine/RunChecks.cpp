@@ -1,8 +1,8 @@
 #include "engine/RunChecks.h"
 
-#include "engine/Msg.h"
+#include "base/Msg.h"
 #include "settings/Ini.h"
-#include "speech/SpError.h"
+#include "base/SpError.h"
 #include "speech/SpVoice.h"
 
 #include <sys/stat.h>

@@ -1,11 +1,11 @@
 #include "engine/Voice.h"
 
-#include "engine/CodePage.h"
+#include "base/CodePage.h"
 #include "engine/File.h"
 #include "engine/Host.h"
-#include "engine/Msg.h"
+#include "base/Msg.h"
 #include "settings/Ini.h"
-#include "speech/SpError.h"
+#include "base/SpError.h"
 #include "speech/SpFileStream.h"
 #include "speech/SpVoice.h"
 

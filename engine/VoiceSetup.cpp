@@ -1,10 +1,10 @@
 #include "engine/VoiceSetup.h"
 
-#include "engine/CodePage.h"
+#include "base/CodePage.h"
 #include "engine/FormatCatalog.h"
-#include "engine/Msg.h"
+#include "base/Msg.h"
 #include "settings/Ini.h"
-#include "speech/SpError.h"
+#include "base/SpError.h"
 #include "speech/SpVoice.h"
 
 void VoiceLists::fill(SpVoice* voice)

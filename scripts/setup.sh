@@ -12,7 +12,7 @@ PACKAGES=(
   libmecab-dev mecab-ipadic-utf8 mecab-utils
   libpulse-dev pulseaudio pulseaudio-utils
   libsoxr-dev libsndfile1-dev libicu-dev libsonic-dev
-  libgtest-dev
+  libgtest-dev clang-format
   fonts-ipafont-gothic
 )
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "speech/SpResult.h"
+#include "base/SpResult.h"
 
 #include <QString>
 

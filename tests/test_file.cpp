@@ -1,4 +1,4 @@
-#include "engine/CodePage.h"
+#include "base/CodePage.h"
 #include "engine/File.h"
 #include "settings/Ini.h"
 #include "tests/support/Recorder.h"

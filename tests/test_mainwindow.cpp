@@ -7,7 +7,7 @@
 #include "app/StatusPanel.h"
 #include "dialogs/voice/VoiceFrm.h"
 #include "engine/FormatCatalog.h"
-#include "engine/Msg.h"
+#include "base/Msg.h"
 #include "settings/Ini.h"
 #include "speech/SpTypes.h"
 #include "speech/SpVoice.h"

@@ -6,7 +6,7 @@
 #include "app/StatusPanel.h"
 #include "dialogs/voice/VoiceFrm.h"
 #include "engine/File.h"
-#include "engine/Msg.h"
+#include "base/Msg.h"
 #include "engine/Voice.h"
 #include "settings/Ini.h"
 #include "speech/SpTesting.h"

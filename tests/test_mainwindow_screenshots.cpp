@@ -5,8 +5,8 @@
 #include "app/Startup.h"
 #include "app/StatusPanel.h"
 #include "dialogs/voice/VoiceFrm.h"
-#include "engine/CodePage.h"
-#include "engine/Msg.h"
+#include "base/CodePage.h"
+#include "base/Msg.h"
 #include "speech/SpTypes.h"
 
 #include <QApplication>

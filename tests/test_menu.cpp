@@ -2,7 +2,7 @@
 #include "app/MainFrm.h"
 #include "app/Startup.h"
 #include "dialogs/voice/VoiceFrm.h"
-#include "engine/CodePage.h"
+#include "base/CodePage.h"
 #include "engine/FormatCatalog.h"
 #include "settings/Ini.h"
 #include "speech/SpTypes.h"

@@ -1,8 +1,8 @@
 #include "app/Application.h"
 #include "app/MessageBoxPresenter.h"
-#include "engine/CodePage.h"
-#include "engine/Msg.h"
-#include "speech/SpError.h"
+#include "base/CodePage.h"
+#include "base/Msg.h"
+#include "base/SpError.h"
 #include "tests/support/Recorder.h"
 
 #include <QAbstractButton>

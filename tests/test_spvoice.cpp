@@ -1,7 +1,7 @@
 // Voice objects on the real engines: formats, file streams, the sound
 // server's null sink heard through its monitor, pause, purge and events.
 #include "speech/AudioOutputs.h"
-#include "speech/SpError.h"
+#include "base/SpError.h"
 #include "speech/SpFileStream.h"
 #include "speech/SpVoice.h"
 #include "tests/support/SoundMonitor.h"

@@ -1,7 +1,7 @@
 #include "app/MainFrm.h"
 #include "app/Startup.h"
 #include "dialogs/voice/VoiceFrm.h"
-#include "engine/CodePage.h"
+#include "base/CodePage.h"
 #include "settings/Ini.h"
 #include "speech/SpTesting.h"
 #include "speech/SpVoice.h"

@@ -1,17 +1,17 @@
 // orvel-cli: one reading without a window, as the window's Run button does
 // it, to the audio devices or into a WAV file; and the lists the voice
 // settings offer.
-#include "engine/CodePage.h"
+#include "base/CodePage.h"
 #include "engine/File.h"
 #include "engine/FormatCatalog.h"
 #include "engine/Host.h"
-#include "engine/Msg.h"
+#include "base/Msg.h"
 #include "engine/RunChecks.h"
 #include "engine/Voice.h"
 #include "engine/VoiceSetup.h"
 #include "settings/Ini.h"
 #include "settings/IniPaths.h"
-#include "speech/SpError.h"
+#include "base/SpError.h"
 #include "speech/SpFileStream.h"
 #include "speech/SpVoice.h"
 

@@ -2,12 +2,12 @@
 
 #include "app/MainFrm.h"
 #include "app/Startup.h"
-#include "engine/CodePage.h"
+#include "base/CodePage.h"
 #include "engine/FormatCatalog.h"
-#include "engine/Msg.h"
+#include "base/Msg.h"
 #include "engine/RunChecks.h"
 #include "settings/Ini.h"
-#include "speech/SpError.h"
+#include "base/SpError.h"
 #include "speech/SpVoice.h"
 
 #include <QCheckBox>

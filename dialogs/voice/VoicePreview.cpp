@@ -2,13 +2,13 @@
 // and to the category's voice object, then everything is put back.
 #include "app/MainFrm.h"
 #include "dialogs/voice/VoiceFrm.h"
-#include "engine/CodePage.h"
+#include "base/CodePage.h"
 #include "engine/FormatCatalog.h"
-#include "engine/Msg.h"
+#include "base/Msg.h"
 #include "engine/RunChecks.h"
 #include "engine/Voice.h"
 #include "settings/Ini.h"
-#include "speech/SpError.h"
+#include "base/SpError.h"
 #include "speech/SpFileStream.h"
 #include "speech/SpVoice.h"
 

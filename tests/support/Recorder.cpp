@@ -1,6 +1,6 @@
 #include "tests/support/Recorder.h"
 
-#include "engine/CodePage.h"
+#include "base/CodePage.h"
 
 void RecordingPresenter::show(int kind, const std::string& text)
 {

@@ -1,6 +1,6 @@
 // Every test runs with a QApplication on the offscreen platform, so units
 // that touch widgets or the event loop can be tested alike.
-#include "engine/CodePage.h"
+#include "base/CodePage.h"
 
 #include <QApplication>
 

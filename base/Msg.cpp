@@ -1,6 +1,6 @@
-#include "engine/Msg.h"
+#include "base/Msg.h"
 
-#include "engine/CodePage.h"
+#include "base/CodePage.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "speech/SpResult.h"
+#include "base/SpResult.h"
 
 #include <cstring>
 

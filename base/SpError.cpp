@@ -1,6 +1,6 @@
-#include "speech/SpError.h"
+#include "base/SpError.h"
 
-#include "engine/CodePage.h"
+#include "base/CodePage.h"
 
 #include <cstdio>
 #include <cstring>
