@@ -2,7 +2,10 @@
 
 #include <QPainter>
 
-TShape::TShape(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+TShape::TShape(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
 
 void TShape::setFilled(bool filled)
 {

@@ -42,7 +42,8 @@ DialogSetup setupFor(FileVariant variant, bool save)
 
 QString qtFilter(const Filter& filter)
 {
-    return QString::fromUtf8(filter.text) + QStringLiteral(" (") + QString::fromUtf8(filter.pattern) + QLatin1Char(')');
+    return QString::fromUtf8(filter.text) + QStringLiteral(" (") + QString::fromUtf8(filter.pattern) +
+           QLatin1Char(')');
 }
 
 // Shows the dialog; empty when cancelled.
@@ -71,7 +72,10 @@ QString runDialog(QWidget* owner, FileVariant variant, bool save, const QString&
     return dialog.selectedFiles().first();
 }
 
-bool tooLong(const QString& path) { return CodePage::fromQString(path).size() >= PATH_MAX; }
+bool tooLong(const QString& path)
+{
+    return CodePage::fromQString(path).size() >= PATH_MAX;
+}
 
 } // namespace
 

@@ -14,11 +14,13 @@ enum class FileVariant { SettingsFile, InputText, LexiconText, WavOutput };
 
 // The open dialog; returns the chosen path, or an empty text when nothing was
 // chosen (a refused name has been reported). initialName is offered when not empty.
-QString ChooseOpenFile(QWidget* owner, FileVariant variant, CMsg* msg, const QString& initialName = QString());
+QString ChooseOpenFile(QWidget* owner, FileVariant variant, CMsg* msg,
+                       const QString& initialName = QString());
 
 // The save dialog; creates the chosen file's folder when it is missing.
 // Returns an empty text when cancelled or when the folder cannot be created.
-QString ChooseSaveFile(QWidget* owner, FileVariant variant, CMsg* msg, const QString& initialName = QString());
+QString ChooseSaveFile(QWidget* owner, FileVariant variant, CMsg* msg,
+                       const QString& initialName = QString());
 
 // Opens a file in the program the desktop associates with it; never through a shell.
 void OpenInShell(const std::string& path, CMsg* msg);

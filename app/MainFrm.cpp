@@ -5,14 +5,14 @@
 #include "app/Startup.h"
 #include "app/StatusPanel.h"
 #include "base/CodePage.h"
-#include "engine/File.h"
 #include "base/Msg.h"
+#include "base/SpResult.h"
+#include "engine/File.h"
 #include "engine/RunChecks.h"
 #include "engine/Voice.h"
 #include "settings/Ini.h"
 #include "settings/IniPaths.h"
 #include "speech/SpFileStream.h"
-#include "base/SpResult.h"
 #include "speech/SpVoice.h"
 
 #include <QCheckBox>
@@ -36,21 +36,30 @@ namespace {
 
 TOrvelMain* g_main = nullptr;
 
-bool hasIniExtension(const QString& path) { return path.endsWith(QStringLiteral(".ini"), Qt::CaseInsensitive); }
+bool hasIniExtension(const QString& path)
+{
+    return path.endsWith(QStringLiteral(".ini"), Qt::CaseInsensitive);
+}
 
-std::string expandPath(const QString& path) { return CodePage::fromQString(QFileInfo(path).absoluteFilePath()); }
+std::string expandPath(const QString& path)
+{
+    return CodePage::fromQString(QFileInfo(path).absoluteFilePath());
+}
 
 } // namespace
 
-TOrvelMain* OrvelMain() { return g_main; }
+TOrvelMain* OrvelMain()
+{
+    return g_main;
+}
 
 TOrvelMain::TOrvelMain(const StartOptions& options, QWidget* parent) : QMainWindow(parent)
 {
     g_main = this;
     setObjectName(QStringLiteral("OrvelMain"));
     setWindowTitle(QStringLiteral("Orvel"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     // IPA P Gothic is metric-compatible with the font the window is laid out for.
     QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
     QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
@@ -242,7 +251,10 @@ void TOrvelMain::createSpeechObjects()
     SpareVoice->put_AllowAudioOutputFormatChangesOnNextSet(false);
 }
 
-void TOrvelMain::closeEvent(QCloseEvent* event) { FormCloseQuery(event); }
+void TOrvelMain::closeEvent(QCloseEvent* event)
+{
+    FormCloseQuery(event);
+}
 
 void TOrvelMain::FormCloseQuery(QCloseEvent* event)
 {

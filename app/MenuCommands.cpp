@@ -1,8 +1,8 @@
 // The main window's menu bar and its settings file commands.
 #include "app/FileDialogs.h"
 #include "app/MainFrm.h"
-#include "dialogs/lexicon/LexFrm.h"
 #include "base/CodePage.h"
+#include "dialogs/lexicon/LexFrm.h"
 #include "settings/Ini.h"
 
 #include <QApplication>
@@ -18,7 +18,8 @@ struct WaitCursor {
 
 } // namespace
 
-void TOrvelMain::createMenu() {
+void TOrvelMain::createMenu()
+{
     FileMenu = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
     File1 = FileMenu->menuAction();
     S1 = FileMenu->addAction(QStringLiteral("設定保存(&S)..."));
@@ -41,7 +42,8 @@ void TOrvelMain::createMenu() {
     connect(Other1, &QAction::triggered, this, &TOrvelMain::Other1Click);
 }
 
-void TOrvelMain::S1Click() {
+void TOrvelMain::S1Click()
+{
     ChosenSettingsPath.clear();
     ChosenSettingsPath = ChooseSaveFile(this, FileVariant::SettingsFile, Msg.get());
     if (ChosenSettingsPath.isEmpty())
@@ -50,7 +52,8 @@ void TOrvelMain::S1Click() {
     Ini->WriteIni(CodePage::fromQString(ChosenSettingsPath));
 }
 
-void TOrvelMain::L1Click() {
+void TOrvelMain::L1Click()
+{
     ChosenSettingsPath.clear();
     ChosenSettingsPath = ChooseOpenFile(this, FileVariant::SettingsFile, Msg.get());
     if (ChosenSettingsPath.isEmpty())
@@ -78,7 +81,8 @@ void TOrvelMain::AInfo1Click() {}
 
 void TOrvelMain::TTSXML1Click() {}
 
-void TOrvelMain::Lexicon1Click() {
+void TOrvelMain::Lexicon1Click()
+{
     if (auto* lexicon = findChild<TLexForm*>(QString(), Qt::FindDirectChildrenOnly))
         lexicon->exec();
 }

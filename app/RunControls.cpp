@@ -3,12 +3,12 @@
 #include "app/MainFrm.h"
 #include "app/StatusPanel.h"
 #include "base/CodePage.h"
-#include "engine/File.h"
 #include "base/Msg.h"
+#include "base/SpResult.h"
+#include "engine/File.h"
 #include "engine/RunChecks.h"
 #include "engine/Voice.h"
 #include "settings/Ini.h"
-#include "base/SpResult.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -21,7 +21,10 @@ namespace {
 
 const QString kSearching = QStringLiteral("Searching");
 
-void processEvents() { QCoreApplication::processEvents(); }
+void processEvents()
+{
+    QCoreApplication::processEvents();
+}
 
 } // namespace
 
@@ -57,11 +60,20 @@ void TOrvelMain::createRunControls(QWidget* controls, QWidget* area)
     };
 }
 
-bool TOrvelMain::readingInProgress() const { return Button7->Tag == 1; }
+bool TOrvelMain::readingInProgress() const
+{
+    return Button7->Tag == 1;
+}
 
-bool TOrvelMain::paused() const { return Button8->Tag == 1; }
+bool TOrvelMain::paused() const
+{
+    return Button8->Tag == 1;
+}
 
-bool TOrvelMain::isBusy() const { return readingInProgress() && !paused(); }
+bool TOrvelMain::isBusy() const
+{
+    return readingInProgress() && !paused();
+}
 
 void TOrvelMain::Button7Click()
 {
@@ -83,7 +95,8 @@ void TOrvelMain::Button7Click()
         checkBeforeRun(input, Ini.get(), Msg.get(), Voice[0].get(), Voice[1].get(), &processEvents);
     if (!check.ok) {
         Button7->setEnabled(true);
-        QWidget* const targets[] = {nullptr, Button1, Edit1, CheckBox2, Button4, Button5, Button3, Button12, Button13};
+        QWidget* const targets[] = {nullptr, Button1, Edit1,    CheckBox2, Button4,
+                                    Button5, Button3, Button12, Button13};
         if (QWidget* target = targets[int(check.focus)])
             target->setFocus();
         return;
@@ -141,7 +154,8 @@ void TOrvelMain::Button8Click()
             Button8->Tag = 0;
             Button9->setEnabled(true);
             Button10->setEnabled(true);
-            StatusBar1->setPanelText(0, Ini->WAV_OUT ? QStringLiteral("Writing") : QStringLiteral("Speaking"));
+            StatusBar1->setPanelText(0,
+                                     Ini->WAV_OUT ? QStringLiteral("Writing") : QStringLiteral("Speaking"));
         }
     }
     processEvents();
@@ -159,7 +173,10 @@ void TOrvelMain::Button10Click()
         Engine->Next();
 }
 
-void TOrvelMain::Button6Click() { close(); }
+void TOrvelMain::Button6Click()
+{
+    close();
+}
 
 void TOrvelMain::EnterRunningState()
 {
@@ -168,9 +185,9 @@ void TOrvelMain::EnterRunningState()
     Button8->setText(QStringLiteral("一時停止"));
     Button8->Tag = 0;
     Button8->show();
-    for (QWidget* w :
-         {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2),
-          static_cast<QWidget*>(RadioButton4), static_cast<QWidget*>(RadioButton5), static_cast<QWidget*>(Button5)})
+    for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Button1),
+                       static_cast<QWidget*>(Button2), static_cast<QWidget*>(RadioButton4),
+                       static_cast<QWidget*>(RadioButton5), static_cast<QWidget*>(Button5)})
         w->setEnabled(false);
     lockMenu();
     LockSettingsPanel();
@@ -185,8 +202,9 @@ void TOrvelMain::EnterIdleState()
     Button7->Tag = 0;
     Button7->setText(QStringLiteral("実行"));
     Button8->hide();
-    for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2),
-                       static_cast<QWidget*>(RadioButton4), static_cast<QWidget*>(RadioButton5)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2),
+          static_cast<QWidget*>(RadioButton4), static_cast<QWidget*>(RadioButton5)})
         w->setEnabled(true);
     Button5->setEnabled(Ini->WAV_OUT != 0);
     unlockMenu();
@@ -280,14 +298,18 @@ void TOrvelMain::VoiceEndStream()
     if (result == 0)
         return;
     if (result == int(SPERR_ENGINE_RESPONSE_INVALID))
-        Msg->ReportUtf8(MSG_ERROR,
-                        "このテキストは一行の長さが長すぎるなどの原因により、Voiceエンジン側で処理ができません。\n"
-                        "使用されたメモリが解放されていない可能性があるため、一旦、Orvelを終了させてください。");
+        Msg->ReportUtf8(
+            MSG_ERROR,
+            "このテキストは一行の長さが長すぎるなどの原因により、Voiceエンジン側で処理ができません。\n"
+            "使用されたメモリが解放されていない可能性があるため、一旦、Orvelを終了させてください。");
     else
         Msg->ReportUtf8(MSG_ERROR, "SAPI 5.1: LastHResult = " + std::to_string(result));
 }
 
-void TOrvelMain::processPendingMessages() { processEvents(); }
+void TOrvelMain::processPendingMessages()
+{
+    processEvents();
+}
 
 void TOrvelMain::repaintProgress()
 {
@@ -299,4 +321,7 @@ void TOrvelMain::repaintProgress()
         StatusBar1->repaint();
 }
 
-void TOrvelMain::setStatusText(const char* text) { StatusBar1->setPanelText(0, QString::fromLatin1(text)); }
+void TOrvelMain::setStatusText(const char* text)
+{
+    StatusBar1->setPanelText(0, QString::fromLatin1(text));
+}

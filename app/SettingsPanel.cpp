@@ -4,10 +4,10 @@
 #include "app/Controls.h"
 #include "app/FileDialogs.h"
 #include "app/MainFrm.h"
-#include "dialogs/voice/VoiceFrm.h"
 #include "base/CodePage.h"
-#include "engine/FormatCatalog.h"
 #include "base/Msg.h"
+#include "dialogs/voice/VoiceFrm.h"
+#include "engine/FormatCatalog.h"
 #include "engine/RunChecks.h"
 #include "engine/VoiceSetup.h"
 #include "settings/Ini.h"
@@ -31,7 +31,10 @@ void setFieldBackground(QLineEdit* field, bool window)
     field->setPalette(pal);
 }
 
-std::string trimmedText(const QLineEdit* field) { return trimField(CodePage::fromQString(field->text())); }
+std::string trimmedText(const QLineEdit* field)
+{
+    return trimField(CodePage::fromQString(field->text()));
+}
 
 // Restores the cursor however the scope is left.
 struct WaitCursor {
@@ -204,9 +207,15 @@ void TOrvelMain::Button5Click()
     Shape5->setFilled(trimmedText(Edit5).empty());
 }
 
-void TOrvelMain::CheckBox2Click() { commentSwitchClick(1); }
+void TOrvelMain::CheckBox2Click()
+{
+    commentSwitchClick(1);
+}
 
-void TOrvelMain::CheckBox3Click() { commentSwitchClick(2); }
+void TOrvelMain::CheckBox3Click()
+{
+    commentSwitchClick(2);
+}
 
 void TOrvelMain::commentSwitchClick(int category)
 {
@@ -225,9 +234,15 @@ void TOrvelMain::commentSwitchClick(int category)
     Ini->COMMENT_TYPE = body && !comment ? 1 : !body && comment ? 2 : 0;
 }
 
-void TOrvelMain::CheckBox1Click() { flagSwitchClick(3); }
+void TOrvelMain::CheckBox1Click()
+{
+    flagSwitchClick(3);
+}
 
-void TOrvelMain::CheckBox4Click() { flagSwitchClick(4); }
+void TOrvelMain::CheckBox4Click()
+{
+    flagSwitchClick(4);
+}
 
 void TOrvelMain::flagSwitchClick(int category)
 {
@@ -313,13 +328,25 @@ void TOrvelMain::RadioButton4Click()
     Button7->setEnabled(true);
 }
 
-void TOrvelMain::Button3Click() { categoryButtonClick(1); }
+void TOrvelMain::Button3Click()
+{
+    categoryButtonClick(1);
+}
 
-void TOrvelMain::Button4Click() { categoryButtonClick(2); }
+void TOrvelMain::Button4Click()
+{
+    categoryButtonClick(2);
+}
 
-void TOrvelMain::Button12Click() { categoryButtonClick(3); }
+void TOrvelMain::Button12Click()
+{
+    categoryButtonClick(3);
+}
 
-void TOrvelMain::Button13Click() { categoryButtonClick(4); }
+void TOrvelMain::Button13Click()
+{
+    categoryButtonClick(4);
+}
 
 void TOrvelMain::categoryButtonClick(int category)
 {
@@ -352,14 +379,15 @@ bool TOrvelMain::ApplyVoiceSettings(int category)
     if (category < 2 || category > 4)
         category = 1;
     const TVoiceForm* form = VoiceForm();
-    return ::ApplyVoiceSettings(category, Voice[category - 1].get(), Ini.get(), form ? form->lists() : VoiceLists(),
-                                readingInProgress(), Msg.get());
+    return ::ApplyVoiceSettings(category, Voice[category - 1].get(), Ini.get(),
+                                form ? form->lists() : VoiceLists(), readingInProgress(), Msg.get());
 }
 
 QString TOrvelMain::summaryText(int category) const
 {
     return CodePage::toQString(Ini->audioFormatOf(category)) + QLatin1Char('/') +
-           QString::number(Ini->volumeOf(category)) + QLatin1Char('/') + QString::number(Ini->rateOf(category));
+           QString::number(Ini->volumeOf(category)) + QLatin1Char('/') +
+           QString::number(Ini->rateOf(category));
 }
 
 void TOrvelMain::RefreshSettingsPanel()

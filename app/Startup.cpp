@@ -12,8 +12,14 @@ int g_failureMark = 0;
 }
 
 namespace Startup {
-int failureMark() { return g_failureMark; }
-void setFailureMark(int mark) { g_failureMark = mark; }
+int failureMark()
+{
+    return g_failureMark;
+}
+void setFailureMark(int mark)
+{
+    g_failureMark = mark;
+}
 } // namespace Startup
 
 QString SingleInstanceLock::lockPath(const QString& name)

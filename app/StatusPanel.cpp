@@ -47,7 +47,8 @@ void TStatusBar::paintEvent(QPaintEvent*)
     for (int i = 0; i < panelCount(); ++i) {
         const Panel& p = m_panels[size_t(i)];
         if (!p.ownerDrawn)
-            painter.drawText(panelRect(i).adjusted(3, 1, -3, -1), int(p.alignment | Qt::AlignVCenter), p.text);
+            painter.drawText(panelRect(i).adjusted(3, 1, -3, -1), int(p.alignment | Qt::AlignVCenter),
+                             p.text);
     }
 }
 

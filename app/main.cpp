@@ -1,11 +1,11 @@
 #include "app/Application.h"
 #include "app/MainFrm.h"
 #include "app/Startup.h"
+#include "base/CodePage.h"
 #include "dialogs/lexicon/LAdd2Frm.h"
 #include "dialogs/lexicon/LAddFrm.h"
 #include "dialogs/lexicon/LexFrm.h"
 #include "dialogs/voice/VoiceFrm.h"
-#include "base/CodePage.h"
 #include "speech/SpTypes.h"
 
 #include <QFont>

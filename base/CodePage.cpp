@@ -92,9 +92,15 @@ bool set(const std::string& name)
     return true;
 }
 
-const std::string& name() { return g_name; }
+const std::string& name()
+{
+    return g_name;
+}
 
-bool isUtf8() { return g_name == "UTF-8"; }
+bool isUtf8()
+{
+    return g_name == "UTF-8";
+}
 
 bool isLeadByte(unsigned char c)
 {

@@ -56,6 +56,12 @@ void CMsg::setPresenter(CMsgPresenter* presenter)
     m_presenter = presenter ? presenter : &g_stderrPresenter;
 }
 
-void CMsg::ReportUtf8(int kind, const std::string& utf8) { Report(kind, CodePage::fromUtf8(utf8)); }
+void CMsg::ReportUtf8(int kind, const std::string& utf8)
+{
+    Report(kind, CodePage::fromUtf8(utf8));
+}
 
-int CMsg::AskUtf8(int kind, const std::string& utf8) { return Ask(kind, CodePage::fromUtf8(utf8)); }
+int CMsg::AskUtf8(int kind, const std::string& utf8)
+{
+    return Ask(kind, CodePage::fromUtf8(utf8));
+}

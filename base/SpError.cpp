@@ -18,7 +18,8 @@ SpError SpError::fromCall(const char* call, HRESULT code, const char* file, int 
     const std::string description = describeResult(code);
     char buffer[2048];
     if (!description.empty()) {
-        std::snprintf(buffer, sizeof buffer, "'%s': %s @ %s/%d", call, description.c_str(), source.c_str(), line);
+        std::snprintf(buffer, sizeof buffer, "'%s': %s @ %s/%d", call, description.c_str(), source.c_str(),
+                      line);
     } else {
         std::snprintf(buffer, sizeof buffer, "(%s) Error: %lX (%ld) @ %s/%d", call,
                       static_cast<unsigned long>(static_cast<std::uint32_t>(code)), static_cast<long>(code),

@@ -32,8 +32,14 @@ constexpr HRESULT SPERR_INVALID_TOKEN_ID = HRESULT(0x8004503Bu);
 constexpr HRESULT SPERR_NO_AUDIO_SERVER = HRESULT(0x8004503Cu);
 constexpr HRESULT SPERR_UNSUPPORTED_LANG = HRESULT(0x800450A0u);
 
-inline bool Failed(HRESULT hr) { return hr < 0; }
-inline bool Succeeded(HRESULT hr) { return hr >= 0; }
+inline bool Failed(HRESULT hr)
+{
+    return hr < 0;
+}
+inline bool Succeeded(HRESULT hr)
+{
+    return hr >= 0;
+}
 
 // The description of a code, in UTF-8; empty when the code is unknown.
 std::string describeResult(HRESULT hr);

@@ -14,13 +14,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) {
+double secondsSince(Clock::time_point start)
+{
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // Ordinary prose with what the front end has to work on: kanji, numbers with
 // counters, dates, Latin words and punctuation.
-QStringList japaneseLines(int count) {
+QStringList japaneseLines(int count)
+{
     const QStringList sentences = {
         QStringLiteral("今日は良い天気ですが、明日は雨が降るそうです。"),
         QStringLiteral("2024年12月25日に、東京駅で3人の友人と会いました。"),
@@ -39,7 +41,8 @@ QStringList japaneseLines(int count) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     SpTokenPtr japanese;
     for (const SpTokenPtr& t : VoiceCatalog::voices()) {

@@ -78,10 +78,12 @@ int main()
     }
     const std::string settings = folder + "/s.ini";
     std::ofstream(settings, std::ios::binary) << "[Voice]\r\nVOICE1=eSpeak NG English (America)\r\n";
-    const Run ours = best({cli, "read", text, "--settings", settings, "--wav", folder + "/ours.wav", "--yes"}, 3);
+    const Run ours =
+        best({cli, "read", text, "--settings", settings, "--wav", folder + "/ours.wav", "--yes"}, 3);
     const Run theirs = best({"espeak-ng", "-v", "en-us", "-f", text, "-w", folder + "/theirs.wav"}, 3);
     std::printf("1000-line English text into a WAV file (best of 3)\n");
-    std::printf("  orvel-cli read     %7.2f s\n  espeak-ng -f -w    %7.2f s\n  ratio              %7.2f (target <= 1.2)\n",
+    std::printf("  orvel-cli read     %7.2f s\n  espeak-ng -f -w    %7.2f s\n  ratio              %7.2f "
+                "(target <= 1.2)\n",
                 ours.seconds, theirs.seconds, ours.seconds / theirs.seconds);
 
     // 2. 100 MB of body lines while only comment lines are wanted.
@@ -92,15 +94,17 @@ int main()
         for (size_t written = 0; written < 100u * 1024 * 1024; written += line.size())
             out << line;
     }
-    std::ofstream(settings, std::ios::binary)
-        << "[File]\r\nCOMMENT=ON\r\nCOMMENT_TYPE=2\r\nIN_CMNT=//\r\n[Voice]\r\nVOICE1=eSpeak NG English (America)\r\n"
-           "VOICE2=eSpeak NG English (America)\r\n";
-    const Run skip = best({cli, "read", big, "--settings", settings, "--wav", folder + "/skip.wav", "--yes"}, 2);
+    std::ofstream(settings, std::ios::binary) << "[File]\r\nCOMMENT=ON\r\nCOMMENT_TYPE=2\r\nIN_CMNT=//"
+                                                 "\r\n[Voice]\r\nVOICE1=eSpeak NG English (America)\r\n"
+                                                 "VOICE2=eSpeak NG English (America)\r\n";
+    const Run skip =
+        best({cli, "read", big, "--settings", settings, "--wav", folder + "/skip.wav", "--yes"}, 2);
     const Run wc = best({"wc", "-l", big}, 2);
     std::printf("passing over 100 MB of unwanted lines (best of 2)\n");
     std::printf("  orvel-cli read     %7.2f s  %6.0f MB/s  peak %5.1f MB (target < 30 MB)\n", skip.seconds,
                 100 / skip.seconds, skip.peakKb / 1024.0);
-    std::printf("  wc -l              %7.2f s  ratio %.1f (target < 10)\n", wc.seconds, skip.seconds / wc.seconds);
+    std::printf("  wc -l              %7.2f s  ratio %.1f (target < 10)\n", wc.seconds,
+                skip.seconds / wc.seconds);
 
     // 3. One line of 8 MB, allowed by MAX_IN_SIZE, of a comment kind that is skipped.
     const std::string huge = folder + "/huge.txt";
@@ -108,8 +112,9 @@ int main()
     std::ofstream(settings, std::ios::binary)
         << "[File]\r\nMAX_IN_SIZE=16384\r\nCOMMENT=ON\r\nCOMMENT_TYPE=2\r\nIN_CMNT=//\r\n[Voice]\r\n"
            "VOICE1=eSpeak NG English (America)\r\nVOICE2=eSpeak NG English (America)\r\n";
-    const Run line = best({cli, "read", huge, "--settings", settings, "--wav", folder + "/huge.wav", "--yes"}, 2);
-    std::printf("one 8 MB line (grown buffer, skipped)\n  orvel-cli read     %7.2f s  peak %5.1f MB\n", line.seconds,
-                line.peakKb / 1024.0);
+    const Run line =
+        best({cli, "read", huge, "--settings", settings, "--wav", folder + "/huge.wav", "--yes"}, 2);
+    std::printf("one 8 MB line (grown buffer, skipped)\n  orvel-cli read     %7.2f s  peak %5.1f MB\n",
+                line.seconds, line.peakKb / 1024.0);
     return 0;
 }

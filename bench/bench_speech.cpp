@@ -42,7 +42,10 @@ constexpr double kRatioTarget = 1.15;
 constexpr double kGapTargetMs = 20.0;
 constexpr int kStereo48k = 39;
 
-double secondsOf(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double secondsOf(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
 
 double median(std::vector<double> values)
 {
@@ -147,7 +150,8 @@ double renderFile(SpVoice& voice, const std::vector<QString>& lines, int type, c
         return -1;
     stream->format()->put_Type(type);
     const auto start = Clock::now();
-    if (Failed(stream->Open(path, SSFMCreateForWrite, false)) || Failed(voice.putref_AudioOutputStream(stream)))
+    if (Failed(stream->Open(path, SSFMCreateForWrite, false)) ||
+        Failed(voice.putref_AudioOutputStream(stream)))
         return -1;
     for (const QString& line : lines)
         if (!speakLine(voice, line)) {
@@ -238,8 +242,8 @@ void measureSpeed(const Case& c, const QTemporaryDir& dir)
     const auto row = [](const char* what, double audio, const std::vector<double>& walls) {
         const double wall = median(walls);
         std::printf("  %-44s audio %7.2f s  wall %7.3f s [%.3f..%.3f]  RTF %.5f", what, audio, wall,
-                    *std::min_element(walls.begin(), walls.end()), *std::max_element(walls.begin(), walls.end()),
-                    audio > 0 ? wall / audio : 0.0);
+                    *std::min_element(walls.begin(), walls.end()),
+                    *std::max_element(walls.begin(), walls.end()), audio > 0 ? wall / audio : 0.0);
     };
     std::string command;
     for (const std::string& a : c.tool("TEXT", "out.wav"))
@@ -249,7 +253,8 @@ void measureSpeed(const Case& c, const QTemporaryDir& dir)
     const double theirWall = median(theirs);
     row((std::string("SpVoice, ") + describeType(c.nativeType)).c_str(), readWav(oursWav).seconds(), ours);
     const double ratio = median(ours) / theirWall;
-    std::printf("  ratio %.3f (target <= %.2f: %s)\n", ratio, kRatioTarget, ratio <= kRatioTarget ? "met" : "MISSED");
+    std::printf("  ratio %.3f (target <= %.2f: %s)\n", ratio, kRatioTarget,
+                ratio <= kRatioTarget ? "met" : "MISSED");
     row((std::string("SpVoice, ") + describeType(kStereo48k)).c_str(), readWav(stereoWav).seconds(), stereo);
     std::printf("  ratio %.3f (information)\n", median(stereo) / theirWall);
 }
@@ -259,7 +264,8 @@ std::vector<QString> shortestLines(const std::vector<QString>& lines, int count)
 {
     std::vector<size_t> order(lines.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return lines[a].size() < lines[b].size(); });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return lines[a].size() < lines[b].size(); });
     order.resize(std::min(order.size(), size_t(count)));
     std::sort(order.begin(), order.end());
     std::vector<QString> picked;
@@ -399,12 +405,16 @@ void measureGaps(const Case& c, const std::string& sink, const SpTokenPtr& outpu
     std::printf("\n  WaitUntilDone done -> next line's audio on the monitor, ms (plus the monitor's lag):");
     for (double a : audible)
         std::printf(" %.1f", a);
-    std::printf("\n  median %.1f ms, max %.1f ms", median(audible), *std::max_element(audible.begin(), audible.end()));
+    std::printf("\n  median %.1f ms, max %.1f ms", median(audible),
+                *std::max_element(audible.begin(), audible.end()));
     std::printf("\n  a line on the device against the same line in a file: worst %+.1f ms longer\n",
                 worstStretch * 1000);
     const double maxGap = *std::max_element(gaps.begin(), gaps.end());
-    std::printf("  gap median %.1f ms, max %.1f ms (target < %.0f ms: %s)\n", median(gaps), maxGap, kGapTargetMs,
-                maxGap < kGapTargetMs ? "met" : median(gaps) < kGapTargetMs ? "median met, max MISSED" : "MISSED");
+    std::printf("  gap median %.1f ms, max %.1f ms (target < %.0f ms: %s)\n", median(gaps), maxGap,
+                kGapTargetMs,
+                maxGap < kGapTargetMs         ? "met"
+                : median(gaps) < kGapTargetMs ? "median met, max MISSED"
+                                              : "MISSED");
 }
 
 } // namespace

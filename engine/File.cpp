@@ -19,9 +19,15 @@ constexpr std::size_t npos = std::size_t(-1);
 
 CFile::CFile(CIni* ini, CMsg* msg) : m_msg(msg), m_ini(ini) {}
 
-CFile::~CFile() { Close(); }
+CFile::~CFile()
+{
+    Close();
+}
 
-bool CFile::Open(const std::string&) { return true; }
+bool CFile::Open(const std::string&)
+{
+    return true;
+}
 
 void CFile::Close()
 {

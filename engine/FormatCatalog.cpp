@@ -12,10 +12,11 @@ const std::vector<Entry>& entries()
         const char* steps[9] = {"8", "11", "12", "16", "22", "24", "32", "44", "48"};
         for (int s = 0; s < 9; ++s)
             for (int v = 0; v < 4; ++v)
-                t.push_back({QStringLiteral("%1kHz %2 Bit %3")
-                                 .arg(QLatin1String(steps[s]), v < 2 ? QStringLiteral("8") : QStringLiteral("16"),
-                                      v % 2 == 0 ? QStringLiteral("Mono") : QStringLiteral("Stereo")),
-                             4 + s * 4 + v});
+                t.push_back(
+                    {QStringLiteral("%1kHz %2 Bit %3")
+                         .arg(QLatin1String(steps[s]), v < 2 ? QStringLiteral("8") : QStringLiteral("16"),
+                              v % 2 == 0 ? QStringLiteral("Mono") : QStringLiteral("Stereo")),
+                     4 + s * 4 + v});
         return t;
     }();
     return table;

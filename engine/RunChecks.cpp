@@ -1,8 +1,8 @@
 #include "engine/RunChecks.h"
 
 #include "base/Msg.h"
-#include "settings/Ini.h"
 #include "base/SpError.h"
+#include "settings/Ini.h"
 #include "speech/SpVoice.h"
 
 #include <sys/stat.h>
@@ -85,8 +85,9 @@ RunCheckResult checkBeforeRun(const RunCheckInput& input, CIni* ini, CMsg* msg, 
     if (ini->EOFMSG && ini->VOICE4.empty())
         return fail(MSG_INFO, "EOF通知に使う声を指定してください", RunCheckFocus::Button13);
     if (speaking(bodyVoice) || speaking(commentVoice))
-        return fail(MSG_INFO,
-                    "Voiceエンジン側でまだ一つ前の処理が完了していません。\nしばらく待ってから再実行してください。",
-                    RunCheckFocus::None);
+        return fail(
+            MSG_INFO,
+            "Voiceエンジン側でまだ一つ前の処理が完了していません。\nしばらく待ってから再実行してください。",
+            RunCheckFocus::None);
     return result;
 }

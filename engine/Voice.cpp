@@ -1,11 +1,11 @@
 #include "engine/Voice.h"
 
 #include "base/CodePage.h"
+#include "base/Msg.h"
+#include "base/SpError.h"
 #include "engine/File.h"
 #include "engine/Host.h"
-#include "base/Msg.h"
 #include "settings/Ini.h"
-#include "base/SpError.h"
 #include "speech/SpFileStream.h"
 #include "speech/SpVoice.h"
 
@@ -18,7 +18,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-void CEventLoopHost::processPendingMessages() { QCoreApplication::processEvents(); }
+void CEventLoopHost::processPendingMessages()
+{
+    QCoreApplication::processEvents();
+}
 
 CVoice::CVoice(CIni* ini, CMsg* msg, SpVoice* voice1, SpVoice* voice2, SpVoice* voice3, SpVoice* voice4,
                SpFileStream* stream)
@@ -30,9 +33,15 @@ CVoice::CVoice(CIni* ini, CMsg* msg, SpVoice* voice1, SpVoice* voice2, SpVoice* 
 
 CVoice::~CVoice() = default;
 
-void CVoice::setHost(CEngineHost* host) { m_host = host ? host : m_defaultHost.get(); }
+void CVoice::setHost(CEngineHost* host)
+{
+    m_host = host ? host : m_defaultHost.get();
+}
 
-void CVoice::processMessages() { m_host->processPendingMessages(); }
+void CVoice::processMessages()
+{
+    m_host->processPendingMessages();
+}
 
 void CVoice::reportUtf8(const std::string& text)
 {
@@ -47,7 +56,10 @@ std::string CVoice::lineMessage(const char* suffix)
     return CodePage::toUtf8(m_ini->IN_TEXT) + "の" + std::to_string(n) + suffix;
 }
 
-void CVoice::SelectVoice(int category) { m_current = category == 2 ? m_voices[1] : m_voices[0]; }
+void CVoice::SelectVoice(int category)
+{
+    m_current = category == 2 ? m_voices[1] : m_voices[0];
+}
 
 void CVoice::SetSpeakFlags(int category)
 {
@@ -147,7 +159,8 @@ bool CVoice::Prepare()
     if (fd >= 0)
         ::close(fd);
     if (!ok) {
-        reportUtf8(std::string(locked ? "［排他制御］他のプログラムが使用中のため\n" : "") + "Wavファイルが開けません");
+        reportUtf8(std::string(locked ? "［排他制御］他のプログラムが使用中のため\n" : "") +
+                   "Wavファイルが開けません");
         return false;
     }
 
@@ -371,13 +384,14 @@ bool CVoice::speakAndWait(SpVoice* voice, bool waitToEnd)
 bool CVoice::AnnounceLineNumber(std::uint32_t number, bool waitToEnd)
 {
     m_markup = "<pitch absmiddle=\"" + std::to_string(m_ini->LINENO_PITCH) + "\">" + m_ini->LINENO_PRE +
-               "<context ID = \"number_cardinal\">" + std::to_string(number) + "</context>" + m_ini->LINENO_SUF +
-               "<silence msec=\"" + std::to_string(m_ini->LINENO_SLNCE) + "\"/></pitch>";
+               "<context ID = \"number_cardinal\">" + std::to_string(number) + "</context>" +
+               m_ini->LINENO_SUF + "<silence msec=\"" + std::to_string(m_ini->LINENO_SLNCE) + "\"/></pitch>";
     return speakAndWait(m_voices[2], waitToEnd);
 }
 
 bool CVoice::AnnounceEof(bool waitToEnd)
 {
-    m_markup = "<pitch absmiddle=\"" + std::to_string(m_ini->EOF_PITCH) + "\">" + m_ini->EOF_MESSAGE + "</pitch>";
+    m_markup =
+        "<pitch absmiddle=\"" + std::to_string(m_ini->EOF_PITCH) + "\">" + m_ini->EOF_MESSAGE + "</pitch>";
     return speakAndWait(m_voices[3], waitToEnd);
 }

@@ -1,10 +1,10 @@
 #include "engine/VoiceSetup.h"
 
 #include "base/CodePage.h"
-#include "engine/FormatCatalog.h"
 #include "base/Msg.h"
-#include "settings/Ini.h"
 #include "base/SpError.h"
+#include "engine/FormatCatalog.h"
+#include "settings/Ini.h"
 #include "speech/SpVoice.h"
 
 void VoiceLists::fill(SpVoice* voice)
@@ -40,8 +40,8 @@ int VoiceLists::find(const QStringList& list, const QString& text)
     return -1;
 }
 
-bool ApplyVoiceSettings(int category, SpVoice* voice, CIni* ini, const VoiceLists& lists, bool readingInProgress,
-                        CMsg* msg)
+bool ApplyVoiceSettings(int category, SpVoice* voice, CIni* ini, const VoiceLists& lists,
+                        bool readingInProgress, CMsg* msg)
 {
     if (category < 2 || category > 4)
         category = 1;

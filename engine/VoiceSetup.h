@@ -22,5 +22,5 @@ struct VoiceLists {
 // alone while a reading is in progress, the format while a WAV reading is.
 // Reports "声の設定が正しく行われませんでした" and returns false when a
 // guarded call fails.
-bool ApplyVoiceSettings(int category, SpVoice* voice, CIni* ini, const VoiceLists& lists, bool readingInProgress,
-                        CMsg* msg);
+bool ApplyVoiceSettings(int category, SpVoice* voice, CIni* ini, const VoiceLists& lists,
+                        bool readingInProgress, CMsg* msg);

@@ -25,9 +25,9 @@ struct Key {
     const char* section;
     const char* name;
     std::variant<StringField, IntField, FlagField, Marker> field;
-    int intDefault = 0;          // integers
-    bool suffixDefault = false;  // the one string whose default is not empty
-    bool readOnly = false;       // read, never written
+    int intDefault = 0;         // integers
+    bool suffixDefault = false; // the one string whose default is not empty
+    bool readOnly = false;      // read, never written
 };
 
 // Keys in the order they are read and written.
@@ -121,7 +121,10 @@ std::optional<int> parseInt(const std::string& text)
     return negative ? int(-std::int64_t(value)) : int(value);
 }
 
-int clamp(int value, int low, int high) { return std::min(std::max(value, low), high); }
+int clamp(int value, int low, int high)
+{
+    return std::min(std::max(value, low), high);
+}
 
 } // namespace
 
@@ -136,7 +139,10 @@ CIni::CIni(CMsg* msg)
 
 CIni::~CIni() = default;
 
-std::string CIni::defaultLinenoSuffix() { return CodePage::fromUtf8("行目"); }
+std::string CIni::defaultLinenoSuffix()
+{
+    return CodePage::fromUtf8("行目");
+}
 
 std::uint32_t CIni::queryOsMajorVersion()
 {
@@ -157,7 +163,10 @@ void CIni::setCommentMarker(const std::string& text)
     std::memcpy(IN_CMNT, text.data(), size_t(IN_CMNT_LEN));
 }
 
-std::string& CIni::voiceOf(int c) { return c == 1 ? VOICE1 : c == 2 ? VOICE2 : c == 3 ? VOICE3 : VOICE4; }
+std::string& CIni::voiceOf(int c)
+{
+    return c == 1 ? VOICE1 : c == 2 ? VOICE2 : c == 3 ? VOICE3 : VOICE4;
+}
 std::string& CIni::audioOutOf(int c)
 {
     return c == 1 ? AUDIO_OUT1 : c == 2 ? AUDIO_OUT2 : c == 3 ? AUDIO_OUT3 : AUDIO_OUT4;
@@ -166,8 +175,14 @@ std::string& CIni::audioFormatOf(int c)
 {
     return c == 1 ? AUDIO_FORMAT1 : c == 2 ? AUDIO_FORMAT2 : c == 3 ? AUDIO_FORMAT3 : AUDIO_FORMAT4;
 }
-int& CIni::volumeOf(int c) { return c == 1 ? VOLUME1 : c == 2 ? VOLUME2 : c == 3 ? VOLUME3 : VOLUME4; }
-int& CIni::rateOf(int c) { return c == 1 ? RATE1 : c == 2 ? RATE2 : c == 3 ? RATE3 : RATE4; }
+int& CIni::volumeOf(int c)
+{
+    return c == 1 ? VOLUME1 : c == 2 ? VOLUME2 : c == 3 ? VOLUME3 : VOLUME4;
+}
+int& CIni::rateOf(int c)
+{
+    return c == 1 ? RATE1 : c == 2 ? RATE2 : c == 3 ? RATE3 : RATE4;
+}
 
 void CIni::ReportIniError(int kind, const std::string& path)
 {

@@ -11,7 +11,10 @@
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 std::string trim(const std::string& s)
 {
@@ -120,7 +123,10 @@ size_t IniFile::findKey(size_t header, const std::string& key) const
     return std::string::npos;
 }
 
-bool IniFile::hasSection(const std::string& section) const { return findSection(section) != std::string::npos; }
+bool IniFile::hasSection(const std::string& section) const
+{
+    return findSection(section) != std::string::npos;
+}
 
 std::optional<std::string> IniFile::value(const std::string& section, const std::string& key) const
 {

@@ -9,7 +9,9 @@ constexpr int kQueryTimeoutMs = 3000;
 class SinkToken : public SpAttributeToken {
 public:
     SinkToken(std::string sink, const QString& description)
-        : SpAttributeToken(QStringLiteral("pulse/") + QString::fromStdString(sink), description), m_sink(std::move(sink)) {
+        : SpAttributeToken(QStringLiteral("pulse/") + QString::fromStdString(sink), description),
+          m_sink(std::move(sink))
+    {
         setAttribute(QStringLiteral("Name"), description);
         setAttribute(QStringLiteral("Vendor"), QStringLiteral("PulseAudio"));
         setAttribute(QStringLiteral("Technology"), QStringLiteral("PulseAudio"));
@@ -26,7 +28,8 @@ struct Query {
     std::string defaultSink;
 };
 
-void onSink(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
+void onSink(pa_context*, const pa_sink_info* info, int eol, void* userdata)
+{
     if (eol || !info)
         return;
     const QString description = info->description && *info->description ? QString::fromUtf8(info->description)
@@ -34,13 +37,15 @@ void onSink(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
     static_cast<Query*>(userdata)->sinks.push_back(std::make_shared<SinkToken>(info->name, description));
 }
 
-void onServer(pa_context*, const pa_server_info* info, void* userdata) {
+void onServer(pa_context*, const pa_server_info* info, void* userdata)
+{
     if (info && info->default_sink_name)
         static_cast<Query*>(userdata)->defaultSink = info->default_sink_name;
 }
 
 // One short-lived connection per query: listing happens when a dialog opens, not per line.
-Query query() {
+Query query()
+{
     Query q;
     std::unique_ptr<PulseContext> pulse;
     if (Failed(PulseContext::connect("Orvel", &pulse)))
@@ -55,14 +60,16 @@ Query query() {
 
 namespace AudioOutputs {
 
-HRESULT list(std::vector<SpTokenPtr>* outputs) {
+HRESULT list(std::vector<SpTokenPtr>* outputs)
+{
     if (!outputs)
         return E_POINTER;
     *outputs = query().sinks;
     return S_OK;
 }
 
-SpTokenPtr defaultOutput() {
+SpTokenPtr defaultOutput()
+{
     Query q = query();
     for (const SpTokenPtr& token : q.sinks) {
         if (sinkName(token) == q.defaultSink)
@@ -71,7 +78,8 @@ SpTokenPtr defaultOutput() {
     return q.sinks.empty() ? nullptr : q.sinks.front();
 }
 
-std::string sinkName(const SpTokenPtr& token) {
+std::string sinkName(const SpTokenPtr& token)
+{
     const auto* sink = dynamic_cast<const SinkToken*>(token.get());
     return sink ? sink->sink() : std::string();
 }

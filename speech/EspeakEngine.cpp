@@ -20,13 +20,15 @@
 
 namespace {
 
-std::mutex& engineMutex() {
+std::mutex& engineMutex()
+{
     static std::mutex mutex;
     return mutex;
 }
 
 // The voice the engine has loaded, guarded by the engine mutex.
-std::string& selectedVoice() {
+std::string& selectedVoice()
+{
     static std::string name;
     return name;
 }
@@ -39,7 +41,8 @@ struct Synthesis {
 };
 Synthesis* g_synthesis = nullptr;
 
-int synthCallback(short* wav, int count, espeak_EVENT*) {
+int synthCallback(short* wav, int count, espeak_EVENT*)
+{
     Synthesis* s = g_synthesis;
     if (!s || s->cancelled)
         return 1;
@@ -56,7 +59,8 @@ int synthCallback(short* wav, int count, espeak_EVENT*) {
     return s->cancelled ? 1 : 0;
 }
 
-bool initialize() {
+bool initialize()
+{
     static const bool ok = [] {
         espeak_ng_InitializePath(nullptr);
         espeak_ng_ERROR_CONTEXT context = nullptr;
@@ -72,14 +76,16 @@ bool initialize() {
     return ok;
 }
 
-std::string dataPath() {
+std::string dataPath()
+{
     const char* path = nullptr;
     espeak_Info(&path);
     return path ? std::string(path) : std::string();
 }
 
 // The value of a "key value" line of a voice file; empty when absent.
-std::string voiceFileValue(const std::filesystem::path& file, const std::string& key) {
+std::string voiceFileValue(const std::filesystem::path& file, const std::string& key)
+{
     std::ifstream in(file);
     std::string line;
     while (std::getline(in, line)) {
@@ -91,7 +97,8 @@ std::string voiceFileValue(const std::filesystem::path& file, const std::string&
     return {};
 }
 
-std::vector<std::string> languagesOf(const espeak_VOICE* voice) {
+std::vector<std::string> languagesOf(const espeak_VOICE* voice)
+{
     // A list of (priority byte, name) pairs ended by a zero byte.
     std::vector<std::string> languages;
     for (const char* p = voice->languages; p && *p;) {
@@ -102,13 +109,15 @@ std::vector<std::string> languagesOf(const espeak_VOICE* voice) {
     return languages;
 }
 
-std::string trimmed(std::string s) {
+std::string trimmed(std::string s)
+{
     s.erase(s.find_last_not_of(" \t") + 1);
     s.erase(0, s.find_first_not_of(" \t"));
     return s;
 }
 
-bool mbrolaInstalled() {
+bool mbrolaInstalled()
+{
     const char* path = std::getenv("PATH");
     std::istringstream dirs(path ? path : "/usr/bin:/bin");
     std::string dir;
@@ -119,7 +128,8 @@ bool mbrolaInstalled() {
     return false;
 }
 
-bool mbrolaDataInstalled(const std::string& database) {
+bool mbrolaDataInstalled(const std::string& database)
+{
     namespace fs = std::filesystem;
     std::error_code ec;
     for (const std::string& p : {"/usr/share/mbrola/" + database + "/" + database,
@@ -130,7 +140,8 @@ bool mbrolaDataInstalled(const std::string& database) {
     return false;
 }
 
-std::vector<EspeakEngine::VoiceInfo> mbrolaVoices(const std::string& data) {
+std::vector<EspeakEngine::VoiceInfo> mbrolaVoices(const std::string& data)
+{
     namespace fs = std::filesystem;
     std::vector<EspeakEngine::VoiceInfo> voices;
     std::error_code ec;
@@ -170,7 +181,8 @@ std::vector<EspeakEngine::VoiceInfo> mbrolaVoices(const std::string& data) {
 
 // Plain text only: control characters (eSpeak's embedded-command prefix
 // among them) are dropped, broken UTF-8 is replaced.
-std::string cleanText(const std::string& utf8) {
+std::string cleanText(const std::string& utf8)
+{
     QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     text.removeIf([](QChar c) {
         const char16_t u = c.unicode();
@@ -183,9 +195,12 @@ std::string cleanText(const std::string& utf8) {
 } // namespace
 
 EspeakEngine::EspeakEngine(std::string voiceName, int sampleRate)
-    : m_voiceName(std::move(voiceName)), m_sampleRate(sampleRate) {}
+    : m_voiceName(std::move(voiceName)), m_sampleRate(sampleRate)
+{
+}
 
-std::vector<EspeakEngine::VoiceInfo> EspeakEngine::installedVoices() {
+std::vector<EspeakEngine::VoiceInfo> EspeakEngine::installedVoices()
+{
     std::vector<VoiceInfo> voices;
     if (!initialize())
         return voices;
@@ -217,14 +232,16 @@ std::vector<EspeakEngine::VoiceInfo> EspeakEngine::installedVoices() {
     return voices;
 }
 
-bool EspeakEngine::hasVariant(const std::string& variant) {
+bool EspeakEngine::hasVariant(const std::string& variant)
+{
     if (!initialize())
         return false;
     std::error_code ec;
     return std::filesystem::is_regular_file(dataPath() + "/voices/!v/" + variant, ec);
 }
 
-HRESULT EspeakEngine::speak(const std::string& utf8, const Prosody& prosody, const PcmSink& sink) {
+HRESULT EspeakEngine::speak(const std::string& utf8, const Prosody& prosody, const PcmSink& sink)
+{
     if (!initialize())
         return SPERR_ENGINE_RESPONSE_INVALID;
     const std::string text = cleanText(utf8);

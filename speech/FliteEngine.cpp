@@ -23,7 +23,8 @@ cst_voice* register_cmu_us_kal16(const char* voxdir);
 
 namespace {
 
-std::mutex& fliteMutex() {
+std::mutex& fliteMutex()
+{
     static std::mutex mutex;
     return mutex;
 }
@@ -36,7 +37,8 @@ struct Synthesis {
     std::vector<std::int16_t> scaled;
 };
 
-int streamChunk(const cst_wave* wave, int start, int size, int, cst_audio_streaming_info* info) {
+int streamChunk(const cst_wave* wave, int start, int size, int, cst_audio_streaming_info* info)
+{
     auto* s = static_cast<Synthesis*>(info->userdata);
     if (!s || s->cancelled)
         return CST_AUDIO_STREAM_STOP;
@@ -62,7 +64,8 @@ int streamChunk(const cst_wave* wave, int start, int size, int, cst_audio_stream
 
 // Runs one synthesis with cst_errjmp set, so a library error comes back here
 // instead of ending the process. Only trivial locals live across setjmp.
-bool guardedSynthesis(cst_voice* voice, const char* text, float stretch, float f0, Synthesis* synthesis) {
+bool guardedSynthesis(cst_voice* voice, const char* text, float stretch, float f0, Synthesis* synthesis)
+{
     jmp_buf trap;
     jmp_buf* const previous = cst_errjmp;
     volatile bool ok = false;
@@ -132,7 +135,8 @@ constexpr PunctuationName kPunctuationNames[] = {
 
 // Flite has no punctuation mode: name the marks in the text itself, keeping
 // the phrase-ending ones so the pauses stay.
-QString withPunctuationNames(const QString& text) {
+QString withPunctuationNames(const QString& text)
+{
     QString out;
     for (QChar c : text) {
         const PunctuationName* found = nullptr;
@@ -156,7 +160,8 @@ QString withPunctuationNames(const QString& text) {
 
 FliteEngine::FliteEngine(Voice voice) : m_voice(voice) {}
 
-const char* FliteEngine::voiceName(Voice voice) {
+const char* FliteEngine::voiceName(Voice voice)
+{
     switch (voice) {
     case Slt:
         return "slt";
@@ -172,11 +177,13 @@ const char* FliteEngine::voiceName(Voice voice) {
     return "";
 }
 
-int FliteEngine::sampleRate() const {
+int FliteEngine::sampleRate() const
+{
     return m_voice == Kal ? 8000 : 16000;
 }
 
-bool FliteEngine::load() {
+bool FliteEngine::load()
+{
     if (m_cst)
         return true;
     jmp_buf trap;
@@ -217,7 +224,8 @@ bool FliteEngine::load() {
     return true;
 }
 
-HRESULT FliteEngine::speak(const std::string& utf8, const Prosody& prosody, const PcmSink& sink) {
+HRESULT FliteEngine::speak(const std::string& utf8, const Prosody& prosody, const PcmSink& sink)
+{
     QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     if (prosody.punctuation)
         text = withPunctuationNames(text);

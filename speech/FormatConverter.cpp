@@ -10,7 +10,8 @@ class FormatConverterImpl {
 public:
     FormatConverterImpl(int inputRate, int formatType)
         : inRate(inputRate), outRate(SpAudioFormat::samplesPerSec(formatType)),
-          bits(SpAudioFormat::bitsPerSample(formatType)), channels(SpAudioFormat::channels(formatType)) {
+          bits(SpAudioFormat::bitsPerSample(formatType)), channels(SpAudioFormat::channels(formatType))
+    {
         if (outRate <= 0) {
             // An invalid type: pass the engine's samples through unchanged.
             outRate = inRate;
@@ -28,13 +29,15 @@ public:
                 resampler = nullptr;
         }
     }
-    ~FormatConverterImpl() {
+    ~FormatConverterImpl()
+    {
         if (resampler)
             soxr_delete(resampler);
     }
 
     // Converts resampled 16-bit mono samples to the output width and channels.
-    void store(const std::int16_t* samples, std::size_t count, std::string* out) const {
+    void store(const std::int16_t* samples, std::size_t count, std::string* out) const
+    {
         const std::size_t frameBytes = std::size_t(bits / 8) * std::size_t(channels);
         const std::size_t start = out->size();
         out->resize(start + count * frameBytes);
@@ -53,7 +56,8 @@ public:
         }
     }
 
-    void run(const std::int16_t* samples, std::size_t count, std::string* out) {
+    void run(const std::int16_t* samples, std::size_t count, std::string* out)
+    {
         // in == nullptr asks soxr for what it holds back.
         const bool flushing = samples == nullptr;
         std::size_t offset = 0;
@@ -84,11 +88,14 @@ public:
 };
 
 FormatConverter::FormatConverter(int inputRate, int formatType)
-    : d(std::make_unique<FormatConverterImpl>(inputRate, formatType)) {}
+    : d(std::make_unique<FormatConverterImpl>(inputRate, formatType))
+{
+}
 
 FormatConverter::~FormatConverter() = default;
 
-void FormatConverter::process(const std::int16_t* samples, std::size_t count, std::string* out) {
+void FormatConverter::process(const std::int16_t* samples, std::size_t count, std::string* out)
+{
     if (!out || !samples || count == 0)
         return;
     if (d->resampler)
@@ -97,7 +104,8 @@ void FormatConverter::process(const std::int16_t* samples, std::size_t count, st
         d->store(samples, count, out);
 }
 
-void FormatConverter::flush(std::string* out) {
+void FormatConverter::flush(std::string* out)
+{
     if (!out || !d->resampler)
         return;
     d->run(nullptr, 0, out);

@@ -18,7 +18,8 @@ constexpr const char* kMecabArgs = "-d /var/lib/mecab/dic/ipadic-utf8";
 // MeCab's lattice grows with its input: long texts go in pieces of about this size.
 constexpr int kChunkLength = 1000;
 
-MeCab::Model* model() {
+MeCab::Model* model()
+{
     static MeCab::Model* const shared = MeCab::createModel(kMecabArgs);
     return shared;
 }
@@ -28,7 +29,8 @@ struct Analyser {
     std::unique_ptr<MeCab::Tagger> tagger;
     std::unique_ptr<MeCab::Lattice> lattice;
 };
-Analyser& analyser() {
+Analyser& analyser()
+{
     thread_local Analyser a = [] {
         Analyser made;
         if (MeCab::Model* m = model()) {
@@ -49,20 +51,25 @@ struct Node {
     bool blankBefore = false;
 };
 
-bool isHiragana(QChar c) {
+bool isHiragana(QChar c)
+{
     return c.unicode() >= 0x3041 && c.unicode() <= 0x3096;
 }
-bool isKatakana(QChar c) {
+bool isKatakana(QChar c)
+{
     return (c.unicode() >= 0x30A1 && c.unicode() <= 0x30FA) || c == u'ー';
 }
-bool isAsciiLetter(QChar c) {
+bool isAsciiLetter(QChar c)
+{
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
-bool isAsciiDigit(QChar c) {
+bool isAsciiDigit(QChar c)
+{
     return c >= u'0' && c <= u'9';
 }
 
-bool all(QStringView s, bool (*test)(QChar)) {
+bool all(QStringView s, bool (*test)(QChar))
+{
     if (s.isEmpty())
         return false;
     for (QChar c : s) {
@@ -74,7 +81,8 @@ bool all(QStringView s, bool (*test)(QChar)) {
 
 // Hiragana to katakana; anything that is not kana is dropped, so no kanji
 // and no foreign letter reaches the engine.
-QString katakanaOf(QStringView s) {
+QString katakanaOf(QStringView s)
+{
     QString out;
     out.reserve(s.size());
     for (QChar c : s) {
@@ -89,13 +97,15 @@ QString katakanaOf(QStringView s) {
 }
 
 // Half-width katakana U+FF66..U+FF9D as full-width.
-constexpr char16_t kHalfWidthKana[] = u"ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン";
+constexpr char16_t kHalfWidthKana[] = u"ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌ"
+                                      u"ネノハヒフヘホマミムメモヤユヨラリルレロワン";
 
 // Full-width letters, digits and signs as ASCII, the ideographic space as a
 // blank, half-width katakana as full-width (a voiced mark joins the kana
 // before it and leaves a zero-width space): one character for one, so
 // positions stay.
-QString normalized(const QString& text) {
+QString normalized(const QString& text)
+{
     QString out = text;
     for (qsizetype i = 0; i < out.size(); ++i) {
         QChar& c = out[i];
@@ -106,8 +116,8 @@ QString normalized(const QString& text) {
             // The voiced forms follow their plain kana in the code table.
             const char16_t base = out[i - 1].unicode();
             const bool voiced = u == 0xFF9E && ((base >= u'カ' && base <= u'チ' && (base - u'カ') % 2 == 0) ||
-                                                 (base >= u'ツ' && base <= u'ト' && (base - u'ツ') % 2 == 0) ||
-                                                 (base >= u'ハ' && base <= u'ホ' && (base - u'ハ') % 3 == 0));
+                                                (base >= u'ツ' && base <= u'ト' && (base - u'ツ') % 2 == 0) ||
+                                                (base >= u'ハ' && base <= u'ホ' && (base - u'ハ') % 3 == 0));
             const bool semi = u == 0xFF9F && base >= u'ハ' && base <= u'ホ' && (base - u'ハ') % 3 == 0;
             if (voiced || semi) {
                 out[i - 1] = QChar(char16_t(base + (semi ? 2 : 1)));
@@ -192,7 +202,8 @@ const Mark kMarks[] = {
     {u'£', Said, u"ポンド"},
 };
 
-const Mark* markOf(QChar c) {
+const Mark* markOf(QChar c)
+{
     for (const Mark& m : kMarks) {
         if (m.c == c.unicode())
             return &m;
@@ -205,7 +216,8 @@ const char16_t* const kLetterNames[] = {
     u"ジェー", u"ケー",   u"エル", u"エム",   u"エヌ",       u"オー",     u"ピー", u"キュー", u"アール",
     u"エス",   u"ティー", u"ユー", u"ブイ",   u"ダブリュー", u"エックス", u"ワイ", u"ゼット"};
 
-QString letterName(QChar c) {
+QString letterName(QChar c)
+{
     const char16_t u = c.toLower().unicode();
     return u >= 'a' && u <= 'z' ? QString::fromUtf16(kLetterNames[u - 'a']) : QString();
 }
@@ -280,12 +292,14 @@ const std::pair<const char*, const char16_t*> kRomaji[] = {
     {"i", u"イ"},     {"u", u"ウ"},     {"e", u"エ"},     {"o", u"オ"},
 };
 
-bool isVowel(char c) {
+bool isVowel(char c)
+{
     return c == 'a' || c == 'i' || c == 'u' || c == 'e' || c == 'o';
 }
 
 // A lower-case word written in romaji ("sushi") to katakana; false when it is not romaji.
-bool fromRomaji(const std::string& s, QString* out) {
+bool fromRomaji(const std::string& s, QString* out)
+{
     std::size_t i = 0;
     while (i < s.size()) {
         const char c = s[i];
@@ -320,7 +334,8 @@ bool fromRomaji(const std::string& s, QString* out) {
     return true;
 }
 
-QStringList letterNames(QStringView word) {
+QStringList letterNames(QStringView word)
+{
     QStringList names;
     for (QChar c : word) {
         const QString n = letterName(c);
@@ -334,7 +349,8 @@ class Reader {
 public:
     Reader(const QString& text, bool names) : m_text(normalized(text)), m_names(names) {}
 
-    std::vector<SpokenWord> run(const std::vector<ReadingSpan>& spans) {
+    std::vector<SpokenWord> run(const std::vector<ReadingSpan>& spans)
+    {
         // Neighbouring spans read plainly go to MeCab together: a number in
         // a cardinal context and the counter after it belong together.
         std::size_t i = 0;
@@ -354,12 +370,14 @@ public:
     }
 
 private:
-    static bool isPlain(const ReadingSpan& s) {
+    static bool isPlain(const ReadingSpan& s)
+    {
         return !s.spell && (s.context == ReadingContext::Plain || s.context == ReadingContext::Cardinal ||
                             s.context == ReadingContext::Decimal || s.context == ReadingContext::Address);
     }
 
-    void word(const QString& text, int begin, int end, bool attach = false) {
+    void word(const QString& text, int begin, int end, bool attach = false)
+    {
         if (text.isEmpty())
             return;
         SpokenWord w;
@@ -370,13 +388,15 @@ private:
         m_words.push_back(std::move(w));
         m_blank = false;
     }
-    void words(const QStringList& list, int begin, int end) {
+    void words(const QStringList& list, int begin, int end)
+    {
         for (const QString& w : list)
             word(w, begin, end);
     }
 
     // A punctuation mark: a pause for the engine, its name when asked for.
-    void mark(const Mark& m, int pos) {
+    void mark(const Mark& m, int pos)
+    {
         if (m_names)
             word(QString::fromUtf16(m.name), pos, pos + 1);
         const char16_t* pause = m.kind == Pause      ? u","
@@ -397,7 +417,8 @@ private:
         m_blank = true;
     }
 
-    void readSymbols(int begin, int end) {
+    void readSymbols(int begin, int end)
+    {
         for (int i = begin; i < end; ++i) {
             const QChar c = m_text[i];
             if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
@@ -416,7 +437,8 @@ private:
     }
 
     // MeCab's nodes for [begin, end) of the text.
-    std::vector<Node> analyse(int begin, int end) {
+    std::vector<Node> analyse(int begin, int end)
+    {
         std::vector<Node> nodes;
         Analyser& a = analyser();
         // UTF-8 for MeCab, and for each of its bytes the position of its character.
@@ -501,14 +523,16 @@ private:
 
     QStringView surface(const Node& n) const { return QStringView(m_text).mid(n.begin, n.end - n.begin); }
 
-    bool isNumeric(const Node& n) const {
+    bool isNumeric(const Node& n) const
+    {
         const QStringView s = surface(n);
         if (all(s, isAsciiDigit))
             return true;
         return n.pos2 == "数" && all(s, Numbers::isKanjiNumeral);
     }
 
-    void readPlain(int begin, int end) {
+    void readPlain(int begin, int end)
+    {
         // Pieces end after a sentence mark or a blank, so nothing read together is cut.
         int start = begin;
         while (start < end) {
@@ -528,13 +552,15 @@ private:
         }
     }
 
-    static bool attaches(const Node& n) {
+    static bool attaches(const Node& n)
+    {
         if (n.pos1 == "助詞" || n.pos1 == "助動詞" || n.pos2 == "接尾")
             return true;
         return (n.pos1 == "動詞" || n.pos1 == "形容詞") && n.pos2 == "非自立";
     }
 
-    QString readingOf(const Node& n) {
+    QString readingOf(const Node& n)
+    {
         if (!n.pron.isEmpty() && all(n.pron, isKatakana))
             return n.pron;
         const QStringView s = surface(n);
@@ -551,7 +577,8 @@ private:
         return out;
     }
 
-    QString singleReading(QChar c) {
+    QString singleReading(QChar c)
+    {
         Analyser& a = analyser();
         if (!a.tagger || !a.lattice || c.isSurrogate())
             return {};
@@ -569,7 +596,8 @@ private:
         return {};
     }
 
-    void readNodes(const std::vector<Node>& nodes) {
+    void readNodes(const std::vector<Node>& nodes)
+    {
         const std::size_t count = nodes.size();
         for (std::size_t k = 0; k < count; ++k) {
             const Node& n = nodes[k];
@@ -611,7 +639,8 @@ private:
     }
 
     // Reads the number that starts at node k with what belongs to it; returns the last node used.
-    std::size_t readNumber(const std::vector<Node>& nodes, std::size_t k) {
+    std::size_t readNumber(const std::vector<Node>& nodes, std::size_t k)
+    {
         const std::size_t count = nodes.size();
         std::size_t j = k;
         QString run;
@@ -690,7 +719,8 @@ private:
     }
 
     // Context spans that are not read plainly.
-    void readSpan(const ReadingSpan& span) {
+    void readSpan(const ReadingSpan& span)
+    {
         const QString text = m_text.mid(span.begin, span.end - span.begin);
         if (span.spell) {
             spell(span.begin, span.end);
@@ -734,7 +764,8 @@ private:
         readPlain(span.begin, span.end);
     }
 
-    void spell(int begin, int end) {
+    void spell(int begin, int end)
+    {
         for (int i = begin; i < end; ++i) {
             const QChar c = m_text[i];
             if (isAsciiLetter(c))
@@ -750,7 +781,8 @@ private:
         }
     }
 
-    void digitByDigit(int begin, int end, bool phone) {
+    void digitByDigit(int begin, int end, bool phone)
+    {
         int i = begin;
         while (i < end) {
             const QChar c = m_text[i];
@@ -772,7 +804,8 @@ private:
         }
     }
 
-    void address(int begin, int end) {
+    void address(int begin, int end)
+    {
         int i = begin;
         while (i < end) {
             const QChar c = m_text[i];
@@ -801,7 +834,8 @@ private:
         }
     }
 
-    static std::vector<std::string> numbersIn(const QString& text, const QRegularExpression& pattern) {
+    static std::vector<std::string> numbersIn(const QString& text, const QRegularExpression& pattern)
+    {
         std::vector<std::string> out;
         const QRegularExpressionMatch m = pattern.match(text);
         if (!m.hasMatch())
@@ -813,7 +847,8 @@ private:
         return out;
     }
 
-    bool fraction(const QString& text, int begin, int end) {
+    bool fraction(const QString& text, int begin, int end)
+    {
         static const QRegularExpression pattern(
             QStringLiteral("^\\s*(?:(\\d+)\\s+)?(\\d+)\\s*/\\s*(\\d+)\\s*$"));
         const QRegularExpressionMatch m = pattern.match(text);
@@ -831,7 +866,8 @@ private:
         return true;
     }
 
-    bool time(const QString& text, int begin, int end) {
+    bool time(const QString& text, int begin, int end)
+    {
         static const QRegularExpression pattern(
             QStringLiteral("^\\s*(\\d{1,2})\\s*:\\s*(\\d{2})(?:\\s*:\\s*(\\d{2}))?\\s*$"));
         const std::vector<std::string> n = numbersIn(text, pattern);
@@ -846,7 +882,8 @@ private:
         return true;
     }
 
-    bool currency(const QString& text, int begin, int end) {
+    bool currency(const QString& text, int begin, int end)
+    {
         static const QRegularExpression pattern(
             QStringLiteral("^\\s*([$¥€£])\\s*([\\d,]+)(?:\\.(\\d+))?\\s*$"));
         const QRegularExpressionMatch m = pattern.match(text);
@@ -862,7 +899,8 @@ private:
         return true;
     }
 
-    bool date(const QString& text, ReadingContext context, int begin, int end) {
+    bool date(const QString& text, ReadingContext context, int begin, int end)
+    {
         static const QRegularExpression pattern(
             QStringLiteral("^\\s*(\\d+)(?:\\s*[/.\\-]\\s*(\\d+))?(?:\\s*[/.\\-]\\s*(\\d+))?\\s*$"));
         const std::vector<std::string> n = numbersIn(text, pattern);
@@ -895,11 +933,13 @@ private:
 } // namespace
 
 std::vector<SpokenWord> read(const QString& text, const std::vector<ReadingSpan>& spans,
-                             bool punctuationByName) {
+                             bool punctuationByName)
+{
     return Reader(text, punctuationByName).run(spans);
 }
 
-QString readPlain(const QString& text, bool punctuationByName) {
+QString readPlain(const QString& text, bool punctuationByName)
+{
     const std::vector<SpokenWord> words =
         read(text, {ReadingSpan{0, int(text.size()), ReadingContext::Plain, false}}, punctuationByName);
     QString out;
@@ -911,7 +951,8 @@ QString readPlain(const QString& text, bool punctuationByName) {
     return out;
 }
 
-QStringList latinReading(const QString& word) {
+QStringList latinReading(const QString& word)
+{
     const QString lower = word.toLower();
     for (const auto& [latin, kana] : kLoanWords) {
         if (lower == QLatin1String(latin))
@@ -924,7 +965,8 @@ QStringList latinReading(const QString& word) {
     return letterNames(word);
 }
 
-bool analyserAvailable() {
+bool analyserAvailable()
+{
     Analyser& a = analyser();
     return a.tagger && a.lattice;
 }

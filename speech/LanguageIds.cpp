@@ -26,7 +26,8 @@ constexpr Override kOverrides[] = {
     {"uz", 0x443},  // Uzbek is written in Latin letters
 };
 
-int overrideFor(const std::string& language) {
+int overrideFor(const std::string& language)
+{
     for (const Override& o : kOverrides) {
         if (language == o.language)
             return o.id;
@@ -34,14 +35,16 @@ int overrideFor(const std::string& language) {
     return 0;
 }
 
-std::string languageOf(const char* locale) {
+std::string languageOf(const char* locale)
+{
     char buf[ULOC_LANG_CAPACITY] = {};
     UErrorCode status = U_ZERO_ERROR;
     uloc_getLanguage(locale, buf, sizeof buf, &status);
     return U_SUCCESS(status) ? std::string(buf) : std::string();
 }
 
-std::string countryOf(const char* locale) {
+std::string countryOf(const char* locale)
+{
     char buf[ULOC_COUNTRY_CAPACITY] = {};
     UErrorCode status = U_ZERO_ERROR;
     uloc_getCountry(locale, buf, sizeof buf, &status);
@@ -50,7 +53,8 @@ std::string countryOf(const char* locale) {
 
 } // namespace
 
-int idForTag(const QString& tag) {
+int idForTag(const QString& tag)
+{
     // POSIX names carry a code set and a modifier that tags do not have.
     QString t = tag.trimmed();
     t = t.left(t.indexOf(QLatin1Char('.')) >= 0 ? t.indexOf(QLatin1Char('.')) : t.size());
@@ -90,7 +94,8 @@ int idForTag(const QString& tag) {
     return 0;
 }
 
-QString tagForId(int id) {
+QString tagForId(int id)
+{
     if (id <= 0)
         return QString();
     char locale[ULOC_FULLNAME_CAPACITY] = {};
@@ -104,7 +109,8 @@ QString tagForId(int id) {
     return U_SUCCESS(status) ? QString::fromLatin1(tag) : QString();
 }
 
-QString displayName(int id, const QString& displayLocale) {
+QString displayName(int id, const QString& displayLocale)
+{
     const QString unknown = QStringLiteral("<unknown>");
     if (id <= 0)
         return unknown;
@@ -123,18 +129,21 @@ QString displayName(int id, const QString& displayLocale) {
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(name), qMin(len, 255));
 }
 
-QString toHex(int id) {
+QString toHex(int id)
+{
     return QString::number(id, 16);
 }
 
-QString toHexList(const std::vector<int>& ids) {
+QString toHexList(const std::vector<int>& ids)
+{
     QStringList parts;
     for (int id : ids)
         parts << toHex(id);
     return parts.join(QLatin1Char(';'));
 }
 
-std::vector<int> fromHexList(const QString& text) {
+std::vector<int> fromHexList(const QString& text)
+{
     std::vector<int> ids;
     for (const QString& part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         bool ok = false;
@@ -145,7 +154,8 @@ std::vector<int> fromHexList(const QString& text) {
     return ids;
 }
 
-int userLocaleId() {
+int userLocaleId()
+{
     // The same precedence as setlocale() for messages.
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(name);

@@ -23,7 +23,8 @@ QString toHexList(const std::vector<int>& ids);
 std::vector<int> fromHexList(const QString& text);
 
 // The primary language part of an id (0x411 -> 0x11).
-inline int primaryLanguage(int id) {
+inline int primaryLanguage(int id)
+{
     return id & 0x3ff;
 }
 

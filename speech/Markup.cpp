@@ -27,19 +27,23 @@ struct ParsedTag {
 };
 
 // Only ASCII names: "<注意>" in a Japanese text stays text.
-bool isNameStart(QChar c) {
+bool isNameStart(QChar c)
+{
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
 }
-bool isNameChar(QChar c) {
+bool isNameChar(QChar c)
+{
     return isNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u':' || c == u'.';
 }
-bool isBlank(QChar c) {
+bool isBlank(QChar c)
+{
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
 // An integer attribute value, saturating instead of overflowing; false when
 // the value does not start with a number.
-bool parseNumber(const QString& value, long long* out) {
+bool parseNumber(const QString& value, long long* out)
+{
     qsizetype i = 0;
     while (i < value.size() && isBlank(value[i]))
         ++i;
@@ -55,13 +59,15 @@ bool parseNumber(const QString& value, long long* out) {
     return true;
 }
 
-int clampedNumber(long long v, int low, int high) {
+int clampedNumber(long long v, int low, int high)
+{
     return int(std::clamp<long long>(v, low, high));
 }
 
 } // namespace
 
-ReadingContext readingContextFromId(const QString& id) {
+ReadingContext readingContextFromId(const QString& id)
+{
     static const std::pair<const char*, ReadingContext> kIds[] = {
         {"number_cardinal", ReadingContext::Cardinal},
         {"number_digit", ReadingContext::Digit},
@@ -90,7 +96,8 @@ ReadingContext readingContextFromId(const QString& id) {
     return ReadingContext::Plain;
 }
 
-SpTokenPtr resolveInstalledVoice(const QString& required, const QString& optional) {
+SpTokenPtr resolveInstalledVoice(const QString& required, const QString& optional)
+{
     SpObjectTokens found;
     if (Failed(matchTokens(VoiceCatalog::voices(), required, optional, &found)) || found.Count() == 0)
         return nullptr;
@@ -102,9 +109,12 @@ namespace {
 class Parser {
 public:
     Parser(const QString& text, const MarkupState& start, const VoiceResolver& resolve)
-        : m_text(text), m_resolve(resolve), m_state(start) {}
+        : m_text(text), m_resolve(resolve), m_state(start)
+    {
+    }
 
-    MarkupDocument run() {
+    MarkupDocument run()
+    {
         const qsizetype n = m_text.size();
         qsizetype i = 0;
         while (i < n) {
@@ -145,7 +155,8 @@ private:
         int previousHidingSegment = -1;
     };
 
-    int stateIndex() {
+    int stateIndex()
+    {
         if (m_dirty || m_doc.states.empty()) {
             if (m_doc.states.empty() || !(m_doc.states.back() == m_state))
                 m_doc.states.push_back(m_state);
@@ -154,7 +165,8 @@ private:
         return int(m_doc.states.size()) - 1;
     }
 
-    void addChar(QChar c, qsizetype source) {
+    void addChar(QChar c, qsizetype source)
+    {
         if (m_hidden > 0) {
             // Kept with the pronunciation, to be read if the symbols are unusable.
             if (m_hidingSegment >= 0)
@@ -177,7 +189,8 @@ private:
 
     // Decodes "&amp;" and the like at i; anything else is a literal "&".
     // Returns where reading goes on.
-    qsizetype entityAt(qsizetype i, bool toText, QString* into = nullptr) {
+    qsizetype entityAt(qsizetype i, bool toText, QString* into = nullptr)
+    {
         const qsizetype n = m_text.size();
         qsizetype semi = -1;
         for (qsizetype j = i + 1; j < n && j < i + 12; ++j) {
@@ -228,7 +241,8 @@ private:
 
     // Reads the markup that starts at i; returns where the text goes on, or
     // i when the "<" is plain text.
-    qsizetype markupAt(qsizetype i) {
+    qsizetype markupAt(qsizetype i)
+    {
         const qsizetype n = m_text.size();
         const QStringView rest = QStringView(m_text).mid(i);
         if (rest.startsWith(u"<!--")) {
@@ -260,7 +274,8 @@ private:
     }
 
     // Scanning stops at the next "<", so no character is read more than twice.
-    bool readTag(qsizetype i, ParsedTag* tag) {
+    bool readTag(qsizetype i, ParsedTag* tag)
+    {
         const qsizetype n = m_text.size();
         qsizetype j = i + 1;
         if (j < n && m_text[j] == u'/') {
@@ -328,7 +343,8 @@ private:
         }
     }
 
-    static const QString* attribute(const ParsedTag& tag, const char* name) {
+    static const QString* attribute(const ParsedTag& tag, const char* name)
+    {
         for (const Attribute& a : tag.attributes) {
             if (a.name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
                 return &a.value;
@@ -336,7 +352,8 @@ private:
         return nullptr;
     }
 
-    void apply(const ParsedTag& parsed, qsizetype start) {
+    void apply(const ParsedTag& parsed, qsizetype start)
+    {
         int tag = 0;
         while (tag < TagCount && parsed.name.compare(QLatin1String(kTagNames[tag]), Qt::CaseInsensitive) != 0)
             ++tag;
@@ -444,7 +461,8 @@ private:
         }
     }
 
-    void close(Tag tag) {
+    void close(Tag tag)
+    {
         // Counting open tags keeps a stray end tag from searching a deep stack.
         if (m_openCount[std::size_t(tag)] == 0)
             return;
@@ -457,7 +475,8 @@ private:
     }
 
     // Ends the innermost container: what it changed returns to what it was.
-    void popTop() {
+    void popTop()
+    {
         Open open = std::move(m_stack.back());
         m_stack.pop_back();
         --m_openCount[std::size_t(open.tag)];
@@ -515,11 +534,13 @@ private:
 
 } // namespace
 
-MarkupDocument parseMarkup(const QString& text, const MarkupState& start, const VoiceResolver& resolveVoice) {
+MarkupDocument parseMarkup(const QString& text, const MarkupState& start, const VoiceResolver& resolveVoice)
+{
     return Parser(text, start, resolveVoice).run();
 }
 
-MarkupDocument literalDocument(const QString& text, const MarkupState& start) {
+MarkupDocument literalDocument(const QString& text, const MarkupState& start)
+{
     MarkupDocument doc;
     doc.states.push_back(start);
     doc.lasting = MarkupState();

@@ -14,13 +14,15 @@ const char16_t* const kDigits[] = {u"ゼロ", u"イチ", u"ニ",   u"サン", u"
 const char16_t* const kBigUnits[] = {u"", u"マン", u"オク", u"チョー", u"ケイ", u"ガイ"};
 constexpr int kBigUnitCount = 6;
 
-QString str(const char16_t* s) {
+QString str(const char16_t* s)
+{
     return QString::fromUtf16(s);
 }
 
 // One group of four digits (1..9999). `higher`: a 万 or larger unit follows,
 // where a bare 千 is read イッセン (一千万).
-QStringList groupParts(int v, bool higher) {
+QStringList groupParts(int v, bool higher)
+{
     QStringList parts;
     const int thousands = v / 1000, hundreds = v / 100 % 10, tens = v / 10 % 10, ones = v % 10;
     if (thousands) {
@@ -53,7 +55,8 @@ QStringList groupParts(int v, bool higher) {
 }
 
 // 一兆 イッチョー, 十京 ジュッケイ: the unit's sound change on the word before it.
-QString withBigUnit(const QString& last, int unit) {
+QString withBigUnit(const QString& last, int unit)
+{
     const QString name = str(kBigUnits[unit]);
     if (unit == 3 || unit == 4) {
         if (last.endsWith(u"イチ") || last.endsWith(u"ハチ"))
@@ -169,7 +172,8 @@ const char* const kScales[] = {"",           "thousand",    "million",     "bill
                                "trillion",   "quadrillion", "quintillion", "sextillion",
                                "septillion", "octillion",   "nonillion",   "decillion"};
 
-QString englishBelowThousand(int v) {
+QString englishBelowThousand(int v)
+{
     QStringList words;
     if (v >= 100) {
         words << QString::fromLatin1(kOnes[v / 100]) + QStringLiteral(" hundred");
@@ -188,25 +192,29 @@ QString englishBelowThousand(int v) {
 
 } // namespace
 
-std::string withoutLeadingZeros(const std::string& digits) {
+std::string withoutLeadingZeros(const std::string& digits)
+{
     const std::size_t first = digits.find_first_not_of('0');
     if (first == std::string::npos)
         return digits.empty() ? std::string() : std::string("0");
     return digits.substr(first);
 }
 
-int smallValue(const std::string& digits) {
+int smallValue(const std::string& digits)
+{
     const std::string d = withoutLeadingZeros(digits);
     if (d.empty() || d.size() > 9)
         return -1;
     return std::stoi(d);
 }
 
-QString japaneseDigit(int digit) {
+QString japaneseDigit(int digit)
+{
     return digit >= 0 && digit <= 9 ? str(kDigits[digit]) : QString();
 }
 
-QStringList japaneseDigits(const std::string& digits) {
+QStringList japaneseDigits(const std::string& digits)
+{
     QStringList parts;
     for (char c : digits) {
         if (c >= '0' && c <= '9')
@@ -215,7 +223,8 @@ QStringList japaneseDigits(const std::string& digits) {
     return parts;
 }
 
-QStringList japaneseCardinal(const std::string& digits) {
+QStringList japaneseCardinal(const std::string& digits)
+{
     const std::string d = withoutLeadingZeros(digits);
     if (d.empty())
         return {};
@@ -240,7 +249,8 @@ QStringList japaneseCardinal(const std::string& digits) {
     return parts;
 }
 
-int japaneseCounterLength(QStringView text) {
+int japaneseCounterLength(QStringView text)
+{
     int best = 0;
     for (const Counter& c : kCounters) {
         const QStringView key(c.key);
@@ -250,7 +260,8 @@ int japaneseCounterLength(QStringView text) {
     return best;
 }
 
-QStringList japaneseWithCounter(const std::string& digits, QStringView counter, bool afterMonth) {
+QStringList japaneseWithCounter(const std::string& digits, QStringView counter, bool afterMonth)
+{
     const Counter* found = nullptr;
     for (const Counter& c : kCounters) {
         if (counter == QStringView(c.key))
@@ -292,11 +303,13 @@ QStringList japaneseWithCounter(const std::string& digits, QStringView counter, 
     return parts;
 }
 
-bool isKanjiNumeral(QChar c) {
+bool isKanjiNumeral(QChar c)
+{
     return QStringView(u"〇零一二三四五六七八九十百千万億兆京垓").contains(c);
 }
 
-std::string fromKanji(QStringView text) {
+std::string fromKanji(QStringView text)
+{
     static const QStringView kDigitChars(u"〇一二三四五六七八九");
     std::array<long long, kBigUnitCount> groups{};
     int lastBig = kBigUnitCount;
@@ -367,7 +380,8 @@ std::string fromKanji(QStringView text) {
     return out.empty() ? std::string("0") : out;
 }
 
-QString englishCardinal(const std::string& digits) {
+QString englishCardinal(const std::string& digits)
+{
     const std::string d = withoutLeadingZeros(digits);
     if (d.empty())
         return {};
@@ -392,7 +406,8 @@ QString englishCardinal(const std::string& digits) {
     return words.join(QLatin1Char(' '));
 }
 
-QString englishOrdinal(const std::string& digits) {
+QString englishOrdinal(const std::string& digits)
+{
     QString w = englishCardinal(digits);
     if (w.isEmpty())
         return w;
@@ -410,7 +425,8 @@ QString englishOrdinal(const std::string& digits) {
     return w + QStringLiteral("th");
 }
 
-QString englishDigits(const std::string& digits) {
+QString englishDigits(const std::string& digits)
+{
     QStringList words;
     for (char c : digits) {
         if (c >= '0' && c <= '9')
@@ -419,7 +435,8 @@ QString englishDigits(const std::string& digits) {
     return words.join(QLatin1Char(' '));
 }
 
-QString englishYear(const std::string& digits) {
+QString englishYear(const std::string& digits)
+{
     const int year = smallValue(digits);
     if (year < 1000 || year > 9999)
         return englishCardinal(digits);
@@ -434,15 +451,16 @@ QString englishYear(const std::string& digits) {
     return englishBelowThousand(high) + QLatin1Char(' ') + englishBelowThousand(low);
 }
 
-QString englishMonth(int month) {
+QString englishMonth(int month)
+{
     static const char* const kMonths[] = {"January",   "February", "March",    "April",
                                           "May",       "June",     "July",     "August",
                                           "September", "October",  "November", "December"};
     return month >= 1 && month <= 12 ? QString::fromLatin1(kMonths[month - 1]) : QString();
 }
 
-bool splitDate(const std::vector<std::string>& numbers, ReadingContext context, std::string* year, std::string* month,
-               std::string* day)
+bool splitDate(const std::vector<std::string>& numbers, ReadingContext context, std::string* year,
+               std::string* month, std::string* day)
 {
     const auto take = [&](std::initializer_list<std::string*> order) {
         if (numbers.size() != order.size())

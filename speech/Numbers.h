@@ -46,7 +46,7 @@ int smallValue(const std::string& digits);
 
 // Puts the numbers of a date into year, month and day in the order the
 // context names; false when their count does not fit it.
-bool splitDate(const std::vector<std::string>& numbers, ReadingContext context, std::string* year, std::string* month,
-               std::string* day);
+bool splitDate(const std::vector<std::string>& numbers, ReadingContext context, std::string* year,
+               std::string* month, std::string* day);
 
 } // namespace Numbers

@@ -12,19 +12,23 @@ constexpr int kKanaFirst = 0x30A1; // ァ
 constexpr int kKanaLast = 0x30F6;  // ヶ
 constexpr int kKanaBase = 13;
 
-bool isKana(QChar c) {
+bool isKana(QChar c)
+{
     return c.unicode() >= kKanaFirst && c.unicode() <= kKanaLast;
 }
-bool isBlank(QChar c) {
+bool isBlank(QChar c)
+{
     return c == u' ' || c == u'\t' || c == u'\u3000';
 }
 
 // Marks that lengthen, repeat or change the sound before them.
-bool needsSoundBefore(QChar c) {
+bool needsSoundBefore(QChar c)
+{
     return c == u'ー' || c == u'ヽ' || c == u'ヾ' || c == u'゜';
 }
 
-std::vector<int> japaneseIds(const QString& text) {
+std::vector<int> japaneseIds(const QString& text)
+{
     std::vector<int> ids;
     bool sound = false;
     for (QChar c : text) {
@@ -65,7 +69,8 @@ constexpr int kEnglishPhoneCount = int(std::size(kEnglishPhones));
 // Special symbols after the phonemes: ids 41..49.
 const char* const kEnglishMarks[] = {"-", "!", "&", ",", ".", "?", "_", "1", "2"};
 
-std::vector<int> englishIds(const QString& text) {
+std::vector<int> englishIds(const QString& text)
+{
     std::vector<int> ids;
     bool sound = false;
     bool lastVowel = false;
@@ -97,7 +102,8 @@ std::vector<int> englishIds(const QString& text) {
     return sound ? ids : std::vector<int>();
 }
 
-QChar voiced(QChar c) {
+QChar voiced(QChar c)
+{
     // カ→ガ and the like: the voiced kana follows its plain one.
     static const QStringView kVoiceable(u"カキクケコサシスセソタチツテトハヒフヘホ");
     if (kVoiceable.contains(c))
@@ -107,7 +113,8 @@ QChar voiced(QChar c) {
     return c;
 }
 
-QString japaneseSpeakable(const QString& text) {
+QString japaneseSpeakable(const QString& text)
+{
     QString out;
     QChar lastKana;
     for (QChar c : text) {
@@ -134,7 +141,8 @@ QString japaneseSpeakable(const QString& text) {
 
 } // namespace
 
-std::vector<int> phoneToId(int languageId, const QString& pronunciation) {
+std::vector<int> phoneToId(int languageId, const QString& pronunciation)
+{
     if (languageId == kJapanese)
         return japaneseIds(pronunciation);
     if (languageId == kEnglishUs)
@@ -142,7 +150,8 @@ std::vector<int> phoneToId(int languageId, const QString& pronunciation) {
     return {};
 }
 
-QString idToPhone(int languageId, const std::vector<int>& ids) {
+QString idToPhone(int languageId, const std::vector<int>& ids)
+{
     QString out;
     for (int id : ids) {
         if (languageId == kJapanese) {
@@ -168,7 +177,8 @@ QString idToPhone(int languageId, const std::vector<int>& ids) {
     return out;
 }
 
-QString toSpeakable(int languageId, const QString& pronunciation) {
+QString toSpeakable(int languageId, const QString& pronunciation)
+{
     const std::vector<int> ids = phoneToId(languageId, pronunciation);
     if (ids.empty())
         return {};
@@ -190,7 +200,8 @@ QString toSpeakable(int languageId, const QString& pronunciation) {
     return out.simplified();
 }
 
-QString toEspeakPhonemes(const QString& pronunciation) {
+QString toEspeakPhonemes(const QString& pronunciation)
+{
     const std::vector<int> ids = phoneToId(kEnglishUs, pronunciation);
     if (ids.empty())
         return {};

@@ -5,16 +5,19 @@ namespace {
 constexpr int kConnectTimeoutMs = 3000;
 
 struct Timer {
-    Timer(pa_context* context, pa_threaded_mainloop* loop, int ms) : m_loop(loop) {
+    Timer(pa_context* context, pa_threaded_mainloop* loop, int ms) : m_loop(loop)
+    {
         if (ms >= 0)
             m_event =
                 pa_context_rttime_new(context, pa_rtclock_now() + pa_usec_t(ms) * 1000, &Timer::fire, this);
     }
-    ~Timer() {
+    ~Timer()
+    {
         if (m_event)
             pa_threaded_mainloop_get_api(m_loop)->time_free(m_event);
     }
-    static void fire(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata) {
+    static void fire(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata)
+    {
         auto* self = static_cast<Timer*>(userdata);
         self->expired = true;
         pa_threaded_mainloop_signal(self->m_loop, 0);
@@ -27,15 +30,18 @@ private:
     pa_time_event* m_event = nullptr;
 };
 
-void wake(pa_context*, void* userdata) {
+void wake(pa_context*, void* userdata)
+{
     pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0);
 }
-void wakeOperation(pa_operation*, void* userdata) {
+void wakeOperation(pa_operation*, void* userdata)
+{
     pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0);
 }
 } // namespace
 
-HRESULT PulseContext::connect(const char* clientName, std::unique_ptr<PulseContext>* out) {
+HRESULT PulseContext::connect(const char* clientName, std::unique_ptr<PulseContext>* out)
+{
     out->reset();
     std::unique_ptr<PulseContext> self(new PulseContext());
     self->m_mainloop = pa_threaded_mainloop_new();
@@ -64,7 +70,8 @@ HRESULT PulseContext::connect(const char* clientName, std::unique_ptr<PulseConte
     return S_OK;
 }
 
-PulseContext::~PulseContext() {
+PulseContext::~PulseContext()
+{
     if (m_mainloop && m_context) {
         pa_threaded_mainloop_lock(m_mainloop);
         pa_context_set_state_callback(m_context, nullptr, nullptr);
@@ -79,11 +86,13 @@ PulseContext::~PulseContext() {
         pa_threaded_mainloop_free(m_mainloop);
 }
 
-bool PulseContext::alive() const {
+bool PulseContext::alive() const
+{
     return pa_context_get_state(m_context) == PA_CONTEXT_READY;
 }
 
-bool PulseContext::waitFor(pa_operation* op, const std::function<bool()>& stop, int timeoutMs) {
+bool PulseContext::waitFor(pa_operation* op, const std::function<bool()>& stop, int timeoutMs)
+{
     if (!op)
         return false;
     // A server that dies cancels the operation without its callback.

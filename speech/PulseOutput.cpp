@@ -16,7 +16,8 @@ constexpr int kControlTimeoutMs = 2000;
 
 class PulseOutputImpl {
 public:
-    ~PulseOutputImpl() {
+    ~PulseOutputImpl()
+    {
         if (pulse && stream) {
             PulseLock lock(*pulse);
             pa_stream_set_state_callback(stream, nullptr, nullptr);
@@ -44,7 +45,8 @@ public:
 PulseOutput::PulseOutput() : d(std::make_unique<PulseOutputImpl>()) {}
 PulseOutput::~PulseOutput() = default;
 
-HRESULT PulseOutput::open(const std::string& sinkName, int formatType, std::unique_ptr<PulseOutput>* output) {
+HRESULT PulseOutput::open(const std::string& sinkName, int formatType, std::unique_ptr<PulseOutput>* output)
+{
     if (!output)
         return E_POINTER;
     output->reset();
@@ -96,11 +98,13 @@ HRESULT PulseOutput::open(const std::string& sinkName, int formatType, std::uniq
     return S_OK;
 }
 
-int PulseOutput::formatType() const {
+int PulseOutput::formatType() const
+{
     return d->type;
 }
 
-HRESULT PulseOutput::write(const void* data, size_t bytes) {
+HRESULT PulseOutput::write(const void* data, size_t bytes)
+{
     if (bytes && !data)
         return E_POINTER;
     const auto* p = static_cast<const char*>(data);
@@ -129,7 +133,8 @@ HRESULT PulseOutput::write(const void* data, size_t bytes) {
     return S_OK;
 }
 
-HRESULT PulseOutput::drain() {
+HRESULT PulseOutput::drain()
+{
     PulseLock lock(*d->pulse);
     if (d->aborted)
         return S_FALSE;
@@ -142,19 +147,22 @@ HRESULT PulseOutput::drain() {
     return done && d->streamReady() ? S_OK : SPERR_AUDIO_STOPPED;
 }
 
-void PulseOutput::pause() {
+void PulseOutput::pause()
+{
     PulseLock lock(*d->pulse);
     if (d->streamReady())
         d->control(pa_stream_cork(d->stream, 1, nullptr, nullptr));
 }
 
-void PulseOutput::resume() {
+void PulseOutput::resume()
+{
     PulseLock lock(*d->pulse);
     if (d->streamReady())
         d->control(pa_stream_cork(d->stream, 0, nullptr, nullptr));
 }
 
-void PulseOutput::abort() {
+void PulseOutput::abort()
+{
     PulseLock lock(*d->pulse);
     d->aborted = true;
     if (d->streamReady())
@@ -162,7 +170,8 @@ void PulseOutput::abort() {
     d->pulse->signal();
 }
 
-void PulseOutput::reset() {
+void PulseOutput::reset()
+{
     PulseLock lock(*d->pulse);
     d->aborted = false;
 }

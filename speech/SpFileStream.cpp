@@ -13,7 +13,8 @@
 #include <unistd.h>
 
 namespace {
-HRESULT resultForErrno(int error) {
+HRESULT resultForErrno(int error)
+{
     switch (error) {
     case ENOENT:
     case ENOTDIR:
@@ -37,7 +38,8 @@ HRESULT resultForErrno(int error) {
 
 class SpFileStreamImpl {
 public:
-    void closeLocked() {
+    void closeLocked()
+    {
         if (file)
             sf_close(file); // writes the final sizes into the header
         file = nullptr;
@@ -55,12 +57,14 @@ public:
 
 SpFileStream::SpFileStream() : d(std::make_unique<SpFileStreamImpl>()) {}
 
-SpFileStream::~SpFileStream() {
+SpFileStream::~SpFileStream()
+{
     std::lock_guard lock(d->mutex);
     d->closeLocked();
 }
 
-HRESULT SpFileStream::create(std::shared_ptr<SpFileStream>* stream) {
+HRESULT SpFileStream::create(std::shared_ptr<SpFileStream>* stream)
+{
     if (!stream)
         return E_POINTER;
     stream->reset();
@@ -70,7 +74,8 @@ HRESULT SpFileStream::create(std::shared_ptr<SpFileStream>* stream) {
     return S_OK;
 }
 
-HRESULT SpFileStream::Open(const QString& path, int mode, bool) {
+HRESULT SpFileStream::Open(const QString& path, int mode, bool)
+{
     if (mode != SSFMCreateForWrite && mode != SSFMCreate)
         return E_INVALIDARG;
     if (path.isEmpty())
@@ -116,23 +121,27 @@ HRESULT SpFileStream::Open(const QString& path, int mode, bool) {
     return S_OK;
 }
 
-HRESULT SpFileStream::Close() {
+HRESULT SpFileStream::Close()
+{
     std::lock_guard lock(d->mutex);
     d->closeLocked();
     return S_OK;
 }
 
-bool SpFileStream::isOpen() const {
+bool SpFileStream::isOpen() const
+{
     std::lock_guard lock(d->mutex);
     return d->file != nullptr;
 }
 
-int SpFileStream::openFormatType() const {
+int SpFileStream::openFormatType() const
+{
     std::lock_guard lock(d->mutex);
     return d->type;
 }
 
-HRESULT SpFileStream::writeUtterance(const void* data, size_t bytes) {
+HRESULT SpFileStream::writeUtterance(const void* data, size_t bytes)
+{
     std::lock_guard lock(d->mutex);
     if (!d->file)
         return SPERR_STREAM_CLOSED;

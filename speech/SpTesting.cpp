@@ -8,11 +8,14 @@ std::atomic<int> g_countdown[2] = {-1, -1};
 std::mutex g_markerMutex;
 std::string g_failMarker;
 std::atomic<int> g_settingCalls{0};
-}
+} // namespace
 
 namespace SpTesting {
 
-void failCreation(Object object, int after) { g_countdown[object] = after; }
+void failCreation(Object object, int after)
+{
+    g_countdown[object] = after;
+}
 
 bool creationFails(Object object)
 {
@@ -39,8 +42,14 @@ bool engineFailsOn(const std::string& utf8)
     return !g_failMarker.empty() && utf8.find(g_failMarker) != std::string::npos;
 }
 
-int settingCalls() { return g_settingCalls.load(); }
+int settingCalls()
+{
+    return g_settingCalls.load();
+}
 
-void countSettingCall() { ++g_settingCalls; }
+void countSettingCall()
+{
+    ++g_settingCalls;
+}
 
 } // namespace SpTesting

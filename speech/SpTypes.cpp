@@ -67,9 +67,18 @@ HRESULT SpAudioFormat::put_Type(int type)
     return S_OK;
 }
 
-int SpAudioFormat::samplesPerSec(int type) { return isValidType(type) ? row(type).rate : 0; }
-int SpAudioFormat::bitsPerSample(int type) { return isValidType(type) ? row(type).bits : 0; }
-int SpAudioFormat::channels(int type) { return isValidType(type) ? row(type).channels : 0; }
+int SpAudioFormat::samplesPerSec(int type)
+{
+    return isValidType(type) ? row(type).rate : 0;
+}
+int SpAudioFormat::bitsPerSample(int type)
+{
+    return isValidType(type) ? row(type).bits : 0;
+}
+int SpAudioFormat::channels(int type)
+{
+    return isValidType(type) ? row(type).channels : 0;
+}
 
 int SpAudioFormat::typeFor(int rate, int bits, int channels)
 {

@@ -30,7 +30,12 @@ enum SpeechVoiceEvents {
 enum SpeechRunState { SRSEDone = 1, SRSEIsSpeaking = 2 };
 
 // Stream file modes.
-enum SpeechStreamFileMode { SSFMOpenForRead = 0, SSFMOpenReadWrite = 1, SSFMCreate = 2, SSFMCreateForWrite = 3 };
+enum SpeechStreamFileMode {
+    SSFMOpenForRead = 0,
+    SSFMOpenReadWrite = 1,
+    SSFMCreate = 2,
+    SSFMCreateForWrite = 3
+};
 
 // Audio format types 4..39; the rest are not offered.
 enum SpeechAudioFormatType {
@@ -54,7 +59,10 @@ using SpTokenPtr = std::shared_ptr<const SpObjectToken>;
 // A token that holds its id, description and attributes.
 class SpAttributeToken : public SpObjectToken {
 public:
-    SpAttributeToken(QString id, QString description) : m_id(std::move(id)), m_description(std::move(description)) {}
+    SpAttributeToken(QString id, QString description)
+        : m_id(std::move(id)), m_description(std::move(description))
+    {
+    }
     QString Id() const override { return m_id; }
     HRESULT GetDescription(int locale, QString* description) const override;
     HRESULT GetAttribute(const QString& name, QString* value) const override;

@@ -98,7 +98,7 @@ private:
     int m_sentencePosition = 0;
     int m_sentenceLength = 0;
     HRESULT m_lastResult = S_OK;
-    MarkupState m_keptMarkup; // what flag 32 carries to the next Speak; the worker's alone
+    MarkupState m_keptMarkup;              // what flag 32 carries to the next Speak; the worker's alone
     std::unique_ptr<PulseOutput> m_device; // owned by the worker; guarded by m_mutex when replaced
     std::string m_deviceSink;
     std::thread m_worker;
@@ -382,8 +382,9 @@ HRESULT SpVoiceImpl::perform(Job& job, unsigned generation)
         }
         if (piece.text.empty())
             continue;
-        const HRESULT hr = failsOnLine || SpTesting::engineFailsOn(piece.text) ? SPERR_ENGINE_RESPONSE_INVALID
-                                                                : engine->speak(piece.text, prosody, sink);
+        const HRESULT hr = failsOnLine || SpTesting::engineFailsOn(piece.text)
+                               ? SPERR_ENGINE_RESPONSE_INVALID
+                               : engine->speak(piece.text, prosody, sink);
         if (Failed(hr) && Succeeded(result))
             result = hr;
         if (hr != S_OK)
@@ -441,7 +442,8 @@ HRESULT SpVoice::GetVoices(const QString& required, const QString& optional, SpO
     return matchTokens(VoiceCatalog::voices(), required, optional, tokens);
 }
 
-HRESULT SpVoice::GetAudioOutputs(const QString& required, const QString& optional, SpObjectTokens* tokens) const
+HRESULT SpVoice::GetAudioOutputs(const QString& required, const QString& optional,
+                                 SpObjectTokens* tokens) const
 {
     if (!tokens)
         return E_POINTER;
@@ -623,7 +625,10 @@ HRESULT SpVoice::IsUISupported(const QString&, bool* supported) const
     return S_OK;
 }
 
-HRESULT SpVoice::DisplayUI(void*, const QString&, const QString&) { return E_NOTIMPL; }
+HRESULT SpVoice::DisplayUI(void*, const QString&, const QString&)
+{
+    return E_NOTIMPL;
+}
 
 void SpVoice::setEventHandler(EventHandler handler)
 {

@@ -13,12 +13,14 @@ namespace {
 
 enum class Language { Japanese, English, Other };
 
-int languageIdOf(const SpTokenPtr& voice) {
+int languageIdOf(const SpTokenPtr& voice)
+{
     const std::vector<int> ids = VoiceCatalog::languagesOf(voice);
     return ids.empty() ? 0 : ids.front();
 }
 
-Language languageOf(int id) {
+Language languageOf(int id)
+{
     switch (id & 0x3ff) {
     case 0x11:
         return Language::Japanese;
@@ -29,14 +31,17 @@ Language languageOf(int id) {
     }
 }
 
-bool isBlank(QChar c) {
+bool isBlank(QChar c)
+{
     return c.isSpace();
 }
 
-bool sameProsody(const MarkupState& a, const MarkupState& b) {
+bool sameProsody(const MarkupState& a, const MarkupState& b)
+{
     return a.volume == b.volume && a.rate == b.rate && a.pitch == b.pitch && a.emphasis == b.emphasis;
 }
-bool endsSentence(QChar c) {
+bool endsSentence(QChar c)
+{
     return QStringView(u".!?。！？").contains(c);
 }
 
@@ -46,7 +51,8 @@ class PlainReader {
 public:
     PlainReader(const QString& text, bool english) : m_text(text), m_english(english) {}
 
-    std::vector<SpokenWord> run(const std::vector<ReadingSpan>& spans) {
+    std::vector<SpokenWord> run(const std::vector<ReadingSpan>& spans)
+    {
         for (const ReadingSpan& span : spans) {
             if (span.spell)
                 spell(span.begin, span.end);
@@ -57,13 +63,15 @@ public:
     }
 
 private:
-    void word(const QString& text, int begin, int end, bool sentenceEnd = false) {
+    void word(const QString& text, int begin, int end, bool sentenceEnd = false)
+    {
         if (text.isEmpty())
             return;
         m_words.push_back(SpokenWord{text, begin, end, false, sentenceEnd});
     }
 
-    void asWritten(int begin, int end) {
+    void asWritten(int begin, int end)
+    {
         int i = begin;
         while (i < end) {
             while (i < end && isBlank(m_text[i]))
@@ -80,7 +88,8 @@ private:
         }
     }
 
-    QString letter(QChar c) const {
+    QString letter(QChar c) const
+    {
         static const char* const kNames[] = {
             "ay", "bee", "see", "dee", "ee", "ef",  "gee", "aitch", "eye", "jay",        "kay", "el",  "em",
             "en", "oh",  "pee", "cue", "ar", "ess", "tee", "you",   "vee", "double you", "ex",  "why", "zee"};
@@ -92,7 +101,8 @@ private:
         return QString(c);
     }
 
-    void spell(int begin, int end) {
+    void spell(int begin, int end)
+    {
         for (int i = begin; i < end; ++i) {
             if (m_text[i].isLowSurrogate())
                 continue;
@@ -102,7 +112,8 @@ private:
         }
     }
 
-    void digits(int begin, int end) {
+    void digits(int begin, int end)
+    {
         int i = begin;
         while (i < end) {
             if (m_text[i] >= u'0' && m_text[i] <= u'9') {
@@ -118,7 +129,8 @@ private:
         }
     }
 
-    bool special(const ReadingSpan& span) {
+    bool special(const ReadingSpan& span)
+    {
         const QString text = m_text.mid(span.begin, span.end - span.begin);
         switch (span.context) {
         case ReadingContext::Digit:
@@ -164,7 +176,8 @@ private:
         return true;
     }
 
-    static QString time(const QString& text) {
+    static QString time(const QString& text)
+    {
         static const QRegularExpression pattern(
             QStringLiteral("^\\s*(\\d{1,2})\\s*:\\s*(\\d{2})(?:\\s*:\\s*(\\d{2}))?\\s*$"));
         const QRegularExpressionMatch m = pattern.match(text);
@@ -188,7 +201,8 @@ private:
         return out;
     }
 
-    static QString fraction(const QString& text) {
+    static QString fraction(const QString& text)
+    {
         static const QRegularExpression pattern(
             QStringLiteral("^\\s*(?:(\\d+)\\s+)?(\\d+)\\s*/\\s*(\\d+)\\s*$"));
         const QRegularExpressionMatch m = pattern.match(text);
@@ -209,7 +223,8 @@ private:
         return out;
     }
 
-    static QString currency(const QString& text) {
+    static QString currency(const QString& text)
+    {
         static const QRegularExpression pattern(
             QStringLiteral("^\\s*([$¥€£])\\s*([\\d,]+)(?:\\.(\\d{1,2}))?\\s*$"));
         const QRegularExpressionMatch m = pattern.match(text);
@@ -236,7 +251,8 @@ private:
         return out;
     }
 
-    static QString address(const QString& text) {
+    static QString address(const QString& text)
+    {
         QString out;
         for (QChar c : text) {
             const char* name = c == u'.'   ? " dot "
@@ -254,7 +270,8 @@ private:
         return out.simplified();
     }
 
-    static QString date(const QString& text, ReadingContext context) {
+    static QString date(const QString& text, ReadingContext context)
+    {
         static const QRegularExpression pattern(
             QStringLiteral("^\\s*(\\d+)(?:\\s*[/.\\-]\\s*(\\d+))?(?:\\s*[/.\\-]\\s*(\\d+))?\\s*$"));
         const QRegularExpressionMatch m = pattern.match(text);
@@ -292,7 +309,8 @@ public:
     PieceBuilder(const QString& source, bool punctuation) : m_source(source), m_punctuation(punctuation) {}
 
     void addWord(const QString& text, const MarkupState& state, int sourceBegin, int sourceEnd, bool attach,
-                 bool sentenceEnd, bool engineNamesPunctuation) {
+                 bool sentenceEnd, bool engineNamesPunctuation)
+    {
         SpeechPiece wanted;
         wanted.volumePercent = state.volume;
         // Emphasis: a little slower and higher.
@@ -321,7 +339,8 @@ public:
             m_boundaries.push_back(m_lastEnd);
     }
 
-    void addSilence(int ms) {
+    void addSilence(int ms)
+    {
         SpeechPiece piece;
         piece.silenceMs = ms;
         piece.sentence = int(m_boundaries.size());
@@ -333,7 +352,8 @@ public:
         m_texts.emplace_back();
     }
 
-    FrontEndResult finish() {
+    FrontEndResult finish()
+    {
         FrontEndResult result;
         for (std::size_t i = 0; i < m_pieces.size(); ++i) {
             const QByteArray utf8 = m_texts[i].toUtf8();
@@ -363,7 +383,8 @@ public:
     }
 
 private:
-    static bool sameSpeech(const SpeechPiece& a, const SpeechPiece& b) {
+    static bool sameSpeech(const SpeechPiece& a, const SpeechPiece& b)
+    {
         return a.volumePercent == b.volumePercent && a.rateDelta == b.rateDelta && a.pitch == b.pitch &&
                a.voice == b.voice && a.punctuation == b.punctuation && a.sentence == b.sentence;
     }
@@ -379,7 +400,8 @@ private:
 } // namespace
 
 FrontEndResult TextFrontEnd::prepare(const QString& text, int flags, const SpTokenPtr& voice,
-                                     MarkupState* kept) {
+                                     MarkupState* kept)
+{
     MarkupState start;
     if (kept) {
         start.volume = kept->volume;

@@ -7,7 +7,8 @@
 #include <vector>
 
 TimeStretch::TimeStretch(int sampleRate, float speed, float pitch)
-    : m_stream(sonicCreateStream(sampleRate, 1)) {
+    : m_stream(sonicCreateStream(sampleRate, 1))
+{
     if (m_stream) {
         sonicSetSpeed(m_stream, speed);
         sonicSetPitch(m_stream, pitch);
@@ -16,12 +17,14 @@ TimeStretch::TimeStretch(int sampleRate, float speed, float pitch)
     }
 }
 
-TimeStretch::~TimeStretch() {
+TimeStretch::~TimeStretch()
+{
     if (m_stream)
         sonicDestroyStream(m_stream);
 }
 
-bool TimeStretch::write(const std::int16_t* samples, std::size_t count, const PcmSink& sink) {
+bool TimeStretch::write(const std::int16_t* samples, std::size_t count, const PcmSink& sink)
+{
     if (!m_stream)
         return count == 0 || sink(samples, count);
     constexpr std::size_t kBlock = 4096;
@@ -35,14 +38,16 @@ bool TimeStretch::write(const std::int16_t* samples, std::size_t count, const Pc
     return true;
 }
 
-bool TimeStretch::flush(const PcmSink& sink) {
+bool TimeStretch::flush(const PcmSink& sink)
+{
     if (!m_stream)
         return true;
     sonicFlushStream(m_stream);
     return drain(sink);
 }
 
-bool TimeStretch::drain(const PcmSink& sink) {
+bool TimeStretch::drain(const PcmSink& sink)
+{
     std::vector<short> out(4096);
     for (;;) {
         const int n = sonicReadShortFromStream(m_stream, out.data(), int(out.size()));
@@ -53,6 +58,7 @@ bool TimeStretch::drain(const PcmSink& sink) {
     }
 }
 
-double speedForRate(int rate) {
+double speedForRate(int rate)
+{
     return std::pow(3.0, std::clamp(rate, -10, 10) / 10.0);
 }

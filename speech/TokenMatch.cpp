@@ -14,7 +14,8 @@ struct Condition {
 
 // "Name=x;Language=409" -> conditions. A part without "=" asks only that the
 // attribute is there (not empty). Inside a "Language" value, ids are hex numbers.
-std::vector<Condition> parse(const QString& text) {
+std::vector<Condition> parse(const QString& text)
+{
     std::vector<Condition> conditions;
     for (const QString& part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const qsizetype eq = part.indexOf(QLatin1Char('='));
@@ -41,14 +42,16 @@ std::vector<Condition> parse(const QString& text) {
     return conditions;
 }
 
-bool sameLanguage(const QString& a, const QString& b) {
+bool sameLanguage(const QString& a, const QString& b)
+{
     bool okA = false, okB = false;
     const int x = a.trimmed().toInt(&okA, 16);
     const int y = b.trimmed().toInt(&okB, 16);
     return okA && okB ? x == y : a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
-bool matches(const SpObjectToken& token, const Condition& c) {
+bool matches(const SpObjectToken& token, const Condition& c)
+{
     QString actual;
     if (Failed(token.GetAttribute(c.name, &actual)))
         return false;
@@ -68,7 +71,8 @@ bool matches(const SpObjectToken& token, const Condition& c) {
 } // namespace
 
 HRESULT matchTokens(const std::vector<SpTokenPtr>& tokens, const QString& required, const QString& optional,
-                    SpObjectTokens* out) {
+                    SpObjectTokens* out)
+{
     if (!out)
         return E_POINTER;
     const std::vector<Condition> must = parse(required);

@@ -17,7 +17,9 @@ public:
     VoiceToken(QString id, QString description, std::vector<int> languages,
                std::shared_ptr<SpeechEngine> engine)
         : SpAttributeToken(std::move(id), std::move(description)), m_languages(std::move(languages)),
-          m_engine(std::move(engine)) {}
+          m_engine(std::move(engine))
+    {
+    }
 
     const std::vector<int>& languages() const { return m_languages; }
     const std::shared_ptr<SpeechEngine>& engine() const { return m_engine; }
@@ -33,7 +35,8 @@ using VoicePtr = std::shared_ptr<VoiceToken>;
 // Ids of a voice's languages, first = primary. A bare secondary language
 // ("en" after "en-gb") would widen to another country's id, so it counts
 // only when no id of that language is there yet.
-std::vector<int> languageIds(const std::vector<std::string>& languages) {
+std::vector<int> languageIds(const std::vector<std::string>& languages)
+{
     std::vector<int> ids;
     std::vector<std::string> ordered = languages;
     // "pt" first and "pt-pt" after it: the specific one is what the voice speaks.
@@ -61,7 +64,8 @@ std::vector<int> languageIds(const std::vector<std::string>& languages) {
 }
 
 // "English (America)" + "Female" -> "English (America, Female)".
-QString withQualifier(const QString& name, const QString& qualifier) {
+QString withQualifier(const QString& name, const QString& qualifier)
+{
     if (name.endsWith(QLatin1Char(')')))
         return name.left(name.size() - 1) + QStringLiteral(", ") + qualifier + QLatin1Char(')');
     return name + QStringLiteral(" (") + qualifier + QLatin1Char(')');
@@ -69,7 +73,8 @@ QString withQualifier(const QString& name, const QString& qualifier) {
 
 VoicePtr makeVoice(int engineOrder, const QString& id, const QString& name, const QString& description,
                    const QString& vendor, const std::vector<int>& languages, bool female,
-                   std::shared_ptr<SpeechEngine> engine) {
+                   std::shared_ptr<SpeechEngine> engine)
+{
     auto voice = std::make_shared<VoiceToken>(id, description, languages, std::move(engine));
     voice->engineOrder = engineOrder;
     voice->setAttribute(QStringLiteral("Name"), name);
@@ -84,7 +89,8 @@ VoicePtr makeVoice(int engineOrder, const QString& id, const QString& name, cons
 constexpr const char* kFemaleVariant = "f3";
 const std::set<std::string> kFemaleLanguages = {"ja", "en-us", "en-gb"};
 
-void addEspeakVoices(std::vector<VoicePtr>& voices) {
+void addEspeakVoices(std::vector<VoicePtr>& voices)
+{
     const QString vendor = QStringLiteral("eSpeak NG");
     const bool hasFemale = EspeakEngine::hasVariant(kFemaleVariant);
     for (const EspeakEngine::VoiceInfo& info : EspeakEngine::installedVoices()) {
@@ -106,7 +112,8 @@ void addEspeakVoices(std::vector<VoicePtr>& voices) {
     }
 }
 
-void addFliteVoices(std::vector<VoicePtr>& voices) {
+void addFliteVoices(std::vector<VoicePtr>& voices)
+{
     struct FliteVoice {
         FliteEngine::Voice voice;
         const char* accent;
@@ -135,7 +142,8 @@ void addFliteVoices(std::vector<VoicePtr>& voices) {
     }
 }
 
-std::vector<SpTokenPtr> enumerate() {
+std::vector<SpTokenPtr> enumerate()
+{
     std::vector<VoicePtr> voices;
     addEspeakVoices(voices);
     addFliteVoices(voices);
@@ -163,12 +171,14 @@ std::vector<SpTokenPtr> enumerate() {
 
 } // namespace
 
-const std::vector<SpTokenPtr>& voices() {
+const std::vector<SpTokenPtr>& voices()
+{
     static const std::vector<SpTokenPtr> list = enumerate();
     return list;
 }
 
-SpTokenPtr defaultVoice() {
+SpTokenPtr defaultVoice()
+{
     const std::vector<SpTokenPtr>& list = voices();
     if (list.empty())
         return nullptr;
@@ -196,12 +206,14 @@ SpTokenPtr defaultVoice() {
     return list.front();
 }
 
-std::shared_ptr<SpeechEngine> engineFor(const SpTokenPtr& token) {
+std::shared_ptr<SpeechEngine> engineFor(const SpTokenPtr& token)
+{
     const auto* voice = dynamic_cast<const VoiceToken*>(token.get());
     return voice ? voice->engine() : nullptr;
 }
 
-std::vector<int> languagesOf(const SpTokenPtr& token) {
+std::vector<int> languagesOf(const SpTokenPtr& token)
+{
     const auto* voice = dynamic_cast<const VoiceToken*>(token.get());
     return voice ? voice->languages() : std::vector<int>();
 }

@@ -11,7 +11,8 @@
 
 namespace {
 
-std::vector<std::int16_t> tone(int rate, double seconds, double hz = 440.0, double amplitude = 12000.0) {
+std::vector<std::int16_t> tone(int rate, double seconds, double hz = 440.0, double amplitude = 12000.0)
+{
     std::vector<std::int16_t> samples(size_t(rate * seconds));
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] =
@@ -19,7 +20,8 @@ std::vector<std::int16_t> tone(int rate, double seconds, double hz = 440.0, doub
     return samples;
 }
 
-std::string convertAll(int inRate, int type, const std::vector<std::int16_t>& in) {
+std::string convertAll(int inRate, int type, const std::vector<std::int16_t>& in)
+{
     FormatConverter converter(inRate, type);
     std::string out;
     converter.process(in.data(), in.size(), &out);
@@ -28,7 +30,8 @@ std::string convertAll(int inRate, int type, const std::vector<std::int16_t>& in
 }
 
 // Channel `channel` of the converted bytes as signed 16-bit values.
-std::vector<int> channelSamples(const std::string& bytes, int type, int channel) {
+std::vector<int> channelSamples(const std::string& bytes, int type, int channel)
+{
     const int width = SpAudioFormat::bitsPerSample(type) / 8;
     const int channels = SpAudioFormat::channels(type);
     const size_t frame = size_t(width * channels);
@@ -40,7 +43,8 @@ std::vector<int> channelSamples(const std::string& bytes, int type, int channel)
     return result;
 }
 
-int zeroCrossings(const std::vector<int>& s) {
+int zeroCrossings(const std::vector<int>& s)
+{
     int n = 0;
     for (size_t i = 1; i < s.size(); ++i)
         n += (s[i - 1] < 0) != (s[i] < 0);
@@ -52,7 +56,8 @@ struct Case {
     int type;
 };
 
-std::string caseName(const testing::TestParamInfo<Case>& info) {
+std::string caseName(const testing::TestParamInfo<Case>& info)
+{
     const int type = info.param.type;
     return "from" + std::to_string(info.param.inRate) + "_to" +
            std::to_string(SpAudioFormat::samplesPerSec(type)) + "_" +
@@ -62,7 +67,8 @@ std::string caseName(const testing::TestParamInfo<Case>& info) {
 
 class ConverterTest : public testing::TestWithParam<Case> {};
 
-TEST_P(ConverterTest, lengthPitchAndLayoutFollowTheFormat) {
+TEST_P(ConverterTest, lengthPitchAndLayoutFollowTheFormat)
+{
     const auto [inRate, type] = GetParam();
     const int outRate = SpAudioFormat::samplesPerSec(type);
     const int channels = SpAudioFormat::channels(type);
@@ -81,7 +87,8 @@ TEST_P(ConverterTest, lengthPitchAndLayoutFollowTheFormat) {
     }
 }
 
-TEST_P(ConverterTest, chunkedInputGivesTheSameBytes) {
+TEST_P(ConverterTest, chunkedInputGivesTheSameBytes)
+{
     const auto [inRate, type] = GetParam();
     const std::vector<std::int16_t> in = tone(inRate, 0.7, 523.0);
     const std::string whole = convertAll(inRate, type, in);
@@ -99,7 +106,8 @@ TEST_P(ConverterTest, chunkedInputGivesTheSameBytes) {
     EXPECT_EQ(chunked, whole);
 }
 
-TEST_P(ConverterTest, eachUtteranceStartsFresh) {
+TEST_P(ConverterTest, eachUtteranceStartsFresh)
+{
     const auto [inRate, type] = GetParam();
     const std::vector<std::int16_t> first = tone(inRate, 0.3, 300.0);
     const std::vector<std::int16_t> second = tone(inRate, 0.2, 700.0);
@@ -125,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, ConverterTest,
                                          Case{8000, 21}),
                          caseName);
 
-TEST(Converter, sameRateSixteenBitMonoPassesSamplesThrough) {
+TEST(Converter, sameRateSixteenBitMonoPassesSamplesThrough)
+{
     const std::vector<std::int16_t> in = tone(22050, 0.25);
     FormatConverter converter(22050, SpAudioFormat::typeFor(22050, 16, 1));
     std::string out;
@@ -137,7 +146,8 @@ TEST(Converter, sameRateSixteenBitMonoPassesSamplesThrough) {
     EXPECT_EQ(0, std::memcmp(out.data(), in.data(), out.size()));
 }
 
-TEST(Converter, eightBitIsUnsignedAroundCentre) {
+TEST(Converter, eightBitIsUnsignedAroundCentre)
+{
     const int type = SpAudioFormat::typeFor(16000, 8, 1);
     const std::vector<std::int16_t> silence(16000, 0);
     const std::string quiet = convertAll(16000, type, silence);
@@ -154,7 +164,8 @@ TEST(Converter, eightBitIsUnsignedAroundCentre) {
     EXPECT_EQ(std::uint8_t(out[3]), 127);
 }
 
-TEST(Converter, downsamplingRemovesToneAboveTheNewNyquist) {
+TEST(Converter, downsamplingRemovesToneAboveTheNewNyquist)
+{
     // 6 kHz cannot exist at 8 kHz: the filter must suppress it, not fold it to 2 kHz.
     const std::vector<std::int16_t> high = tone(22050, 0.5, 6000.0);
     const int type = SpAudioFormat::typeFor(8000, 16, 1);

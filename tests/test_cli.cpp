@@ -51,8 +51,9 @@ protected:
 TEST_F(CliTest, ReadsATextWithLineNumbersIntoAWav)
 {
     const QString text = write("in.txt", "Hello there.\r\nThis is the second line.\r\n");
-    const QString ini = write("s.ini", "[File]\r\nLINENO=ON\r\n[Voice]\r\nVOICE1=eSpeak NG English (America)\r\n"
-                                       "VOICE3=Flite slt (US English, Female)\r\nAUDIO_FORMAT1=16kHz 16 Bit Stereo\r\n");
+    const QString ini =
+        write("s.ini", "[File]\r\nLINENO=ON\r\n[Voice]\r\nVOICE1=eSpeak NG English (America)\r\n"
+                       "VOICE3=Flite slt (US English, Female)\r\nAUDIO_FORMAT1=16kHz 16 Bit Stereo\r\n");
     const QString wav = dir.filePath("out.wav");
     QProcess p;
     p.start(cli(), {"read", text, "--settings", ini, "--wav", wav});
@@ -75,7 +76,8 @@ TEST_F(CliTest, RefusedChecksAndMissingFilesEndWithCode1)
     };
     const std::vector<Case> cases = {
         {{"read", text, "--settings", write("none.ini", "")}, "本文の読み上げに使う声を指定してください"},
-        {{"read", dir.filePath("missing.txt"), "--voice", "eSpeak NG Japanese"}, "入力テキスト・ファイルが存在しません"},
+        {{"read", dir.filePath("missing.txt"), "--voice", "eSpeak NG Japanese"},
+         "入力テキスト・ファイルが存在しません"},
         {{"read", text, "--settings", dir.filePath("nowhere.ini")}, "no such settings file"},
         {{"bogus"}, "unknown command"},
     };

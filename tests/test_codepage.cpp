@@ -46,7 +46,9 @@ TEST_F(CodePageTest, Cp932ConvertsDoubleByteTextAndKnowsLeadBytes)
 TEST_F(CodePageTest, UndecodableBytesAreSkippedNotTheRest)
 {
     ASSERT_TRUE(CodePage::set("UTF-8"));
-    EXPECT_EQ(CodePage::toUtf16(std::string("a\xff" "b")), u"ab");
+    EXPECT_EQ(CodePage::toUtf16(std::string("a\xff"
+                                            "b")),
+              u"ab");
     ASSERT_TRUE(CodePage::set("CP932"));
     EXPECT_EQ(CodePage::fromUtf8("a😀b"), "ab"); // no CP932 form: dropped
 }

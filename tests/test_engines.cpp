@@ -20,7 +20,8 @@ struct Speech {
     double seconds() const { return double(samples.size()) / rate; }
 };
 
-std::shared_ptr<SpeechEngine> engine(const char* id) {
+std::shared_ptr<SpeechEngine> engine(const char* id)
+{
     for (const SpTokenPtr& t : VoiceCatalog::voices()) {
         if (t->Id() == QLatin1String(id))
             return VoiceCatalog::engineFor(t);
@@ -28,7 +29,8 @@ std::shared_ptr<SpeechEngine> engine(const char* id) {
     return nullptr;
 }
 
-Speech speak(SpeechEngine& e, const std::string& text, const Prosody& prosody = {}) {
+Speech speak(SpeechEngine& e, const std::string& text, const Prosody& prosody = {})
+{
     Speech s;
     s.rate = e.sampleRate();
     s.hr = e.speak(text, prosody, [&](const std::int16_t* p, std::size_t n) {
@@ -39,14 +41,16 @@ Speech speak(SpeechEngine& e, const std::string& text, const Prosody& prosody = 
     return s;
 }
 
-double rms(const std::vector<std::int16_t>& v) {
+double rms(const std::vector<std::int16_t>& v)
+{
     double sum = 0;
     for (std::int16_t x : v)
         sum += double(x) * x;
     return v.empty() ? 0 : std::sqrt(sum / double(v.size()));
 }
 
-int peak(const std::vector<std::int16_t>& v) {
+int peak(const std::vector<std::int16_t>& v)
+{
     int p = 0;
     for (std::int16_t x : v)
         p = std::max(p, std::abs(int(x)));
@@ -55,7 +59,8 @@ int peak(const std::vector<std::int16_t>& v) {
 
 // Median F0 of the voiced frames, from the normalised autocorrelation peak
 // between 60 and 400 Hz.
-double medianF0(const Speech& s) {
+double medianF0(const Speech& s)
+{
     const int frame = s.rate * 40 / 1000;
     const int minLag = s.rate / 400, maxLag = s.rate / 60;
     const double loud = rms(s.samples) * 0.5;
@@ -101,7 +106,8 @@ const char* const kJapanese = "キョーワ イイ テンキ デス。";
 
 class EngineVoice : public ::testing::TestWithParam<Voice> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_engine = engine(GetParam().id);
         ASSERT_TRUE(m_engine) << GetParam().id;
     }
@@ -109,7 +115,8 @@ protected:
     std::shared_ptr<SpeechEngine> m_engine;
 };
 
-TEST_P(EngineVoice, SpeaksInChunks) {
+TEST_P(EngineVoice, SpeaksInChunks)
+{
     const Speech s = say();
     ASSERT_EQ(s.hr, S_OK);
     EXPECT_GT(s.seconds(), 0.8);
@@ -118,7 +125,8 @@ TEST_P(EngineVoice, SpeaksInChunks) {
     EXPECT_GT(s.chunks, 5) << "delivered as it is produced";
 }
 
-TEST_P(EngineVoice, RateSpansAThirdToThreeTimes) {
+TEST_P(EngineVoice, RateSpansAThirdToThreeTimes)
+{
     Prosody slow, fast;
     slow.rate = -10;
     fast.rate = 10;
@@ -136,7 +144,8 @@ TEST_P(EngineVoice, RateSpansAThirdToThreeTimes) {
     EXPECT_LT(halfRatio, 2.1);
 }
 
-TEST_P(EngineVoice, VolumeScalesWithoutClipping) {
+TEST_P(EngineVoice, VolumeScalesWithoutClipping)
+{
     Prosody half;
     half.volume = 50;
     const Speech full = say();
@@ -152,7 +161,8 @@ TEST_P(EngineVoice, VolumeScalesWithoutClipping) {
     EXPECT_EQ(peak(say(mute).samples), 0);
 }
 
-TEST_P(EngineVoice, PitchMovesF0) {
+TEST_P(EngineVoice, PitchMovesF0)
+{
     Prosody high, low;
     high.pitch = 10;
     low.pitch = -10;
@@ -162,7 +172,8 @@ TEST_P(EngineVoice, PitchMovesF0) {
     EXPECT_LT(medianF0(say(low)), normal / 1.2);
 }
 
-TEST_P(EngineVoice, SinkCancelsAtOnceAndTheNextCallWorks) {
+TEST_P(EngineVoice, SinkCancelsAtOnceAndTheNextCallWorks)
+{
     int calls = 0;
     std::size_t samples = 0;
     const HRESULT hr = m_engine->speak(GetParam().text, Prosody{}, [&](const std::int16_t*, std::size_t n) {
@@ -184,7 +195,8 @@ TEST_P(EngineVoice, SinkCancelsAtOnceAndTheNextCallWorks) {
     EXPECT_GT(again.seconds(), 0.8);
 }
 
-TEST_P(EngineVoice, PunctuationIsSpokenByName) {
+TEST_P(EngineVoice, PunctuationIsSpokenByName)
+{
     Prosody named;
     named.punctuation = true;
     const std::string text = "one, two; three.";
@@ -206,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(Voices, EngineVoice,
                              return name;
                          });
 
-TEST(Espeak, AngleBracketsAreTextNotMarkup) {
+TEST(Espeak, AngleBracketsAreTextNotMarkup)
+{
     EspeakEngine e("gmw/en-US");
     const double withTag = speak(e, "a <b> c").seconds();
     EXPECT_GT(withTag, speak(e, "a c").seconds() + 0.2) << "the b inside the brackets is spoken";
@@ -219,7 +232,8 @@ TEST(Espeak, AngleBracketsAreTextNotMarkup) {
     EXPECT_GT(rms(speak(e, "<", named).samples), 300.0);
 }
 
-TEST(Espeak, BadVoiceFailsAndLeavesTheEngineUsable) {
+TEST(Espeak, BadVoiceFailsAndLeavesTheEngineUsable)
+{
     EspeakEngine bad("no-such-voice");
     EXPECT_EQ(speak(bad, "hello").hr, SPERR_ENGINE_RESPONSE_INVALID);
     EspeakEngine good("gmw/en-US");
@@ -228,7 +242,8 @@ TEST(Espeak, BadVoiceFailsAndLeavesTheEngineUsable) {
     EXPECT_GT(rms(s.samples), 500.0);
 }
 
-TEST(Espeak, ControlCharactersAreDropped) {
+TEST(Espeak, ControlCharactersAreDropped)
+{
     EspeakEngine e("gmw/en-US");
     // \x01 starts an embedded command in eSpeak's own text format.
     const Speech s = speak(e, std::string("\x01") + "50S hello\x07 \xff world");
@@ -236,7 +251,8 @@ TEST(Espeak, ControlCharactersAreDropped) {
     EXPECT_GT(s.seconds(), 0.5);
 }
 
-TEST(Flite, JapaneseTextIsSilenceNotACrash) {
+TEST(Flite, JapaneseTextIsSilenceNotACrash)
+{
     FliteEngine e(FliteEngine::Slt);
     const Speech s = speak(e, "今日はいい天気です。");
     EXPECT_EQ(s.hr, S_OK);
@@ -245,7 +261,8 @@ TEST(Flite, JapaneseTextIsSilenceNotACrash) {
     EXPECT_GT(speak(e, kEnglish).seconds(), 0.8);
 }
 
-TEST(Engines, VoicesOfBothEnginesSpeakAtOnce) {
+TEST(Engines, VoicesOfBothEnginesSpeakAtOnce)
+{
     std::vector<Speech> results(4);
     const char* ids[] = {"espeak-ng/en-us", "espeak-ng/ja", "flite/slt", "flite/kal16"};
     const char* texts[] = {kEnglish, kJapanese, kEnglish, kEnglish};

@@ -63,8 +63,7 @@ using namespace std::string_literals;
 INSTANTIATE_TEST_SUITE_P(
     Table, FileInLines,
     ::testing::Values(
-        LinesCase{"Empty", "", {}, false},
-        LinesCase{"OnlyByteOrderMark", "\xff\xfe", {}, true},
+        LinesCase{"Empty", "", {}, false}, LinesCase{"OnlyByteOrderMark", "\xff\xfe", {}, true},
         LinesCase{"LastLineWithoutEnd", "abc\r\ndef", {"abc", "def"}, false},
         LinesCase{"LastLineWithEnd", "abc\r\ndef\r\n", {"abc", "def"}, false},
         LinesCase{"EmptyLines", "\r\n\r\nx\r\n", {"", "", "x"}, false},
@@ -72,9 +71,21 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"LoneCrStays", "a\rb\r\nc", {"a\rb", "c"}, false},
         LinesCase{"CrCrLf", "a\r\r\nb", {"a\r", "b"}, false},
         LinesCase{"ShiftJisBytes", "\x8d\x73\x96\xda\r\n\x82\xa0", {"\x8d\x73\x96\xda", "\x82\xa0"}, false},
-        LinesCase{"Utf16", "\xff\xfe" "a\0b\0\r\0\n\0c\0"s, {"a\0b\0"s, "c\0"s}, true},
-        LinesCase{"Utf16UnalignedEnd", "\xff\xfe" "\x0d\x0d\x00\x0a\x00z"s, {"\x0d"s, "z"s}, true},
-        LinesCase{"Utf16CrOfCharacterRestartsSearch", "\xff\xfe" "\x0d\x01\r\0\n\0"s, {"\x0d\x01"s}, true},
+        LinesCase{"Utf16",
+                  "\xff\xfe"
+                  "a\0b\0\r\0\n\0c\0"s,
+                  {"a\0b\0"s, "c\0"s},
+                  true},
+        LinesCase{"Utf16UnalignedEnd",
+                  "\xff\xfe"
+                  "\x0d\x0d\x00\x0a\x00z"s,
+                  {"\x0d"s, "z"s},
+                  true},
+        LinesCase{"Utf16CrOfCharacterRestartsSearch",
+                  "\xff\xfe"
+                  "\x0d\x01\r\0\n\0"s,
+                  {"\x0d\x01"s},
+                  true},
         LinesCase{"ByteOrderMarkOnlyAtStart", "ab\xff\xfe\r\n", {"ab\xff\xfe"}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -109,7 +120,8 @@ TEST_F(FileInTest, LineEndSplitAcrossReadsIsFound)
 
 TEST_F(FileInTest, SecondOpenRestartsCountAndClearsUtf16)
 {
-    readAll(make("u.txt", "\xff\xfe" "a\0"s));
+    readAll(make("u.txt", "\xff\xfe"
+                          "a\0"s));
     EXPECT_TRUE(reader.Utf16);
     ASSERT_TRUE(reader.Open(make("b.txt", "x\r\ny")));
     EXPECT_EQ(reader.LineCount, 0u);
@@ -127,7 +139,8 @@ TEST_F(FileInTest, FileLockedByAnotherProgramGetsTheLockPrefix)
     EXPECT_TRUE(reader.AtEnd);
     ASSERT_EQ(presenter.messages().size(), 1u);
     EXPECT_EQ(presenter.messages()[0].kind, MSG_ERROR);
-    EXPECT_EQ(presenter.messages()[0].text, "［排他制御］ 他のプログラムが使用中のため\n" + path + " が開けません");
+    EXPECT_EQ(presenter.messages()[0].text,
+              "［排他制御］ 他のプログラムが使用中のため\n" + path + " が開けません");
     ::close(other);
     EXPECT_TRUE(reader.Open(path));
 }

@@ -16,12 +16,14 @@
 
 namespace {
 
-int frameBytes(int type) {
+int frameBytes(int type)
+{
     return SpAudioFormat::bitsPerSample(type) / 8 * SpAudioFormat::channels(type);
 }
 
 // `frames` frames in the type's layout whose every sample is `value` (16-bit scale).
-std::string block(int type, int frames, int value) {
+std::string block(int type, int frames, int value)
+{
     std::string bytes;
     for (int i = 0; i < frames * SpAudioFormat::channels(type); ++i) {
         if (SpAudioFormat::bitsPerSample(type) == 8) {
@@ -40,7 +42,8 @@ struct WavInfo {
     std::vector<short> samples; // interleaved, 16-bit scale
 };
 
-WavInfo readWav(const QString& path) {
+WavInfo readWav(const QString& path)
+{
     WavInfo w;
     SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &w.info);
     if (!f)
@@ -59,7 +62,8 @@ struct Header {
     qint64 fileSize = 0;
 };
 
-Header header(const QString& path) {
+Header header(const QString& path)
+{
     QFile f(path);
     Header h;
     if (!f.open(QIODevice::ReadOnly))
@@ -82,7 +86,8 @@ Header header(const QString& path) {
     return h;
 }
 
-std::shared_ptr<SpFileStream> newStream(int type) {
+std::shared_ptr<SpFileStream> newStream(int type)
+{
     std::shared_ptr<SpFileStream> s;
     EXPECT_EQ(SpFileStream::create(&s), S_OK);
     if (s) {
@@ -101,7 +106,8 @@ protected:
 
 class WavFormatTest : public FileStreamTest, public testing::WithParamInterface<int> {};
 
-TEST_P(WavFormatTest, fileCarriesTheFormatAndEveryUtterance) {
+TEST_P(WavFormatTest, fileCarriesTheFormatAndEveryUtterance)
+{
     const int type = GetParam();
     auto stream = newStream(type);
     ASSERT_EQ(stream->Open(path("out.wav"), SSFMCreateForWrite, false), S_OK);
@@ -130,7 +136,8 @@ TEST_P(WavFormatTest, fileCarriesTheFormatAndEveryUtterance) {
 
 INSTANTIATE_TEST_SUITE_P(Types, WavFormatTest, testing::Values(4, 5, 6, 7, 13, 22, 23, 30, 36, 39));
 
-TEST_F(FileStreamTest, formatIsFixedAtOpenAndOpenTruncates) {
+TEST_F(FileStreamTest, formatIsFixedAtOpenAndOpenTruncates)
+{
     auto stream = newStream(22);
     ASSERT_EQ(stream->Open(path("a.wav"), SSFMCreateForWrite, false), S_OK);
     SpAudioFormatPtr format;
@@ -151,7 +158,8 @@ TEST_F(FileStreamTest, formatIsFixedAtOpenAndOpenTruncates) {
     EXPECT_EQ(w.info.samplerate, 48000);
 }
 
-TEST_F(FileStreamTest, closedStreamRefusesWritesAndCloseIsHarmless) {
+TEST_F(FileStreamTest, closedStreamRefusesWritesAndCloseIsHarmless)
+{
     auto stream = newStream(22);
     EXPECT_FALSE(stream->isOpen());
     EXPECT_EQ(stream->writeUtterance("ab", 2), SPERR_STREAM_CLOSED);
@@ -164,7 +172,8 @@ TEST_F(FileStreamTest, closedStreamRefusesWritesAndCloseIsHarmless) {
     EXPECT_TRUE(readWav(path("c.wav")).ok) << "an empty stream is still a WAV file";
 }
 
-TEST_F(FileStreamTest, twoWritersInTurnKeepUtterancesWhole) {
+TEST_F(FileStreamTest, twoWritersInTurnKeepUtterancesWhole)
+{
     constexpr int kFrames = 2205;
     constexpr int kEach = 40;
     auto stream = newStream(22);
@@ -194,7 +203,8 @@ TEST_F(FileStreamTest, twoWritersInTurnKeepUtterancesWhole) {
     }
 }
 
-TEST_F(FileStreamTest, fileIsReadableBeforeCloseAndAfterACrash) {
+TEST_F(FileStreamTest, fileIsReadableBeforeCloseAndAfterACrash)
+{
     auto stream = newStream(6);
     ASSERT_EQ(stream->Open(path("live.wav"), SSFMCreateForWrite, false), S_OK);
     for (int u = 1; u <= 3; ++u) {
@@ -228,7 +238,8 @@ TEST_F(FileStreamTest, fileIsReadableBeforeCloseAndAfterACrash) {
     EXPECT_EQ(w.info.channels, 2);
 }
 
-TEST_F(FileStreamTest, fileHeldByAnotherWriterIsNotTouched) {
+TEST_F(FileStreamTest, fileHeldByAnotherWriterIsNotTouched)
+{
     const QString held = path("held.wav");
     const int fd = ::open(QFile::encodeName(held).constData(), O_RDWR | O_CREAT, 0644);
     ASSERT_GE(fd, 0);
@@ -251,7 +262,8 @@ TEST_F(FileStreamTest, fileHeldByAnotherWriterIsNotTouched) {
     EXPECT_EQ(second->Open(held, SSFMCreateForWrite, false), S_OK);
 }
 
-TEST_F(FileStreamTest, badPathsFailWithFileCodes) {
+TEST_F(FileStreamTest, badPathsFailWithFileCodes)
+{
     auto stream = newStream(22);
     EXPECT_EQ(stream->Open(path("no/such/folder/x.wav"), SSFMCreateForWrite, false), E_FILE_NOT_FOUND);
     EXPECT_EQ(stream->Open(m_dir.path(), SSFMCreateForWrite, false), E_ACCESSDENIED) << "a folder";
@@ -264,7 +276,8 @@ TEST_F(FileStreamTest, badPathsFailWithFileCodes) {
     }
 }
 
-TEST(FileStreamCreate, creationHookFails) {
+TEST(FileStreamCreate, creationHookFails)
+{
     SpTesting::failCreation(SpTesting::FileStreamObject, 0);
     std::shared_ptr<SpFileStream> s;
     EXPECT_EQ(SpFileStream::create(&s), E_FAIL);

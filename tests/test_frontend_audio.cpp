@@ -21,7 +21,8 @@ struct Sound {
 };
 
 // The median fundamental frequency by autocorrelation over 40 ms frames.
-double medianPitch(const std::vector<short>& s, int rate) {
+double medianPitch(const std::vector<short>& s, int rate)
+{
     const int frame = rate / 25;
     const int minLag = rate / 400, maxLag = rate / 60;
     std::vector<double> found;
@@ -54,7 +55,8 @@ double medianPitch(const std::vector<short>& s, int rate) {
 class FrontEndAudio : public ::testing::Test {
 protected:
     // Speaks each text in turn on one voice object into its own WAV file.
-    std::vector<Sound> render(const QString& voiceId, const std::vector<std::pair<QString, int>>& texts) {
+    std::vector<Sound> render(const QString& voiceId, const std::vector<std::pair<QString, int>>& texts)
+    {
         std::unique_ptr<SpVoice> voice;
         EXPECT_EQ(SpVoice::create(&voice), S_OK);
         if (!voice)
@@ -80,7 +82,8 @@ protected:
         return sounds;
     }
 
-    static Sound measure(const QString& path) {
+    static Sound measure(const QString& path)
+    {
         Sound sound;
         SF_INFO info{};
         SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
@@ -114,14 +117,16 @@ const QString kJapanese = QStringLiteral("espeak-ng/ja");
 constexpr int X = SVSFIsXML;
 const QString kSentence = QStringLiteral("The quick brown fox jumps over the lazy dog.");
 
-TEST_F(FrontEndAudio, SilenceTagAddsItsLength) {
+TEST_F(FrontEndAudio, SilenceTagAddsItsLength)
+{
     const auto s = render(kEnglish, {{QStringLiteral("hello world"), X},
                                      {QStringLiteral("hello <silence msec=\"1000\"/>world"), X}});
     ASSERT_EQ(s.size(), 2u);
     EXPECT_NEAR(s[1].seconds - s[0].seconds, 1.0, 0.2);
 }
 
-TEST_F(FrontEndAudio, VolumeTagLowersTheLevel) {
+TEST_F(FrontEndAudio, VolumeTagLowersTheLevel)
+{
     const auto s =
         render(kEnglish, {{kSentence, X}, {QStringLiteral("<volume level=\"50\">") + kSentence, X}});
     ASSERT_EQ(s.size(), 2u);
@@ -129,14 +134,16 @@ TEST_F(FrontEndAudio, VolumeTagLowersTheLevel) {
     EXPECT_NEAR(s[1].rms / s[0].rms, 0.5, 0.12);
 }
 
-TEST_F(FrontEndAudio, RateTagShortens) {
+TEST_F(FrontEndAudio, RateTagShortens)
+{
     const auto s =
         render(kEnglish, {{kSentence, X}, {QStringLiteral("<rate absspeed=\"5\">") + kSentence, X}});
     ASSERT_EQ(s.size(), 2u);
     EXPECT_LT(s[1].seconds, 0.8 * s[0].seconds);
 }
 
-TEST_F(FrontEndAudio, PitchTagRaisesThePitch) {
+TEST_F(FrontEndAudio, PitchTagRaisesThePitch)
+{
     const auto s =
         render(kEnglish, {{kSentence, X}, {QStringLiteral("<pitch absmiddle=\"5\">") + kSentence, X}});
     ASSERT_EQ(s.size(), 2u);
@@ -144,14 +151,16 @@ TEST_F(FrontEndAudio, PitchTagRaisesThePitch) {
     EXPECT_GT(s[1].pitchHz, 1.1 * s[0].pitchHz);
 }
 
-TEST_F(FrontEndAudio, WithoutFlag8TheTagsAreRead) {
+TEST_F(FrontEndAudio, WithoutFlag8TheTagsAreRead)
+{
     const QString markup = QStringLiteral("<volume level=\"50\">hi</volume>");
     const auto s = render(kEnglish, {{markup, X}, {markup, 0}});
     ASSERT_EQ(s.size(), 2u);
     EXPECT_GT(s[1].seconds, s[0].seconds + 1.0);
 }
 
-TEST_F(FrontEndAudio, KeptVolumeLowersTheNextSpeak) {
+TEST_F(FrontEndAudio, KeptVolumeLowersTheNextSpeak)
+{
     const auto s = render(kEnglish, {{kSentence, 0},
                                      {QStringLiteral("<volume level=\"40\"/>"), X | SVSFPersistXML},
                                      {kSentence, 0},
@@ -161,7 +170,8 @@ TEST_F(FrontEndAudio, KeptVolumeLowersTheNextSpeak) {
     EXPECT_NEAR(s[3].rms / s[0].rms, 1.0, 0.1) << "only the next Speak starts from the kept state";
 }
 
-TEST_F(FrontEndAudio, VoiceTagSwitchesEngineForAPiece) {
+TEST_F(FrontEndAudio, VoiceTagSwitchesEngineForAPiece)
+{
     // Flite speaks at 16 kHz, eSpeak NG at 22 kHz: both go into one file.
     const auto s = render(
         kEnglish, {{QStringLiteral("hello"), X},
@@ -170,7 +180,8 @@ TEST_F(FrontEndAudio, VoiceTagSwitchesEngineForAPiece) {
     EXPECT_GT(s[1].seconds, s[0].seconds + 0.5);
 }
 
-TEST_F(FrontEndAudio, KanjiSentenceSoundsAsItsKatakana) {
+TEST_F(FrontEndAudio, KanjiSentenceSoundsAsItsKatakana)
+{
     // Kanji left to the engine would come out as one English phrase per character.
     const auto s = render(kJapanese, {{QStringLiteral("今日は良い天気です"), 0},
                                       {QStringLiteral("キョーワ ヨイ テンキデス"), 0}});
@@ -180,7 +191,8 @@ TEST_F(FrontEndAudio, KanjiSentenceSoundsAsItsKatakana) {
     EXPECT_NEAR(s[0].seconds / s[1].seconds, 1.0, 0.1);
 }
 
-TEST_F(FrontEndAudio, LineNumberAnnouncementReadsTheNumber) {
+TEST_F(FrontEndAudio, LineNumberAnnouncementReadsTheNumber)
+{
     const QString announcement =
         QStringLiteral("<pitch absmiddle=\"0\"><context ID = \"number_cardinal\">1234</context>行目<silence "
                        "msec=\"50\"/></pitch>");

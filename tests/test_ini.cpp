@@ -269,16 +269,18 @@ TEST_F(IniTest, FreshRecordWritesAllKeysInOrderWithCrLf)
     const std::string data = readFile(path);
     const std::vector<std::string> file = keysOf(data, "File");
     const std::vector<std::string> voice = keysOf(data, "Voice");
-    const std::vector<std::string> expectedFile = {
-        "MAX_IN_SIZE", "IN_TEXT", "OUT_WAV", "LINENO_PRE", "LINENO_SUF", "EOF_MESSAGE", "COMMENT", "COMMENT_TYPE",
-        "IN_CMNT", "WAV_OUT", "LINENO", "EOFMSG", "LINENO_PITCH", "LINENO_SLNCE", "EOF_PITCH"};
+    const std::vector<std::string> expectedFile = {"MAX_IN_SIZE",  "IN_TEXT",      "OUT_WAV",  "LINENO_PRE",
+                                                   "LINENO_SUF",   "EOF_MESSAGE",  "COMMENT",  "COMMENT_TYPE",
+                                                   "IN_CMNT",      "WAV_OUT",      "LINENO",   "EOFMSG",
+                                                   "LINENO_PITCH", "LINENO_SLNCE", "EOF_PITCH"};
     EXPECT_EQ(file, expectedFile);
     ASSERT_EQ(voice.size(), 26u);
     EXPECT_EQ(voice.front(), "VOICE1");
     EXPECT_EQ(voice[4], "AUDIO_OUT1");
     EXPECT_EQ(voice.back(), "PUNC_CHAR2");
-    for (const char* line : {"LINENO_SUF=行目\r\n", "LINENO_SLNCE=50\r\n", "MAX_IN_SIZE=4\r\n", "VOLUME3=100\r\n",
-                             "RATE4=0\r\n", "COMMENT=OFF\r\n", "PUNC_CHAR2=OFF\r\n", "IN_CMNT=\r\n"})
+    for (const char* line :
+         {"LINENO_SUF=行目\r\n", "LINENO_SLNCE=50\r\n", "MAX_IN_SIZE=4\r\n", "VOLUME3=100\r\n", "RATE4=0\r\n",
+          "COMMENT=OFF\r\n", "PUNC_CHAR2=OFF\r\n", "IN_CMNT=\r\n"})
         EXPECT_NE(data.find(line), std::string::npos) << line;
     EXPECT_EQ(data.find("ENG_LEXICON"), std::string::npos);
     for (size_t i = 0; i < data.size(); ++i) {
@@ -290,8 +292,9 @@ TEST_F(IniTest, FreshRecordWritesAllKeysInOrderWithCrLf)
 
 TEST_F(IniTest, WriteKeepsUnknownLinesAndEngLexicon)
 {
-    writeFile(path, "; my notes\r\n[Other]\r\nX=1\r\n[Voice]\r\nENG_LEXICON=ON\r\nVOLUME1=5\r\nMINE=keep\r\n\r\n"
-                    "[File]\r\nIN_TEXT=a.txt\r\n");
+    writeFile(path,
+              "; my notes\r\n[Other]\r\nX=1\r\n[Voice]\r\nENG_LEXICON=ON\r\nVOLUME1=5\r\nMINE=keep\r\n\r\n"
+              "[File]\r\nIN_TEXT=a.txt\r\n");
     CIni ini(&msg);
     ASSERT_TRUE(ini.ReadIni(path));
     EXPECT_EQ(ini.ENG_LEXICON, 1);

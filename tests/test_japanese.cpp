@@ -13,7 +13,8 @@
 
 namespace {
 
-SpTokenPtr voiceById(const QString& id) {
+SpTokenPtr voiceById(const QString& id)
+{
     for (const SpTokenPtr& t : VoiceCatalog::voices()) {
         if (t->Id() == id)
             return t;
@@ -22,7 +23,8 @@ SpTokenPtr voiceById(const QString& id) {
 }
 
 // What the engine is asked to say, pieces joined with " | ".
-std::string spoken(const QString& text, int flags = SVSFIsXML) {
+std::string spoken(const QString& text, int flags = SVSFIsXML)
+{
     TextFrontEnd frontEnd;
     const FrontEndResult r = frontEnd.prepare(text, flags, voiceById(QStringLiteral("espeak-ng/ja")));
     std::string out;
@@ -37,7 +39,8 @@ std::string spoken(const QString& text, int flags = SVSFIsXML) {
 }
 
 // Kanji, hiragana or letters would make eSpeak NG's Japanese voice name characters.
-bool onlyWhatTheVoiceReads(const QString& s) {
+bool onlyWhatTheVoiceReads(const QString& s)
+{
     for (QChar c : s) {
         const char16_t u = c.unicode();
         const bool katakana = u >= 0x30A1 && u <= 0x30FC;
@@ -47,7 +50,8 @@ bool onlyWhatTheVoiceReads(const QString& s) {
     return true;
 }
 
-TEST(JapaneseHalfWidth, KatakanaIsReadAsFullWidthWithItsVoicedMarks) {
+TEST(JapaneseHalfWidth, KatakanaIsReadAsFullWidthWithItsVoicedMarks)
+{
     for (const char* text : {"ｶﾞｲﾄﾞﾌﾞｯｸ", "ﾊﾟﾝﾂﾞｸﾘ", "ｳﾞｧｲｵﾘﾝ"}) {
         const QString s = QString::fromStdString(spoken(QString::fromUtf8(text)));
         EXPECT_TRUE(onlyWhatTheVoiceReads(s)) << s.toStdString();
@@ -58,7 +62,8 @@ TEST(JapaneseHalfWidth, KatakanaIsReadAsFullWidthWithItsVoicedMarks) {
     EXPECT_EQ(half.remove(QLatin1Char(' ')).toStdString(), spoken(QStringLiteral("ガイド")));
 }
 
-TEST(JapaneseSetup, DictionaryLoads) {
+TEST(JapaneseSetup, DictionaryLoads)
+{
     ASSERT_TRUE(Japanese::analyserAvailable());
 }
 
@@ -68,7 +73,8 @@ struct Reading {
 };
 class JapaneseReading : public ::testing::TestWithParam<Reading> {};
 
-TEST_P(JapaneseReading, BecomesKatakana) {
+TEST_P(JapaneseReading, BecomesKatakana)
+{
     const QString out = Japanese::readPlain(QString::fromUtf8(GetParam().text));
     EXPECT_EQ(out.toStdString(), GetParam().katakana);
     EXPECT_TRUE(onlyWhatTheVoiceReads(out)) << out.toStdString();
@@ -111,7 +117,8 @@ struct ContextCase {
 };
 class JapaneseContext : public ::testing::TestWithParam<ContextCase> {};
 
-TEST_P(JapaneseContext, ReadsAsTheContextSays) {
+TEST_P(JapaneseContext, ReadsAsTheContextSays)
+{
     EXPECT_EQ(spoken(QString::fromUtf8(GetParam().markup)), GetParam().spoken);
 }
 
@@ -145,12 +152,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Symbols the voice cannot use: the enclosed text is read.
         ContextCase{"<pron sym=\"hello\">一年</pron>", "イチネン"}));
 
-TEST(JapanesePunctuation, NamedWithFlag64) {
+TEST(JapanesePunctuation, NamedWithFlag64)
+{
     EXPECT_EQ(spoken(QStringLiteral("はい、そう。"), SVSFNLPSpeakPunc), "ハイ テン, ソー マル.");
     EXPECT_EQ(spoken(QStringLiteral("a+b"), SVSFNLPSpeakPunc), "エー プラス ビー");
 }
 
-TEST(JapaneseText, TextFromManyThreadsReadsTheSame) {
+TEST(JapaneseText, TextFromManyThreadsReadsTheSame)
+{
     // Each voice object reads on a thread of its own, each with its own tagger.
     const QString text = QStringLiteral("今日は良い天気です。1234行目");
     const QString expected = Japanese::readPlain(text);
@@ -167,7 +176,8 @@ TEST(JapaneseText, TextFromManyThreadsReadsTheSame) {
         EXPECT_EQ(r, expected);
 }
 
-TEST(JapaneseText, LongHostileTextKeepsToKatakana) {
+TEST(JapaneseText, LongHostileTextKeepsToKatakana)
+{
     QString text;
     for (int i = 0; i < 2000; ++i)
         text += QStringLiteral("漢字かなカナABC123１２３、。！？「」<>&%$#@~^|\\\t\n\u3000😀") + QChar(0xD800);
@@ -183,7 +193,8 @@ struct Counted {
 };
 class JapaneseCounter : public ::testing::TestWithParam<Counted> {};
 
-TEST_P(JapaneseCounter, SoundChanges) {
+TEST_P(JapaneseCounter, SoundChanges)
+{
     const QStringList parts =
         Numbers::japaneseWithCounter(GetParam().digits, QString::fromUtf8(GetParam().counter), true);
     EXPECT_EQ(parts.join(u' ').toStdString(), GetParam().reading);
@@ -201,7 +212,8 @@ INSTANTIATE_TEST_SUITE_P(Table, JapaneseCounter,
                                            Counted{"100", "匹", "ヒャッピキ"}, Counted{"4", "人", "ヨニン"},
                                            Counted{"11", "人", "ジュー イチニン"}));
 
-TEST(JapaneseNumbers, AnySizeAndKanji) {
+TEST(JapaneseNumbers, AnySizeAndKanji)
+{
     EXPECT_EQ(Numbers::japaneseCardinal("100000000").join(u' ').toStdString(), "イチオク");
     EXPECT_EQ(Numbers::japaneseCardinal("10000000000000000").join(u' ').toStdString(), "イッケイ");
     // Beyond the named units, digit by digit rather than wrong.
@@ -212,7 +224,8 @@ TEST(JapaneseNumbers, AnySizeAndKanji) {
     EXPECT_EQ(Numbers::fromKanji(u"万万"), "");
 }
 
-TEST(EnglishNumbers, Words) {
+TEST(EnglishNumbers, Words)
+{
     EXPECT_EQ(Numbers::englishCardinal("1234").toStdString(), "one thousand two hundred thirty-four");
     EXPECT_EQ(Numbers::englishOrdinal("21").toStdString(), "twenty-first");
     EXPECT_EQ(Numbers::englishOrdinal("12").toStdString(), "twelfth");
@@ -229,7 +242,8 @@ struct Phones {
 };
 class PhoneConversion : public ::testing::TestWithParam<Phones> {};
 
-TEST_P(PhoneConversion, AcceptsOnlyThePhoneSet) {
+TEST_P(PhoneConversion, AcceptsOnlyThePhoneSet)
+{
     const Phones& p = GetParam();
     const QString text = QString::fromUtf8(p.pronunciation);
     const std::vector<int> ids = PhoneConvert::phoneToId(p.language, text);
@@ -256,7 +270,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Phones{0x409, "h eh xx", false, ""}, Phones{0x409, "[[h@l'oU]]", false, ""},
                       Phones{0x407, "h eh", false, ""}));
 
-TEST(PhoneConversion, EspeakPhonemesComeOnlyFromTheTable) {
+TEST(PhoneConversion, EspeakPhonemesComeOnlyFromTheTable)
+{
     EXPECT_EQ(PhoneConvert::toEspeakPhonemes(QStringLiteral("h eh 1 l ow")).toStdString(), "[[h'EloU]]");
     EXPECT_EQ(PhoneConvert::toEspeakPhonemes(QStringLiteral("]] [[ x")).toStdString(), "");
 }

@@ -5,9 +5,9 @@
 #include "app/MainFrm.h"
 #include "app/Startup.h"
 #include "app/StatusPanel.h"
+#include "base/Msg.h"
 #include "dialogs/voice/VoiceFrm.h"
 #include "engine/FormatCatalog.h"
-#include "base/Msg.h"
 #include "settings/Ini.h"
 #include "speech/SpTypes.h"
 #include "speech/SpVoice.h"
@@ -278,7 +278,8 @@ TEST_P(UncheckBothKinds, SwitchesToNoDistinctionOnlyWhileARunningReadingIsNotPau
     setBusy(false, false);
 }
 
-INSTANTIATE_TEST_SUITE_P(States, UncheckBothKinds, ::testing::Values(RunState::Idle, RunState::Paused, RunState::Busy),
+INSTANTIATE_TEST_SUITE_P(States, UncheckBothKinds,
+                         ::testing::Values(RunState::Idle, RunState::Paused, RunState::Busy),
                          [](const auto& info) {
                              return std::string(info.param == RunState::Idle     ? "Idle"
                                                 : info.param == RunState::Paused ? "Paused"
@@ -360,7 +361,8 @@ TEST_P(RefreshAfterLoad, ShowsTheDistinctionAndKeepsTheLoadedCommentType)
 }
 
 INSTANTIATE_TEST_SUITE_P(CommentType, RefreshAfterLoad,
-                         ::testing::Values(LoadCase{0, true, true}, LoadCase{1, true, false}, LoadCase{2, false, true}),
+                         ::testing::Values(LoadCase{0, true, true}, LoadCase{1, true, false},
+                                           LoadCase{2, false, true}),
                          [](const auto& info) { return "Type" + std::to_string(info.param.commentType); });
 
 // --- Run checks ----------------------------------------------------------
@@ -405,34 +407,36 @@ TEST_P(RunCheck, RefusesWithItsMessageAndFocus)
 using Fx = MainWindowTest;
 INSTANTIATE_TEST_SUITE_P(
     Table, RunCheck,
-    ::testing::Values(
-        RunCheckCase{"EmptyInput", [](Fx&, TOrvelMain& m) { m.Edit1->setText(" "); },
-                     "入力Textファイルを指定してください", MSG_INFO, "Button1"},
-        RunCheckCase{"MissingInput", [](Fx&, TOrvelMain& m) { m.Edit1->setText(m.Edit1->text() + ".gone"); },
-                     "入力テキスト・ファイルが存在しません", MSG_ERROR, "Edit1"},
-        // The existence check takes the field as shown, blanks and all.
-        RunCheckCase{"InputWithBlanks", [](Fx&, TOrvelMain& m) { m.Edit1->setText(" " + m.Edit1->text()); },
-                     "入力テキスト・ファイルが存在しません", MSG_ERROR, "Edit1"},
-        RunCheckCase{"NoKindToRead",
-                     [](Fx&, TOrvelMain& m) {
-                         m.Ini->VOICE2 = "b";
-                         distinguish(m, "//");
-                         m.CheckBox2->click();
-                         m.CheckBox3->click();
-                     },
-                     "読み分ける時は少なくとも１つの対象（本文orコメント）を選んでください", MSG_INFO, "CheckBox2"},
-        RunCheckCase{"NoCommentMarker", [](Fx&, TOrvelMain& m) { distinguish(m, ""); },
-                     "コメント行の条件を指定してください", MSG_INFO, "Button4"},
-        RunCheckCase{"NoWavPath", [](Fx&, TOrvelMain& m) { m.Edit5->setText("  "); }, "WAVファイルを指定してください",
-                     MSG_INFO, "Button5"},
-        RunCheckCase{"NoBodyVoice", [](Fx&, TOrvelMain& m) { m.Ini->VOICE1.clear(); },
-                     "本文の読み上げに使う声を指定してください", MSG_INFO, "Button3"},
-        RunCheckCase{"NoCommentVoice", [](Fx&, TOrvelMain& m) { distinguish(m, "//"); },
-                     "コメントの読み上げに使う声を指定してください", MSG_INFO, "Button4"},
-        RunCheckCase{"NoLineNumberVoice", [](Fx&, TOrvelMain& m) { m.CheckBox1->click(); },
-                     "行番号の読み上げに使う声を指定してください", MSG_INFO, "Button12"},
-        RunCheckCase{"NoEofVoice", [](Fx&, TOrvelMain& m) { m.CheckBox4->click(); },
-                     "EOF通知に使う声を指定してください", MSG_INFO, "Button13"}),
+    ::testing::Values(RunCheckCase{"EmptyInput", [](Fx&, TOrvelMain& m) { m.Edit1->setText(" "); },
+                                   "入力Textファイルを指定してください", MSG_INFO, "Button1"},
+                      RunCheckCase{"MissingInput",
+                                   [](Fx&, TOrvelMain& m) { m.Edit1->setText(m.Edit1->text() + ".gone"); },
+                                   "入力テキスト・ファイルが存在しません", MSG_ERROR, "Edit1"},
+                      // The existence check takes the field as shown, blanks and all.
+                      RunCheckCase{"InputWithBlanks",
+                                   [](Fx&, TOrvelMain& m) { m.Edit1->setText(" " + m.Edit1->text()); },
+                                   "入力テキスト・ファイルが存在しません", MSG_ERROR, "Edit1"},
+                      RunCheckCase{"NoKindToRead",
+                                   [](Fx&, TOrvelMain& m) {
+                                       m.Ini->VOICE2 = "b";
+                                       distinguish(m, "//");
+                                       m.CheckBox2->click();
+                                       m.CheckBox3->click();
+                                   },
+                                   "読み分ける時は少なくとも１つの対象（本文orコメント）を選んでください",
+                                   MSG_INFO, "CheckBox2"},
+                      RunCheckCase{"NoCommentMarker", [](Fx&, TOrvelMain& m) { distinguish(m, ""); },
+                                   "コメント行の条件を指定してください", MSG_INFO, "Button4"},
+                      RunCheckCase{"NoWavPath", [](Fx&, TOrvelMain& m) { m.Edit5->setText("  "); },
+                                   "WAVファイルを指定してください", MSG_INFO, "Button5"},
+                      RunCheckCase{"NoBodyVoice", [](Fx&, TOrvelMain& m) { m.Ini->VOICE1.clear(); },
+                                   "本文の読み上げに使う声を指定してください", MSG_INFO, "Button3"},
+                      RunCheckCase{"NoCommentVoice", [](Fx&, TOrvelMain& m) { distinguish(m, "//"); },
+                                   "コメントの読み上げに使う声を指定してください", MSG_INFO, "Button4"},
+                      RunCheckCase{"NoLineNumberVoice", [](Fx&, TOrvelMain& m) { m.CheckBox1->click(); },
+                                   "行番号の読み上げに使う声を指定してください", MSG_INFO, "Button12"},
+                      RunCheckCase{"NoEofVoice", [](Fx&, TOrvelMain& m) { m.CheckBox4->click(); },
+                                   "EOF通知に使う声を指定してください", MSG_INFO, "Button13"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, OverwriteAnsweredNoLeavesTheWavFileAndTheWindowIdle)
@@ -503,7 +507,8 @@ INSTANTIATE_TEST_SUITE_P(
         DialogCase{"OpenLexiconText", false, FileVariant::LexiconText, "テキストファイル(*.txt)", "", false},
         DialogCase{"SaveSettings", true, FileVariant::SettingsFile, "設定ファイル(*.ini)", "lst", true},
         DialogCase{"SaveWav", true, FileVariant::WavOutput, "wavファイル(*.wav)", "wav", false},
-        DialogCase{"SaveLexiconText", true, FileVariant::LexiconText, "テキストファイル(*.txt)", "txt", true}),
+        DialogCase{"SaveLexiconText", true, FileVariant::LexiconText, "テキストファイル(*.txt)", "txt",
+                   true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, SettingsSavedUnderANameWithoutExtensionGetLst)
@@ -513,7 +518,8 @@ TEST_F(MainWindowTest, SettingsSavedUnderANameWithoutExtensionGetLst)
         d->selectFile(dir.filePath("mine"));
         QMetaObject::invokeMethod(d, "accept");
     });
-    EXPECT_EQ(ChooseSaveFile(main.get(), FileVariant::SettingsFile, main->Msg.get()), dir.filePath("mine.lst"));
+    EXPECT_EQ(ChooseSaveFile(main.get(), FileVariant::SettingsFile, main->Msg.get()),
+              dir.filePath("mine.lst"));
 }
 
 TEST_F(MainWindowTest, InputTextChosenInTheDialogFillsTheFieldAndOffersItNextTime)

@@ -4,16 +4,16 @@
 #include "app/MainFrm.h"
 #include "app/Startup.h"
 #include "app/StatusPanel.h"
+#include "base/Msg.h"
 #include "dialogs/voice/VoiceFrm.h"
 #include "engine/File.h"
-#include "base/Msg.h"
 #include "engine/Voice.h"
 #include "settings/Ini.h"
 #include "speech/SpTesting.h"
 #include "speech/SpTypes.h"
 #include "speech/SpVoice.h"
-#include "tests/support/Recorder.h"
 #include "tests/support/Events.h"
+#include "tests/support/Recorder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,8 +54,9 @@ std::ostream& operator<<(std::ostream& os, const State& s)
 {
     return os << s.run.toStdString() << (s.runEnabled ? "+" : "-") << s.runTag << " pause "
               << (s.pauseVisible ? "shown " : "hidden ") << s.pause.toStdString() << s.pauseTag << " again "
-              << s.againVisible << s.againEnabled << " [" << s.status.toStdString() << "] menus " << s.menusEnabled
-              << s.audioInfoEnabled << " input " << s.inputEnabled << " voice " << s.voiceButtonEnabled;
+              << s.againVisible << s.againEnabled << " [" << s.status.toStdString() << "] menus "
+              << s.menusEnabled << s.audioInfoEnabled << " input " << s.inputEnabled << " voice "
+              << s.voiceButtonEnabled;
 }
 
 class ReadingWindowTest : public ::testing::Test {
@@ -83,7 +84,8 @@ protected:
         std::ofstream(path("start.ini"), std::ios::binary)
             << "[File]\r\nIN_TEXT=" << path("in.txt") << "\r\nOUT_WAV=" << path("out.wav")
             << "\r\nWAV_OUT=" << (wav ? "ON" : "OFF") << "\r\n"
-            << extra << "[Voice]\r\nVOICE1=eSpeak NG English (America)\r\nVOICE2=eSpeak NG English (America)\r\n";
+            << extra
+            << "[Voice]\r\nVOICE1=eSpeak NG English (America)\r\nVOICE2=eSpeak NG English (America)\r\n";
         StartOptions options;
         options.arguments = {dir.filePath("start.ini")};
         options.programFolder = dir.path();
@@ -179,7 +181,8 @@ TEST_P(StateTable, IdleRunningPausedAndIdleAgain)
         seen.push_back(state());
     });
     main->Button7->click();
-    const State running{"中止", true, 1, true, "一時停止", 0, true, true, speaking, false, true, false, false};
+    const State running{"中止", true,     1,     true, "一時停止", 0,    true,
+                        true,   speaking, false, true, false,      false};
     const State paused{"中止", true, 1, true, "再開", 1, true, false, "Paused", false, true, false, true};
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0], running);
@@ -318,7 +321,8 @@ TEST_F(ReadingWindowTest, EngineFailureIsReportedFromTheEndOfStreamAndByTheReadi
         "このテキストは一行の長さが長すぎるなどの原因により、Voiceエンジン側で処理ができません。\n"
         "使用されたメモリが解放されていない可能性があるため、一旦、Orvelを終了させてください。";
     EXPECT_NE(std::find(texts.begin(), texts.end(), engine), texts.end()) << presenter.dump();
-    EXPECT_NE(std::find(texts.begin(), texts.end(), path("in.txt") + "の2行目でSpeakメソッドにエラーが発生しました"),
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        path("in.txt") + "の2行目でSpeakメソッドにエラーが発生しました"),
               texts.end())
         << presenter.dump();
     EXPECT_EQ(state(), kIdle);
@@ -327,12 +331,13 @@ TEST_F(ReadingWindowTest, EngineFailureIsReportedFromTheEndOfStreamAndByTheReadi
 TEST_F(ReadingWindowTest, VoiceStillSpeakingRefusesTheRun)
 {
     start("one\r\n", false);
-    main->Voice[0]->Speak("a long sentence that keeps the voice busy for a while, and then some more words", 1,
-                          nullptr);
+    main->Voice[0]->Speak("a long sentence that keeps the voice busy for a while, and then some more words",
+                          1, nullptr);
     main->Button7->click();
     ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
-    EXPECT_EQ(presenter.messages()[0].text,
-              "Voiceエンジン側でまだ一つ前の処理が完了していません。\nしばらく待ってから再実行してください。");
+    EXPECT_EQ(
+        presenter.messages()[0].text,
+        "Voiceエンジン側でまだ一つ前の処理が完了していません。\nしばらく待ってから再実行してください。");
     EXPECT_EQ(presenter.messages()[0].kind, MSG_INFO);
     EXPECT_EQ(state(), kIdle);
     main->Voice[0]->Speak(QString(), SVSFPurgeBeforeSpeak, nullptr);

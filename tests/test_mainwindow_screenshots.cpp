@@ -4,9 +4,9 @@
 #include "app/MainFrm.h"
 #include "app/Startup.h"
 #include "app/StatusPanel.h"
-#include "dialogs/voice/VoiceFrm.h"
 #include "base/CodePage.h"
 #include "base/Msg.h"
+#include "dialogs/voice/VoiceFrm.h"
 #include "speech/SpTypes.h"
 
 #include <QApplication>
@@ -25,8 +25,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QString out = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".")).absolutePath();
     QDir().mkpath(out);
-    spSetEventDispatcher(
-        [&app](std::function<void()> call) { QMetaObject::invokeMethod(&app, std::move(call), Qt::QueuedConnection); });
+    spSetEventDispatcher([&app](std::function<void()> call) {
+        QMetaObject::invokeMethod(&app, std::move(call), Qt::QueuedConnection);
+    });
 
     CStderrPresenter presenter;
     bool ok = true;
@@ -80,20 +81,23 @@ int main(int argc, char** argv)
         voiceForm.hide();
     }
     bool shot = false;
-    QObject::connect(main.StatusBar1, &TStatusBar::panelTextChanged, &main, [&](int panel, const QString& value) {
-        if (shot || panel != 3 || value != QStringLiteral("3行目"))
-            return;
-        shot = true;
-        // After this paint: the picture shows the bar drawn for this line.
-        QTimer::singleShot(0, &main, [&] {
-            ok = main.grab().save(out + QStringLiteral("/orvel-reading.png")) && ok;
-            main.Button8Click(); // pause, for the third picture
-            ok = main.grab().save(out + QStringLiteral("/orvel-paused.png")) && ok;
-            main.Button7Click(); // stop
-        });
-    });
+    QObject::connect(main.StatusBar1, &TStatusBar::panelTextChanged, &main,
+                     [&](int panel, const QString& value) {
+                         if (shot || panel != 3 || value != QStringLiteral("3行目"))
+                             return;
+                         shot = true;
+                         // After this paint: the picture shows the bar drawn for this line.
+                         QTimer::singleShot(0, &main, [&] {
+                             ok = main.grab().save(out + QStringLiteral("/orvel-reading.png")) && ok;
+                             main.Button8Click(); // pause, for the third picture
+                             ok = main.grab().save(out + QStringLiteral("/orvel-paused.png")) && ok;
+                             main.Button7Click(); // stop
+                         });
+                     });
     main.Button7Click();
     spSetEventDispatcher(nullptr);
-    std::printf("%s\n", qPrintable(out + QStringLiteral("/orvel-{defaults,idle,reading,paused}.png, voiceform-{1,2,3,4}.png")));
+    std::printf("%s\n",
+                qPrintable(out + QStringLiteral(
+                                     "/orvel-{defaults,idle,reading,paused}.png, voiceform-{1,2,3,4}.png")));
     return ok && shot ? 0 : 1;
 }

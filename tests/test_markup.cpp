@@ -9,7 +9,8 @@
 
 namespace {
 
-SpTokenPtr voiceById(const QString& id) {
+SpTokenPtr voiceById(const QString& id)
+{
     for (const SpTokenPtr& t : VoiceCatalog::voices()) {
         if (t->Id() == id)
             return t;
@@ -18,7 +19,8 @@ SpTokenPtr voiceById(const QString& id) {
 }
 
 // One piece: "~silence 'text' v<volume> r<rate> p<pitch> @<voice> punct", defaults left out.
-std::string describe(const FrontEndResult& r) {
+std::string describe(const FrontEndResult& r)
+{
     std::string out;
     for (const SpeechPiece& p : r.pieces) {
         if (!out.empty())
@@ -50,7 +52,8 @@ struct MarkupCase {
 
 class MarkupToPieces : public ::testing::TestWithParam<MarkupCase> {};
 
-TEST_P(MarkupToPieces, EngineIsAskedFor) {
+TEST_P(MarkupToPieces, EngineIsAskedFor)
+{
     const MarkupCase& c = GetParam();
     TextFrontEnd frontEnd;
     const SpTokenPtr voice = *c.voice ? voiceById(QString::fromUtf8(c.voice)) : nullptr;
@@ -151,7 +154,8 @@ struct PersistCase {
 };
 class PersistedState : public ::testing::TestWithParam<PersistCase> {};
 
-TEST_P(PersistedState, CarriesToTheNextSpeak) {
+TEST_P(PersistedState, CarriesToTheNextSpeak)
+{
     const PersistCase& c = GetParam();
     TextFrontEnd frontEnd;
     MarkupState kept;
@@ -175,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
                     X | SVSFPersistXML, "b", "'b' r4"}),
     [](const ::testing::TestParamInfo<PersistCase>& info) { return std::string(info.param.name); });
 
-TEST(SentenceMap, RefersToTheLineAsWritten) {
+TEST(SentenceMap, RefersToTheLineAsWritten)
+{
     TextFrontEnd frontEnd;
     const QString text = QStringLiteral("<volume level=\"50\">Hello there.</volume> Next one!  ");
     const FrontEndResult r = frontEnd.prepare(text, X, voiceById(QString::fromLatin1(kEnglish)));
@@ -189,7 +194,8 @@ TEST(SentenceMap, RefersToTheLineAsWritten) {
     EXPECT_EQ(r.pieces[1].sentence, 1);
 }
 
-TEST(SentenceMap, JapaneseKanjiMapToTheirCharacters) {
+TEST(SentenceMap, JapaneseKanjiMapToTheirCharacters)
+{
     TextFrontEnd frontEnd;
     const QString text = QStringLiteral("今日は晴れ。明日は雨。");
     const FrontEndResult r = frontEnd.prepare(text, 0, voiceById(QStringLiteral("espeak-ng/ja")));
@@ -198,7 +204,8 @@ TEST(SentenceMap, JapaneseKanjiMapToTheirCharacters) {
     EXPECT_EQ(text.mid(r.sentences[1].position, r.sentences[1].length), QStringLiteral("明日は雨。"));
 }
 
-TEST(SentenceMap, MarkupAloneStillHasALength) {
+TEST(SentenceMap, MarkupAloneStillHasALength)
+{
     TextFrontEnd frontEnd;
     const QString text = QStringLiteral("<silence msec=\"100\"/>");
     EXPECT_EQ(frontEnd.prepare(text, X).sentenceLength, text.size());
@@ -207,7 +214,8 @@ TEST(SentenceMap, MarkupAloneStillHasALength) {
 // Input meant to break a reader: it must end, quickly, with nothing lost.
 class HostileInput : public ::testing::TestWithParam<std::pair<const char*, QString>> {};
 
-TEST_P(HostileInput, ReadsToTheEnd) {
+TEST_P(HostileInput, ReadsToTheEnd)
+{
     const QString& text = GetParam().second;
     TextFrontEnd frontEnd;
     MarkupState kept;
@@ -218,7 +226,8 @@ TEST_P(HostileInput, ReadsToTheEnd) {
     EXPECT_GT(spoken, 0u);
 }
 
-QString repeated(const char* piece, int times) {
+QString repeated(const char* piece, int times)
+{
     QString out;
     const QString p = QString::fromUtf8(piece);
     out.reserve(p.size() * times);
@@ -246,7 +255,8 @@ INSTANTIATE_TEST_SUITE_P(
         std::make_pair("Mixed", repeated("a<b>&amp;<volume level='7'/>&#x1F600;<!x>&", kMegabyte / 40))),
     [](const auto& info) { return std::string(info.param.first); });
 
-TEST(HostileInput, LiteralMegabyteKeepsEveryCharacter) {
+TEST(HostileInput, LiteralMegabyteKeepsEveryCharacter)
+{
     const QString text = repeated("<&", kMegabyte / 2);
     TextFrontEnd frontEnd;
     const FrontEndResult r = frontEnd.prepare(text, X);

@@ -1,8 +1,8 @@
 // The main window's menu bar and its settings file commands.
 #include "app/MainFrm.h"
 #include "app/Startup.h"
-#include "dialogs/voice/VoiceFrm.h"
 #include "base/CodePage.h"
+#include "dialogs/voice/VoiceFrm.h"
 #include "engine/FormatCatalog.h"
 #include "settings/Ini.h"
 #include "speech/SpTypes.h"
@@ -28,7 +28,8 @@
 namespace {
 
 // Runs f on the next modal file dialog once it is shown.
-void onNextFileDialog(std::function<void(QFileDialog*)> f, int triesLeft = 200) {
+void onNextFileDialog(std::function<void(QFileDialog*)> f, int triesLeft = 200)
+{
     QTimer::singleShot(5, [f = std::move(f), triesLeft] {
         if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
             f(dialog);
@@ -37,7 +38,8 @@ void onNextFileDialog(std::function<void(QFileDialog*)> f, int triesLeft = 200) 
     });
 }
 
-QString voiceDescription(SpVoice* voice) {
+QString voiceDescription(SpVoice* voice)
+{
     SpTokenPtr token;
     voice->get_Voice(&token);
     QString text;
@@ -47,7 +49,8 @@ QString voiceDescription(SpVoice* voice) {
 
 class MenuTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(dir.isValid());
         Startup::setFailureMark(0);
         QDir::setCurrent(dir.path());
@@ -56,7 +59,8 @@ protected:
 
     std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
 
-    void start(const std::string& settings) {
+    void start(const std::string& settings)
+    {
         std::ofstream(path("start.ini"), std::ios::binary) << settings;
         StartOptions options;
         options.arguments = {dir.filePath("start.ini")};
@@ -75,7 +79,8 @@ protected:
 
 } // namespace
 
-TEST_F(MenuTest, EveryItemHasItsCaptionAndTheLockSparesTwo) {
+TEST_F(MenuTest, EveryItemHasItsCaptionAndTheLockSparesTwo)
+{
     start("");
     struct Item {
         QAction* action;
@@ -113,14 +118,16 @@ TEST_F(MenuTest, EveryItemHasItsCaptionAndTheLockSparesTwo) {
     }
 }
 
-TEST_F(MenuTest, EndItemClosesTheWindow) {
+TEST_F(MenuTest, EndItemClosesTheWindow)
+{
     start("");
     ASSERT_TRUE(main->isVisible());
     main->Exit1->trigger();
     EXPECT_FALSE(main->isVisible());
 }
 
-TEST_F(MenuTest, SaveThenLoadThroughTheMenu) {
+TEST_F(MenuTest, SaveThenLoadThroughTheMenu)
+{
     start("[File]\r\nWAV_OUT=OFF\r\nOUT_WAV=" + path("a.wav") +
           "\r\n[Voice]\r\nVOICE1=eSpeak NG Japanese\r\nVOLUME1=35\r\nAUDIO_FORMAT1=16kHz 16 Bit Mono\r\n");
     // A name without extension gets "lst".
@@ -167,7 +174,8 @@ TEST_F(MenuTest, SaveThenLoadThroughTheMenu) {
     EXPECT_FALSE(QApplication::overrideCursor());
 }
 
-TEST_F(MenuTest, CancellingTheDialogsChangesNothing) {
+TEST_F(MenuTest, CancellingTheDialogsChangesNothing)
+{
     start("[Voice]\r\nVOICE1=eSpeak NG Japanese\r\n");
     const std::string before = main->Ini->VOICE1;
     for (QAction* item : {main->S1, main->L1}) {

@@ -98,15 +98,17 @@ TEST(PlatformError, TextNamesCallDescriptionSourceAndLine)
     } catch (const SpError& e) {
         EXPECT_EQ(e.code(), HRESULT(0x80045012u));
         EXPECT_EQ(e.source(), "test_msg.cpp");
-        const std::string expected = "'HRESULT(0x80045012u)': The speech engine failed on its input. @ test_msg.cpp/" +
-                                     std::to_string(line);
+        const std::string expected =
+            "'HRESULT(0x80045012u)': The speech engine failed on its input. @ test_msg.cpp/" +
+            std::to_string(line);
         EXPECT_EQ(e.text(), expected);
     }
 }
 
 TEST(PlatformError, UnknownCodeUsesHexAndDecimalForm)
 {
-    const SpError e = SpError::fromCall("voice->Speak(text)", HRESULT(0x80049999u), "/src/speech/SpVoice.cpp", 42);
+    const SpError e =
+        SpError::fromCall("voice->Speak(text)", HRESULT(0x80049999u), "/src/speech/SpVoice.cpp", 42);
     EXPECT_EQ(e.text(), "(voice->Speak(text)) Error: 80049999 (-2147182183) @ SpVoice.cpp/42");
     EXPECT_EQ(SP_CHECK(S_FALSE), S_FALSE); // success codes pass through
 }

@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <gtest/gtest.h>
 #include "tests/support/SoundMonitor.h"
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -26,13 +26,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string testSink() {
+std::string testSink()
+{
     const char* sink = std::getenv("ORVEL_PULSE_SINK");
     return sink ? sink : "";
 }
 
 // A tone in the layout of a format type (same-rate conversion only changes width and channels).
-std::string toneBytes(int type, double seconds, double hz = 440.0) {
+std::string toneBytes(int type, double seconds, double hz = 440.0)
+{
     const int rate = SpAudioFormat::samplesPerSec(type);
     std::vector<std::int16_t> samples(size_t(rate * seconds));
     for (size_t i = 0; i < samples.size(); ++i)
@@ -44,12 +46,14 @@ std::string toneBytes(int type, double seconds, double hz = 440.0) {
 
 class PulseTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_sink = testSink();
         if (m_sink.empty())
             GTEST_SKIP() << "ORVEL_PULSE_SINK is not set: run through scripts/test.sh";
     }
-    std::unique_ptr<PulseOutput> open(int type) {
+    std::unique_ptr<PulseOutput> open(int type)
+    {
         std::unique_ptr<PulseOutput> out;
         EXPECT_EQ(PulseOutput::open(m_sink, type, &out), S_OK);
         return out;
@@ -57,7 +61,8 @@ protected:
     std::string m_sink;
 };
 
-TEST_F(PulseTest, sinksAreListedWithTheDefault) {
+TEST_F(PulseTest, sinksAreListedWithTheDefault)
+{
     std::vector<SpTokenPtr> outputs;
     ASSERT_EQ(AudioOutputs::list(&outputs), S_OK);
     SpTokenPtr ours;
@@ -96,7 +101,8 @@ TEST_F(PulseTest, sinksAreListedWithTheDefault) {
 
 class PlaybackTest : public PulseTest, public testing::WithParamInterface<int> {};
 
-TEST_P(PlaybackTest, toneIsHeardAtItsPitchAndLength) {
+TEST_P(PlaybackTest, toneIsHeardAtItsPitchAndLength)
+{
     const int type = GetParam();
     Monitor monitor(m_sink);
     ASSERT_TRUE(monitor.ok());
@@ -119,7 +125,8 @@ TEST_P(PlaybackTest, toneIsHeardAtItsPitchAndLength) {
 // Both widths, both channel counts, low and high rates.
 INSTANTIATE_TEST_SUITE_P(Formats, PlaybackTest, testing::Values(4, 9, 23, 30, 39));
 
-TEST_F(PulseTest, pauseHoldsTheSoundAndResumeLosesNothing) {
+TEST_F(PulseTest, pauseHoldsTheSoundAndResumeLosesNothing)
+{
     constexpr int type = 22;
     Monitor monitor(m_sink);
     ASSERT_TRUE(monitor.ok());
@@ -153,7 +160,8 @@ TEST_F(PulseTest, pauseHoldsTheSoundAndResumeLosesNothing) {
     EXPECT_NEAR(monitor.loudWindowsAndCrossings(start).first, 75, 4) << "all 1.5 s are heard, none twice";
 }
 
-TEST_F(PulseTest, abortWakesABlockedWriteAndResetAllowsMore) {
+TEST_F(PulseTest, abortWakesABlockedWriteAndResetAllowsMore)
+{
     constexpr int type = 6;
     Monitor monitor(m_sink);
     ASSERT_TRUE(monitor.ok());
@@ -184,7 +192,8 @@ TEST_F(PulseTest, abortWakesABlockedWriteAndResetAllowsMore) {
     EXPECT_TRUE(monitor.waitLoud(again).has_value());
 }
 
-TEST_F(PulseTest, abortReleasesADrainHeldByPause) {
+TEST_F(PulseTest, abortReleasesADrainHeldByPause)
+{
     auto out = open(22);
     ASSERT_NE(out, nullptr);
     const std::string tone = toneBytes(22, 0.05);
@@ -198,7 +207,8 @@ TEST_F(PulseTest, abortReleasesADrainHeldByPause) {
     EXPECT_EQ(drainResult, S_FALSE);
 }
 
-TEST(PulseNoServer, noServerMeansNoOutputs) {
+TEST(PulseNoServer, noServerMeansNoOutputs)
+{
     QTemporaryDir dir;
     ScopedEnv server("PULSE_SERVER", "unix:" + dir.filePath(QStringLiteral("none")).toStdString());
     std::vector<SpTokenPtr> outputs{nullptr};
@@ -213,7 +223,8 @@ TEST(PulseNoServer, noServerMeansNoOutputs) {
 // A private server that the test can kill.
 class DyingServerTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(m_dir.isValid());
         const QString socket = m_dir.filePath(QStringLiteral("native"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -239,13 +250,15 @@ protected:
         }
         ASSERT_NE(m_out, nullptr) << "the private server did not come up";
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (m_server.state() != QProcess::NotRunning) {
             m_server.kill();
             m_server.waitForFinished();
         }
     }
-    void killServer() {
+    void killServer()
+    {
         m_server.kill();
         m_server.waitForFinished();
     }
@@ -255,7 +268,8 @@ protected:
     std::unique_ptr<PulseOutput> m_out;
 };
 
-TEST_F(DyingServerTest, blockedWriteFailsWhenTheServerDies) {
+TEST_F(DyingServerTest, blockedWriteFailsWhenTheServerDies)
+{
     const std::string tone = toneBytes(8, 30.0);
     HRESULT writeResult = S_OK;
     std::thread player([&] { writeResult = m_out->write(tone.data(), tone.size()); });
@@ -270,7 +284,8 @@ TEST_F(DyingServerTest, blockedWriteFailsWhenTheServerDies) {
     m_out->abort();
 }
 
-TEST_F(DyingServerTest, pendingDrainFailsWhenTheServerDies) {
+TEST_F(DyingServerTest, pendingDrainFailsWhenTheServerDies)
+{
     const std::string tone = toneBytes(8, 0.05);
     ASSERT_EQ(m_out->write(tone.data(), tone.size()), S_OK);
     m_out->pause(); // the drain cannot finish while corked

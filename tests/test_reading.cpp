@@ -6,8 +6,8 @@
 #include "speech/SpFileStream.h"
 #include "speech/SpTesting.h"
 #include "speech/SpVoice.h"
-#include "tests/support/Recorder.h"
 #include "tests/support/Events.h"
+#include "tests/support/Recorder.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -252,9 +252,9 @@ TEST_P(LineLimit, LongLinesStopTheReadingNamingTheLine)
     EXPECT_EQ(result, c.accepted) << presenter.dump();
     if (!c.accepted) {
         ASSERT_EQ(presenter.messages().size(), 1u);
-        EXPECT_EQ(presenter.messages()[0].text,
-                  ini.IN_TEXT + "の" + std::to_string(c.failingLine) + "行目で" + std::to_string(c.maxInSize) +
-                      "Kバイトを超える行が見つかったため処理を中止します");
+        EXPECT_EQ(presenter.messages()[0].text, ini.IN_TEXT + "の" + std::to_string(c.failingLine) +
+                                                    "行目で" + std::to_string(c.maxInSize) +
+                                                    "Kバイトを超える行が見つかったため処理を中止します");
     }
 }
 
@@ -309,7 +309,8 @@ TEST_F(ReadingTest, WavHeldByAnotherProgramGetsTheLockPrefixAndStaysWhole)
     EXPECT_FALSE(engine->Run());
     ::close(other);
     ASSERT_EQ(presenter.messages().size(), 1u);
-    EXPECT_EQ(presenter.messages()[0].text, "［排他制御］他のプログラムが使用中のため\nWavファイルが開けません");
+    EXPECT_EQ(presenter.messages()[0].text,
+              "［排他制御］他のプログラムが使用中のため\nWavファイルが開けません");
     std::ifstream in(ini.OUT_WAV, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
 }
@@ -356,20 +357,25 @@ TEST_P(Announcement, BuildsItsMarkupAndSpeaksIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Announcement,
-    ::testing::Values(
-        MarkupCase{"Defaults", [](CIni&) {}, false,
-                   "<pitch absmiddle=\"0\"><context ID = \"number_cardinal\">12</context>行目<silence msec=\"50\"/></pitch>"},
-        MarkupCase{"PrefixPitchAndNoSilence",
-                   [](CIni& i) {
-                       i.LINENO_PRE = CodePage::fromUtf8("第");
-                       i.LINENO_PITCH = -3;
-                       i.LINENO_SLNCE = 0;
-                   },
-                   false,
-                   "<pitch absmiddle=\"-3\">第<context ID = \"number_cardinal\">12</context>行目<silence msec=\"0\"/></pitch>"},
-        MarkupCase{"EmptyEof", [](CIni&) {}, true, "<pitch absmiddle=\"0\"></pitch>"},
-        MarkupCase{"EofWithMarkup", [](CIni& i) { i.EOF_MESSAGE = "end<silence msec=\"500\"/>"; i.EOF_PITCH = 4; },
-                   true, "<pitch absmiddle=\"4\">end<silence msec=\"500\"/></pitch>"}),
+    ::testing::Values(MarkupCase{"Defaults", [](CIni&) {}, false,
+                                 "<pitch absmiddle=\"0\"><context ID = "
+                                 "\"number_cardinal\">12</context>行目<silence msec=\"50\"/></pitch>"},
+                      MarkupCase{"PrefixPitchAndNoSilence",
+                                 [](CIni& i) {
+                                     i.LINENO_PRE = CodePage::fromUtf8("第");
+                                     i.LINENO_PITCH = -3;
+                                     i.LINENO_SLNCE = 0;
+                                 },
+                                 false,
+                                 "<pitch absmiddle=\"-3\">第<context ID = "
+                                 "\"number_cardinal\">12</context>行目<silence msec=\"0\"/></pitch>"},
+                      MarkupCase{"EmptyEof", [](CIni&) {}, true, "<pitch absmiddle=\"0\"></pitch>"},
+                      MarkupCase{"EofWithMarkup",
+                                 [](CIni& i) {
+                                     i.EOF_MESSAGE = "end<silence msec=\"500\"/>";
+                                     i.EOF_PITCH = 4;
+                                 },
+                                 true, "<pitch absmiddle=\"4\">end<silence msec=\"500\"/></pitch>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

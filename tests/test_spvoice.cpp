@@ -1,11 +1,11 @@
 // Voice objects on the real engines: formats, file streams, the sound
 // server's null sink heard through its monitor, pause, purge and events.
-#include "speech/AudioOutputs.h"
 #include "base/SpError.h"
+#include "speech/AudioOutputs.h"
 #include "speech/SpFileStream.h"
 #include "speech/SpVoice.h"
-#include "tests/support/SoundMonitor.h"
 #include "tests/support/Events.h"
+#include "tests/support/SoundMonitor.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -179,8 +179,10 @@ TEST_F(SpVoiceTest, SpeakingIntoAClosedStreamRaisesThePlatformError)
         FAIL() << "no error";
     } catch (const SpError& e) {
         EXPECT_EQ(e.code(), SPERR_STREAM_CLOSED);
-        EXPECT_NE(e.text().find("'voice->Speak(\"x\", SVSFlagsAsync, nullptr)': The stream is closed. @ test_spvoice.cpp/"),
-                  std::string::npos)
+        EXPECT_NE(
+            e.text().find(
+                "'voice->Speak(\"x\", SVSFlagsAsync, nullptr)': The stream is closed. @ test_spvoice.cpp/"),
+            std::string::npos)
             << e.text();
     }
 }
@@ -203,8 +205,10 @@ TEST_F(SpVoiceTest, EventsArriveInOrderOnTheDispatcherOnePairPerSpeak)
     EXPECT_TRUE(seen.empty()) << "events run only while the program processes its messages";
     for (int i = 0; i < 50 && seen.size() < 4; ++i)
         QCoreApplication::processEvents();
-    const std::vector<std::pair<int, unsigned>> expected = {
-        {SVEStartInputStream, first}, {SVEEndInputStream, first}, {SVEStartInputStream, second}, {SVEEndInputStream, second}};
+    const std::vector<std::pair<int, unsigned>> expected = {{SVEStartInputStream, first},
+                                                            {SVEEndInputStream, first},
+                                                            {SVEStartInputStream, second},
+                                                            {SVEEndInputStream, second}};
     EXPECT_EQ(seen, expected);
     SpVoiceStatus status;
     voice->get_Status(&status);
@@ -249,7 +253,8 @@ TEST_F(SoundServerTest, SpeechIsHeardOnTheSinkAndWaitEndsWithIt)
     ASSERT_TRUE(waitDone(voice.get()));
     const size_t end = monitor.count();
     ASSERT_TRUE(monitor.waitFor(end + kWindow * 10));
-    EXPECT_LT(monitor.rms(end + kWindow * 5, end + kWindow * 10), kQuiet) << "sound went on after the wait ended";
+    EXPECT_LT(monitor.rms(end + kWindow * 5, end + kWindow * 10), kQuiet)
+        << "sound went on after the wait ended";
 }
 
 TEST_F(SoundServerTest, PauseHoldsTheSoundAndResumeContinues)

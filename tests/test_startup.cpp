@@ -1,7 +1,7 @@
 #include "app/MainFrm.h"
 #include "app/Startup.h"
-#include "dialogs/voice/VoiceFrm.h"
 #include "base/CodePage.h"
+#include "dialogs/voice/VoiceFrm.h"
 #include "settings/Ini.h"
 #include "speech/SpTesting.h"
 #include "speech/SpVoice.h"
@@ -20,7 +20,8 @@
 
 namespace {
 
-const char* kExtensionMessage = "[Orvel] 引数でiniファイルを指定する場合、その拡張子は\".ini\"でなければいけません";
+const char* kExtensionMessage =
+    "[Orvel] 引数でiniファイルを指定する場合、その拡張子は\".ini\"でなければいけません";
 const char* kSwitchMessage = "[Orvel] 有効なパラメータ・オプションは /f のみです";
 
 std::string readFile(const QString& path)
@@ -69,7 +70,7 @@ protected:
 struct CommandLineCase {
     const char* name;
     QStringList args;
-    const char* message; // nullptr: accepted
+    const char* message;  // nullptr: accepted
     const char* startIni; // relative to the test folder; "" = the default file
     bool batch;
 };
@@ -100,18 +101,19 @@ TEST_P(CommandLine, ChoosesTheSettingsFileOrRefuses)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLine,
-    ::testing::Values(CommandLineCase{"None", {}, nullptr, "", false},
-                      CommandLineCase{"IniLower", {"x.ini"}, nullptr, "x.ini", false},
-                      CommandLineCase{"IniMixedCase", {"X.Ini"}, nullptr, "X.Ini", false},
-                      CommandLineCase{"IniRelativeExpanded", {"sub/../y.INI"}, nullptr, "y.INI", false},
-                      CommandLineCase{"NotIni", {"x.txt"}, kExtensionMessage, "", false},
-                      CommandLineCase{"SwitchAlone", {"/f"}, kExtensionMessage, "", false},
-                      CommandLineCase{"BatchDefaultIni", {"/f", "a.txt"}, nullptr, "", true},
-                      CommandLineCase{"BatchUpperWithIni", {"/F", "a.txt", "b.ini"}, nullptr, "b.ini", true},
-                      CommandLineCase{"BatchExtraArgsIgnored", {"/f", "a.txt", "b.ini", "zz"}, nullptr, "b.ini", true},
-                      CommandLineCase{"BatchSettingsNotIni", {"/f", "a.txt", "b.txt"}, kExtensionMessage, "", false},
-                      CommandLineCase{"DashSwitch", {"-f", "a.txt"}, kSwitchMessage, "", false},
-                      CommandLineCase{"OtherSwitch", {"/g", "a.txt", "b.ini"}, kSwitchMessage, "", false}),
+    ::testing::Values(
+        CommandLineCase{"None", {}, nullptr, "", false},
+        CommandLineCase{"IniLower", {"x.ini"}, nullptr, "x.ini", false},
+        CommandLineCase{"IniMixedCase", {"X.Ini"}, nullptr, "X.Ini", false},
+        CommandLineCase{"IniRelativeExpanded", {"sub/../y.INI"}, nullptr, "y.INI", false},
+        CommandLineCase{"NotIni", {"x.txt"}, kExtensionMessage, "", false},
+        CommandLineCase{"SwitchAlone", {"/f"}, kExtensionMessage, "", false},
+        CommandLineCase{"BatchDefaultIni", {"/f", "a.txt"}, nullptr, "", true},
+        CommandLineCase{"BatchUpperWithIni", {"/F", "a.txt", "b.ini"}, nullptr, "b.ini", true},
+        CommandLineCase{"BatchExtraArgsIgnored", {"/f", "a.txt", "b.ini", "zz"}, nullptr, "b.ini", true},
+        CommandLineCase{"BatchSettingsNotIni", {"/f", "a.txt", "b.txt"}, kExtensionMessage, "", false},
+        CommandLineCase{"DashSwitch", {"-f", "a.txt"}, kSwitchMessage, "", false},
+        CommandLineCase{"OtherSwitch", {"/g", "a.txt", "b.ini"}, kSwitchMessage, "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, MissingDefaultFileUsesDefaultsAndIsWrittenAtExit)
@@ -212,13 +214,14 @@ TEST_P(SpeechCreation, FailureForgetsEveryObjectAndEndsStartup)
     EXPECT_FALSE(QFile::exists(defaultIni));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Objects, SpeechCreation,
-    ::testing::Values(
-        CreationCase{"FirstVoice", SpTesting::VoiceObject, 0, "SAPI 5.1: Voiceオブジェクトが作成できません"},
-        CreationCase{"SpareVoice", SpTesting::VoiceObject, 4, "SAPI 5.1: Voiceオブジェクトが作成できません"},
-        CreationCase{"FileStream", SpTesting::FileStreamObject, 0, "SAPI 5.1: FileStreamオブジェクトが作成できません"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Objects, SpeechCreation,
+                         ::testing::Values(CreationCase{"FirstVoice", SpTesting::VoiceObject, 0,
+                                                        "SAPI 5.1: Voiceオブジェクトが作成できません"},
+                                           CreationCase{"SpareVoice", SpTesting::VoiceObject, 4,
+                                                        "SAPI 5.1: Voiceオブジェクトが作成できません"},
+                                           CreationCase{"FileStream", SpTesting::FileStreamObject, 0,
+                                                        "SAPI 5.1: FileStreamオブジェクトが作成できません"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, CategoryVoicesGetTheirSettingsAndTheSpareOnlyTheFormatRule)
 {
@@ -244,7 +247,8 @@ TEST_F(StartupTest, DefaultSettingsFileMovesToTheConfigFolderWhenTheProgramFolde
     EXPECT_EQ(TOrvelMain::defaultIniPathFor(dir.path()), dir.filePath("Orvel.ini").toStdString());
     EXPECT_EQ(TOrvelMain::defaultIniPathFor(dir.path() + "/"), dir.filePath("Orvel.ini").toStdString());
     qputenv("XDG_CONFIG_HOME", dir.filePath("cfg").toUtf8());
-    EXPECT_EQ(TOrvelMain::defaultIniPathFor(dir.filePath("not-there")), dir.filePath("cfg/orvel/Orvel.ini").toStdString());
+    EXPECT_EQ(TOrvelMain::defaultIniPathFor(dir.filePath("not-there")),
+              dir.filePath("cfg/orvel/Orvel.ini").toStdString());
     qunsetenv("XDG_CONFIG_HOME");
 }
 

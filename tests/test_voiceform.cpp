@@ -3,17 +3,17 @@
 #include "app/Controls.h"
 #include "app/MainFrm.h"
 #include "app/Startup.h"
-#include "dialogs/voice/VoiceFrm.h"
 #include "base/CodePage.h"
-#include "engine/FormatCatalog.h"
 #include "base/Msg.h"
+#include "dialogs/voice/VoiceFrm.h"
+#include "engine/FormatCatalog.h"
 #include "settings/Ini.h"
 #include "speech/SpFileStream.h"
 #include "speech/SpTesting.h"
 #include "speech/SpTypes.h"
 #include "speech/SpVoice.h"
-#include "tests/support/Recorder.h"
 #include "tests/support/Events.h"
+#include "tests/support/Recorder.h"
 #include "tests/support/SecondSink.h"
 
 #include <QApplication>
@@ -55,7 +55,8 @@ const char* const kFemale = "eSpeak NG English (America, Female)";
 const char* const kKal8 = "Flite kal (US English, Male, 8 kHz)";
 
 // The settings file's key=value lines, for comparing what OK wrote.
-std::map<std::string, std::string> iniKeys(CIni* ini, const std::string& path) {
+std::map<std::string, std::string> iniKeys(CIni* ini, const std::string& path)
+{
     ini->WriteIni(path);
     std::ifstream in(path, std::ios::binary);
     std::map<std::string, std::string> keys;
@@ -71,7 +72,8 @@ std::map<std::string, std::string> iniKeys(CIni* ini, const std::string& path) {
 }
 
 std::set<std::string> changedKeys(const std::map<std::string, std::string>& a,
-                                  const std::map<std::string, std::string>& b) {
+                                  const std::map<std::string, std::string>& b)
+{
     std::set<std::string> changed;
     for (const auto& [key, value] : b) {
         auto it = a.find(key);
@@ -84,7 +86,8 @@ std::set<std::string> changedKeys(const std::map<std::string, std::string>& a,
     return changed;
 }
 
-QString voiceDescription(SpVoice* voice) {
+QString voiceDescription(SpVoice* voice)
+{
     SpTokenPtr token;
     voice->get_Voice(&token);
     QString text;
@@ -92,14 +95,16 @@ QString voiceDescription(SpVoice* voice) {
     return text;
 }
 
-QString outputId(SpVoice* voice) {
+QString outputId(SpVoice* voice)
+{
     SpTokenPtr token;
     voice->get_AudioOutput(&token);
     return token ? token->Id() : QString();
 }
 
 // The format position a fresh voice object proposes for a voice.
-int proposedPosition(const QString& description) {
+int proposedPosition(const QString& description)
+{
     std::unique_ptr<SpVoice> probe;
     SpVoice::create(&probe);
     SpObjectTokens tokens;
@@ -117,16 +122,17 @@ int proposedPosition(const QString& description) {
     return -1;
 }
 
-
 class VoiceFormTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(dir.isValid());
         Startup::setFailureMark(0);
         QDir::setCurrent(dir.path());
         installQueuedEventDispatcher();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (form)
             form->hide();
         main.reset();
@@ -135,7 +141,8 @@ protected:
 
     std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
 
-    void start(const std::string& settings = "") {
+    void start(const std::string& settings = "")
+    {
         StartOptions options;
         if (!settings.empty()) {
             std::ofstream(path("start.ini"), std::ios::binary) << settings;
@@ -149,12 +156,14 @@ protected:
     }
 
     // Shows the dialog for a category without a modal loop.
-    void show(int category) {
+    void show(int category)
+    {
         form->Category = category;
         form->show();
     }
 
-    void selectVoice(const char* description) {
+    void selectVoice(const char* description)
+    {
         const int i = form->ComboBox1->findText(QString::fromUtf8(description));
         ASSERT_GE(i, 0) << description;
         form->ComboBox1->setCurrentIndex(i);
@@ -171,7 +180,8 @@ protected:
 
 // --- Format catalogue ----------------------------------------------------
 
-TEST(FormatCatalogTest, ThirtySixEntriesInOrderWithTheirTypes) {
+TEST(FormatCatalogTest, ThirtySixEntriesInOrderWithTheirTypes)
+{
     const auto& entries = FormatCatalog::entries();
     ASSERT_EQ(entries.size(), 36u);
     for (int k = 0; k < 36; ++k) {
@@ -189,7 +199,8 @@ struct LookupCase {
 
 class FormatLookup : public ::testing::TestWithParam<LookupCase> {};
 
-TEST_P(FormatLookup, WholeTextWithoutRegardToCase) {
+TEST_P(FormatLookup, WholeTextWithoutRegardToCase)
+{
     EXPECT_EQ(FormatCatalog::typeOfLabel(GetParam().label), GetParam().type);
 }
 
@@ -199,7 +210,8 @@ INSTANTIATE_TEST_SUITE_P(Labels, FormatLookup,
                                            LookupCase{"22kHz 16 Bit", 0}, LookupCase{"22kHz 16 Bit Mono ", 0},
                                            LookupCase{"", 0}, LookupCase{"96kHz 24 Bit Mono", 0}));
 
-TEST(FormatCatalogTest, TypesOutsideThePcmRangeGiveTheFirstEntry) {
+TEST(FormatCatalogTest, TypesOutsideThePcmRangeGiveTheFirstEntry)
+{
     for (int type : {-1, 0, 1, 3, 40, 41, 65})
         EXPECT_EQ(FormatCatalog::positionOfType(type), 0) << type;
 }
@@ -211,7 +223,8 @@ struct LanguageCase {
 
 class LanguageFlag : public ::testing::TestWithParam<LanguageCase> {};
 
-TEST_P(LanguageFlag, TakesTheLanguageUpToItsFirstSemicolon) {
+TEST_P(LanguageFlag, TakesTheLanguageUpToItsFirstSemicolon)
+{
     EXPECT_EQ(voiceLanguageOf(GetParam().attribute), GetParam().kind);
 }
 
@@ -227,7 +240,8 @@ INSTANTIATE_TEST_SUITE_P(Attributes, LanguageFlag,
 
 // --- Creation -------------------------------------------------------------
 
-TEST_F(VoiceFormTest, CreationFillsTheListsSetsTheFlagsAndConfiguresTheVoices) {
+TEST_F(VoiceFormTest, CreationFillsTheListsSetsTheFlagsAndConfiguresTheVoices)
+{
     start("[Voice]\r\nVOICE1=eSpeak NG Japanese\r\nVOLUME1=30\r\nRATE2=-4\r\nAUDIO_FORMAT3=8kHz 16 Bit "
           "Mono\r\n");
     SpObjectTokens voices, outputs;
@@ -273,7 +287,8 @@ struct PageCase {
 
 class VoiceFormPages : public VoiceFormTest, public ::testing::WithParamInterface<PageCase> {};
 
-TEST_P(VoiceFormPages, CaptionPageAndSizePerCategory) {
+TEST_P(VoiceFormPages, CaptionPageAndSizePerCategory)
+{
     start();
     const PageCase& c = GetParam();
     show(c.category);
@@ -309,7 +324,8 @@ INSTANTIATE_TEST_SUITE_P(Categories, VoiceFormPages,
                                            PageCase{7, "Orvel- 本文の声の指定", ""}),
                          [](const auto& info) { return "Category" + std::to_string(info.param.category); });
 
-TEST_F(VoiceFormTest, NeverConfiguredCategoryShowsFirstVoiceFirstOutputAndItsFormat) {
+TEST_F(VoiceFormTest, NeverConfiguredCategoryShowsFirstVoiceFirstOutputAndItsFormat)
+{
     start();
     show(2);
     EXPECT_EQ(form->ComboBox1->currentIndex(), 0);
@@ -320,7 +336,8 @@ TEST_F(VoiceFormTest, NeverConfiguredCategoryShowsFirstVoiceFirstOutputAndItsFor
     EXPECT_EQ(form->Panel2->text(), QString("0"));
 }
 
-TEST_F(VoiceFormTest, StoredTextsAreFoundWithoutRegardToCaseAndUnknownOnesShowTheFirstEntry) {
+TEST_F(VoiceFormTest, StoredTextsAreFoundWithoutRegardToCaseAndUnknownOnesShowTheFirstEntry)
+{
     start(
         "[Voice]\r\nVOICE1=ESPEAK NG JAPANESE\r\nAUDIO_FORMAT1=16khz 16 bit mono\r\nVOLUME1=40\r\nRATE1=3\r\n"
         "VOICE2=No Such Voice\r\nAUDIO_OUT2=No Such Device\r\nAUDIO_FORMAT2=96kHz 24 Bit\r\n");
@@ -340,7 +357,8 @@ TEST_F(VoiceFormTest, StoredTextsAreFoundWithoutRegardToCaseAndUnknownOnesShowTh
     EXPECT_EQ(main->Ini->AUDIO_FORMAT2, "8kHz 8 Bit Mono");
 }
 
-TEST_F(VoiceFormTest, ChoosingAVoiceProposesItsFormat) {
+TEST_F(VoiceFormTest, ChoosingAVoiceProposesItsFormat)
+{
     start();
     show(1);
     selectVoice(kKal8);
@@ -358,7 +376,8 @@ struct OkCase {
 
 class VoiceFormOk : public VoiceFormTest, public ::testing::WithParamInterface<OkCase> {};
 
-TEST_P(VoiceFormOk, StoresExactlyTheCategoryFields) {
+TEST_P(VoiceFormOk, StoresExactlyTheCategoryFields)
+{
     start("[File]\r\nIN_CMNT=//\r\n[Voice]\r\nXML1=OFF\r\nXML2=OFF\r\n");
     const OkCase& c = GetParam();
     const auto before = iniKeys(main->Ini.get(), path("before.ini"));
@@ -419,7 +438,8 @@ INSTANTIATE_TEST_SUITE_P(Categories, VoiceFormOk,
                                                    "RATE4", "EOF_MESSAGE", "EOF_PITCH"}}),
                          [](const auto& info) { return "Category" + std::to_string(info.param.category); });
 
-TEST_F(VoiceFormTest, CancelStoresNothing) {
+TEST_F(VoiceFormTest, CancelStoresNothing)
+{
     start();
     for (int category = 1; category <= 4; ++category) {
         const auto before = iniKeys(main->Ini.get(), path("before.ini"));
@@ -445,7 +465,8 @@ struct XmlCase {
 
 class VoiceFormXml : public VoiceFormTest, public ::testing::WithParamInterface<XmlCase> {};
 
-TEST_P(VoiceFormXml, PersistCountsOnlyWithXml) {
+TEST_P(VoiceFormXml, PersistCountsOnlyWithXml)
+{
     start();
     const XmlCase& c = GetParam();
     show(1);
@@ -465,7 +486,8 @@ INSTANTIATE_TEST_SUITE_P(Choices, VoiceFormXml,
                                            XmlCase{false, true, true, 0, 0, 1},
                                            XmlCase{false, false, false, 0, 0, 0}));
 
-TEST_F(VoiceFormTest, XmlRadiosSwitchPersistAndKeepItsState) {
+TEST_F(VoiceFormTest, XmlRadiosSwitchPersistAndKeepItsState)
+{
     start("[Voice]\r\nXML2=ON\r\nPRESIST_XML2=ON\r\nPUNC_CHAR2=ON\r\n");
     show(2);
     EXPECT_TRUE(form->RadioButton2->isChecked());
@@ -492,7 +514,8 @@ struct MarkerCase {
 
 class CommentMarker : public VoiceFormTest, public ::testing::WithParamInterface<MarkerCase> {};
 
-TEST_P(CommentMarker, TrimmedAndCutToThreeBytes) {
+TEST_P(CommentMarker, TrimmedAndCutToThreeBytes)
+{
     start("[File]\r\nIN_CMNT=//\r\n");
     const MarkerCase& c = GetParam();
     show(2);
@@ -528,7 +551,8 @@ struct SilenceCase {
 
 class SilenceField : public VoiceFormTest, public ::testing::WithParamInterface<SilenceCase> {};
 
-TEST_P(SilenceField, WholeNumbersWithLeadingBlanksOnly) {
+TEST_P(SilenceField, WholeNumbersWithLeadingBlanksOnly)
+{
     start("[File]\r\nLINENO_SLNCE=120\r\n");
     const SilenceCase& c = GetParam();
     show(3);
@@ -564,7 +588,8 @@ struct RunStateCase {
 
 class VoiceFormRunState : public VoiceFormTest, public ::testing::WithParamInterface<RunStateCase> {};
 
-TEST_P(VoiceFormRunState, DisablesWhatAReadingUses) {
+TEST_P(VoiceFormRunState, DisablesWhatAReadingUses)
+{
     const RunStateCase& c = GetParam();
     start(std::string("[File]\r\nWAV_OUT=") + (c.wav ? "ON" : "OFF") +
           "\r\n[Voice]\r\nAUDIO_FORMAT3=24kHz 8 Bit Mono\r\n");
@@ -590,7 +615,8 @@ INSTANTIATE_TEST_SUITE_P(States, VoiceFormRunState,
                                            RunStateCase{true, false, false, true},
                                            RunStateCase{true, true, false, false}));
 
-TEST_F(VoiceFormTest, ResetChangesOnlyTheFiveControls) {
+TEST_F(VoiceFormTest, ResetChangesOnlyTheFiveControls)
+{
     start("[Voice]\r\nVOICE1=Flite kal (US English, Male, 8 kHz)\r\nAUDIO_FORMAT1=48kHz 8 Bit Mono\r\n"
           "VOLUME1=10\r\nRATE1=9\r\nXML1=ON\r\nPRESIST_XML1=ON\r\nPUNC_CHAR1=ON\r\n");
     main->SpareVoice->put_Volume(77);
@@ -616,7 +642,8 @@ TEST_F(VoiceFormTest, ResetChangesOnlyTheFiveControls) {
     EXPECT_EQ(main->Ini->VOLUME1, 10);
 }
 
-TEST_F(VoiceFormTest, ResetKeepsThePageFields) {
+TEST_F(VoiceFormTest, ResetKeepsThePageFields)
+{
     start("[File]\r\nLINENO_PRE=No.\r\nLINENO_PITCH=5\r\n");
     show(3);
     form->Edit9->setText("42");
@@ -629,7 +656,8 @@ TEST_F(VoiceFormTest, ResetKeepsThePageFields) {
 
 // --- Voice object configuration ----------------------------------------------------
 
-TEST_F(VoiceFormTest, ApplyingTheSameSettingsTwiceMakesNoSecondSettingCall) {
+TEST_F(VoiceFormTest, ApplyingTheSameSettingsTwiceMakesNoSecondSettingCall)
+{
     start("[Voice]\r\nVOICE2=eSpeak NG Japanese\r\nAUDIO_FORMAT2=11kHz 16 Bit "
           "Stereo\r\nVOLUME2=20\r\nRATE2=5\r\n");
     main->Ini->AUDIO_OUT2 = CodePage::fromQString(form->ComboBox2->itemText(0));
@@ -645,7 +673,8 @@ TEST_F(VoiceFormTest, ApplyingTheSameSettingsTwiceMakesNoSecondSettingCall) {
     EXPECT_EQ(FormatCatalog::currentType(main->Voice[1].get()), 30);
 }
 
-TEST_F(VoiceFormTest, AVoiceNotInstalledLeavesTheVoiceButVolumeAndRateApply) {
+TEST_F(VoiceFormTest, AVoiceNotInstalledLeavesTheVoiceButVolumeAndRateApply)
+{
     start("[Voice]\r\nVOICE1=eSpeak NG Japanese\r\n");
     for (const char* missing : {"Retired Voice", ""}) {
         main->Ini->VOICE1 = missing;
@@ -665,7 +694,8 @@ TEST_F(VoiceFormTest, AVoiceNotInstalledLeavesTheVoiceButVolumeAndRateApply) {
     EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
 }
 
-TEST_F(VoiceFormTest, CategoryButtonOpensTheDialogAndAppliesItsResult) {
+TEST_F(VoiceFormTest, CategoryButtonOpensTheDialogAndAppliesItsResult)
+{
     start("[File]\r\nCOMMENT=ON\r\nIN_CMNT=//\r\n");
     QTimer::singleShot(0, [this] {
         ASSERT_TRUE(form->isVisible());
@@ -695,14 +725,16 @@ TEST_F(VoiceFormTest, CategoryButtonOpensTheDialogAndAppliesItsResult) {
 // A second device, so that changing or keeping the device shows.
 class VoiceFormDevices : public VoiceFormTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         VoiceFormTest::SetUp();
         ASSERT_TRUE(sink.loaded());
     }
     SecondSink sink{"orvel_second", "Orvel_Second_Output"};
 };
 
-TEST_F(VoiceFormDevices, PausedReadingOkChangesVoiceVolumeRateButNotTheDevice) {
+TEST_F(VoiceFormDevices, PausedReadingOkChangesVoiceVolumeRateButNotTheDevice)
+{
     start("[File]\r\nCOMMENT=ON\r\nIN_CMNT=//\r\n[Voice]\r\nVOICE2=eSpeak NG Japanese\r\n");
     const int second = form->ComboBox2->findText("Orvel_Second_Output");
     ASSERT_GT(second, 0);
@@ -733,7 +765,8 @@ TEST_F(VoiceFormDevices, PausedReadingOkChangesVoiceVolumeRateButNotTheDevice) {
     EXPECT_NE(outputId(main->Voice[1].get()), deviceBefore);
 }
 
-TEST_F(VoiceFormDevices, SwitchingBackFromAWavReadingGivesTheDefaultDeviceAndKeepsTheFormat) {
+TEST_F(VoiceFormDevices, SwitchingBackFromAWavReadingGivesTheDefaultDeviceAndKeepsTheFormat)
+{
     std::ofstream(path("in.txt"), std::ios::binary) << "one\r\n";
     start("[File]\r\nIN_TEXT=" + path("in.txt") + "\r\nOUT_WAV=" + path("out.wav") +
           "\r\nWAV_OUT=ON\r\nLINENO=ON\r\n[Voice]\r\nVOICE1=eSpeak NG English (America)\r\n"

@@ -2,16 +2,16 @@
 // four voices were chosen through the dialog.
 #include "app/MainFrm.h"
 #include "app/Startup.h"
-#include "dialogs/voice/VoiceFrm.h"
 #include "base/CodePage.h"
-#include "engine/FormatCatalog.h"
 #include "base/Msg.h"
+#include "dialogs/voice/VoiceFrm.h"
+#include "engine/FormatCatalog.h"
 #include "engine/Voice.h"
 #include "settings/Ini.h"
 #include "speech/SpTypes.h"
 #include "speech/SpVoice.h"
-#include "tests/support/Recorder.h"
 #include "tests/support/Events.h"
+#include "tests/support/Recorder.h"
 #include "tests/support/SecondSink.h"
 
 #include <QApplication>
@@ -46,7 +46,8 @@ struct VoiceState {
     bool operator==(const VoiceState&) const = default;
 };
 
-VoiceState stateOf(SpVoice* voice) {
+VoiceState stateOf(SpVoice* voice)
+{
     VoiceState s;
     SpTokenPtr token;
     voice->get_Voice(&token);
@@ -65,13 +66,15 @@ struct Fields {
     bool operator==(const Fields&) const = default;
 };
 
-Fields fieldsOf(const CIni* ini) {
+Fields fieldsOf(const CIni* ini)
+{
     return {ini->LINENO_SLNCE, ini->LINENO_PITCH, ini->EOF_PITCH,
             ini->LINENO_PRE,   ini->LINENO_SUF,   ini->EOF_MESSAGE};
 }
 
 // The 16-bit samples of a WAV file's data chunk.
-std::vector<std::int16_t> wavSamples(const QString& path) {
+std::vector<std::int16_t> wavSamples(const QString& path)
+{
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
@@ -90,7 +93,8 @@ std::vector<std::int16_t> wavSamples(const QString& path) {
 }
 
 // The audible part: from the first to the last sample above a whisper.
-std::vector<std::int16_t> audible(const std::vector<std::int16_t>& s) {
+std::vector<std::int16_t> audible(const std::vector<std::int16_t>& s)
+{
     size_t from = 0, to = s.size();
     while (from < to && std::abs(s[from]) < 300)
         ++from;
@@ -102,7 +106,8 @@ std::vector<std::int16_t> audible(const std::vector<std::int16_t>& s) {
 // The best normalised correlation of part with any stretch of whole. The
 // engines do not render twice to the same sample, so parts are matched by
 // likeness: near 1 for the same voice and text, far lower for another voice.
-double likeness(const std::vector<std::int16_t>& whole, const std::vector<std::int16_t>& part) {
+double likeness(const std::vector<std::int16_t>& whole, const std::vector<std::int16_t>& part)
+{
     if (part.empty() || whole.size() < part.size())
         return 0;
     double partEnergy = 0;
@@ -126,16 +131,17 @@ double likeness(const std::vector<std::int16_t>& whole, const std::vector<std::i
     return best;
 }
 
-
 class PreviewTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(dir.isValid());
         Startup::setFailureMark(0);
         QDir::setCurrent(dir.path());
         installQueuedEventDispatcher();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (form)
             form->hide();
         main.reset();
@@ -144,7 +150,8 @@ protected:
 
     std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
 
-    void start(const std::string& settings) {
+    void start(const std::string& settings)
+    {
         std::ofstream(path("start.ini"), std::ios::binary) << settings;
         StartOptions options;
         options.arguments = {dir.filePath("start.ini")};
@@ -156,19 +163,22 @@ protected:
         main->show();
     }
 
-    void show(int category) {
+    void show(int category)
+    {
         form->Category = category;
         form->show();
     }
 
-    void select(QComboBox* list, const char* text) {
+    void select(QComboBox* list, const char* text)
+    {
         const int i = list->findText(QString::fromUtf8(text));
         ASSERT_GE(i, 0) << text;
         list->setCurrentIndex(i);
     }
 
     // Dialog values that differ from every stored one.
-    void changeEverything() {
+    void changeEverything()
+    {
         select(form->ComboBox1, kFemale);
         select(form->ComboBox3, "11kHz 8 Bit Stereo");
         form->TrackBar1->setValue(40);
@@ -196,7 +206,8 @@ protected:
 
 class PreviewCategory : public PreviewTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(PreviewCategory, SpeaksTheDialogValuesAndPutsEverythingBack) {
+TEST_P(PreviewCategory, SpeaksTheDialogValuesAndPutsEverythingBack)
+{
     start(kSettings);
     const int n = GetParam();
     const Fields fields = fieldsOf(main->Ini.get());
@@ -225,7 +236,8 @@ TEST_P(PreviewCategory, SpeaksTheDialogValuesAndPutsEverythingBack) {
 
 INSTANTIATE_TEST_SUITE_P(LineNumberAndEof, PreviewCategory, ::testing::Values(3, 4));
 
-TEST_F(PreviewTest, LettersInTheSilenceFieldSpeakNothingAndChangeNothing) {
+TEST_F(PreviewTest, LettersInTheSilenceFieldSpeakNothingAndChangeNothing)
+{
     start(kSettings);
     const Fields fields = fieldsOf(main->Ini.get());
     const VoiceState voice = stateOf(main->Voice[2].get());
@@ -242,7 +254,8 @@ TEST_F(PreviewTest, LettersInTheSilenceFieldSpeakNothingAndChangeNothing) {
     EXPECT_TRUE(form->Button3->isEnabled());
 }
 
-TEST_F(PreviewTest, CancelAfterAPreviewLeavesSettingsAndVoiceAsBefore) {
+TEST_F(PreviewTest, CancelAfterAPreviewLeavesSettingsAndVoiceAsBefore)
+{
     start(kSettings);
     const Fields fields = fieldsOf(main->Ini.get());
     const VoiceState voice = stateOf(main->Voice[3].get());
@@ -257,7 +270,8 @@ TEST_F(PreviewTest, CancelAfterAPreviewLeavesSettingsAndVoiceAsBefore) {
     EXPECT_EQ(stateOf(main->Voice[3].get()), voice);
 }
 
-TEST_F(PreviewTest, OkDuringAPreviewIsCarriedOutAfterTheRestore) {
+TEST_F(PreviewTest, OkDuringAPreviewIsCarriedOutAfterTheRestore)
+{
     start(kSettings);
     show(3);
     changeEverything();
@@ -278,7 +292,8 @@ TEST_F(PreviewTest, OkDuringAPreviewIsCarriedOutAfterTheRestore) {
     EXPECT_EQ(main->Ini->VOICE3, kFemale);
 }
 
-TEST_F(PreviewTest, CancelDuringAPreviewClosesOnceEverythingIsBack) {
+TEST_F(PreviewTest, CancelDuringAPreviewClosesOnceEverythingIsBack)
+{
     start(kSettings);
     const Fields fields = fieldsOf(main->Ini.get());
     const VoiceState voice = stateOf(main->Voice[3].get());
@@ -295,7 +310,8 @@ TEST_F(PreviewTest, CancelDuringAPreviewClosesOnceEverythingIsBack) {
     EXPECT_EQ(stateOf(main->Voice[3].get()), voice);
 }
 
-TEST_F(PreviewTest, AFailingStepIsReportedOnceAndEverythingIsStillPutBack) {
+TEST_F(PreviewTest, AFailingStepIsReportedOnceAndEverythingIsStillPutBack)
+{
     SecondSink sink{"orvel_preview", "Orvel_Preview_Output"};
     ASSERT_TRUE(sink.loaded());
     start(kSettings);
@@ -318,7 +334,8 @@ TEST_F(PreviewTest, AFailingStepIsReportedOnceAndEverythingIsStillPutBack) {
 
 // Four voices chosen through the dialog: each category's part of a reading
 // is exactly what that category renders alone.
-TEST_F(PreviewTest, AReadingSpeaksEachCategoryWithTheVoiceChosenForIt) {
+TEST_F(PreviewTest, AReadingSpeaksEachCategoryWithTheVoiceChosenForIt)
+{
     std::ofstream(path("in.txt"), std::ios::binary) << "Good morning.\r\n#Note this.\r\n";
     start("[File]\r\nIN_TEXT=" + path("in.txt") + "\r\nOUT_WAV=" + path("all.wav") +
           "\r\nWAV_OUT=ON\r\nCOMMENT=ON\r\nCOMMENT_TYPE=0\r\nLINENO=ON\r\nEOFMSG=ON\r\n");

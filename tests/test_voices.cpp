@@ -14,19 +14,22 @@
 
 namespace {
 
-QString attribute(const SpTokenPtr& token, const char* name) {
+QString attribute(const SpTokenPtr& token, const char* name)
+{
     QString value = QStringLiteral("unset");
     EXPECT_EQ(token->GetAttribute(QString::fromLatin1(name), &value), S_OK);
     return value;
 }
 
-QString description(const SpTokenPtr& token) {
+QString description(const SpTokenPtr& token)
+{
     QString d;
     EXPECT_EQ(token->GetDescription(0, &d), S_OK);
     return d;
 }
 
-SpTokenPtr voiceById(const QString& id) {
+SpTokenPtr voiceById(const QString& id)
+{
     for (const SpTokenPtr& t : VoiceCatalog::voices()) {
         if (t->Id() == id)
             return t;
@@ -36,7 +39,8 @@ SpTokenPtr voiceById(const QString& id) {
 
 // Runs this test program again with the given environment; it prints its
 // voice list and default voice (see ChildProcess.PrintVoices).
-QStringList childOutput(const std::map<QString, QString>& env) {
+QStringList childOutput(const std::map<QString, QString>& env)
+{
     QProcess child;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"LANG", "LC_ALL", "LC_MESSAGES", "LANGUAGE"})
@@ -58,7 +62,8 @@ QStringList childOutput(const std::map<QString, QString>& env) {
 
 } // namespace
 
-TEST(ChildProcess, PrintVoices) {
+TEST(ChildProcess, PrintVoices)
+{
     if (qEnvironmentVariableIsEmpty("ORVEL_PRINT_VOICES"))
         GTEST_SKIP() << "only run as a child of the tests below";
     for (const SpTokenPtr& t : VoiceCatalog::voices())
@@ -67,7 +72,8 @@ TEST(ChildProcess, PrintVoices) {
     printf("DEFAULT\t%s\n", d ? qPrintable(d->Id()) : "");
 }
 
-TEST(VoiceCatalog, FindsJapaneseEnglishAndFemaleVoices) {
+TEST(VoiceCatalog, FindsJapaneseEnglishAndFemaleVoices)
+{
     const auto& voices = VoiceCatalog::voices();
     ASSERT_FALSE(voices.empty());
     struct Expected {
@@ -103,7 +109,8 @@ TEST(VoiceCatalog, FindsJapaneseEnglishAndFemaleVoices) {
               (std::vector<int>{0x809, 0x409}));
 }
 
-TEST(VoiceCatalog, EveryVoiceIsWellFormed) {
+TEST(VoiceCatalog, EveryVoiceIsWellFormed)
+{
     std::set<QString> descriptions, ids;
     std::map<int, int> preferred;
     for (const SpTokenPtr& t : VoiceCatalog::voices()) {
@@ -128,7 +135,8 @@ TEST(VoiceCatalog, EveryVoiceIsWellFormed) {
     EXPECT_GT(VoiceCatalog::voices().size(), 100u) << "every installed eSpeak NG voice";
 }
 
-TEST(VoiceCatalog, OrderIsEngineThenDescriptionAndStableAcrossRuns) {
+TEST(VoiceCatalog, OrderIsEngineThenDescriptionAndStableAcrossRuns)
+{
     const auto& voices = VoiceCatalog::voices();
     auto engineRank = [](const SpTokenPtr& t) { return t->Id().startsWith(QLatin1String("flite/")) ? 1 : 0; };
     for (std::size_t i = 1; i < voices.size(); ++i) {
@@ -158,7 +166,8 @@ struct DefaultCase {
 
 class DefaultVoice : public ::testing::TestWithParam<DefaultCase> {};
 
-TEST_P(DefaultVoice, FirstVoiceOfTheLocaleLanguageElseUsEnglish) {
+TEST_P(DefaultVoice, FirstVoiceOfTheLocaleLanguageElseUsEnglish)
+{
     const QStringList out = childOutput(GetParam().env);
     ASSERT_FALSE(out.isEmpty());
     EXPECT_EQ(out.last(), QStringLiteral("DEFAULT\t") + QString::fromLatin1(GetParam().expected));
@@ -179,13 +188,17 @@ INSTANTIATE_TEST_SUITE_P(
 class FakeToken : public SpObjectToken {
 public:
     FakeToken(QString id, std::map<QString, QString> attributes)
-        : m_id(std::move(id)), m_attributes(std::move(attributes)) {}
+        : m_id(std::move(id)), m_attributes(std::move(attributes))
+    {
+    }
     QString Id() const override { return m_id; }
-    HRESULT GetDescription(int, QString* d) const override {
+    HRESULT GetDescription(int, QString* d) const override
+    {
         *d = m_id;
         return S_OK;
     }
-    HRESULT GetAttribute(const QString& name, QString* value) const override {
+    HRESULT GetAttribute(const QString& name, QString* value) const override
+    {
         value->clear();
         for (const auto& [k, v] : m_attributes) {
             if (k.compare(name, Qt::CaseInsensitive) == 0)
@@ -207,7 +220,8 @@ struct MatchCase {
 
 class TokenMatching : public ::testing::TestWithParam<MatchCase> {
 protected:
-    static std::vector<SpTokenPtr> tokens() {
+    static std::vector<SpTokenPtr> tokens()
+    {
         auto t = [](const char* id, const char* name, const char* lang, const char* gender,
                     const char* vp = "") {
             return std::make_shared<FakeToken>(
@@ -221,7 +235,8 @@ protected:
     }
 };
 
-TEST_P(TokenMatching, SelectsAndOrders) {
+TEST_P(TokenMatching, SelectsAndOrders)
+{
     SpObjectTokens out;
     ASSERT_EQ(matchTokens(tokens(), QString::fromLatin1(GetParam().required),
                           QString::fromLatin1(GetParam().optional), &out),
@@ -247,7 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"VendorPreferred", "", "A B"},                  // present, no value asked
                       MatchCase{"Language=411;409", "", "A B C D E"}));         // either language
 
-TEST(TokenMatching, RealCatalogByLanguage) {
+TEST(TokenMatching, RealCatalogByLanguage)
+{
     SpObjectTokens out;
     ASSERT_EQ(matchTokens(VoiceCatalog::voices(), QStringLiteral("Language=411"), QString(), &out), S_OK);
     ASSERT_GE(out.Count(), 2);
@@ -263,7 +279,8 @@ struct IdCase {
 
 class LanguageIdTable : public ::testing::TestWithParam<IdCase> {};
 
-TEST_P(LanguageIdTable, FromTag) {
+TEST_P(LanguageIdTable, FromTag)
+{
     EXPECT_EQ(LanguageIds::idForTag(QString::fromLatin1(GetParam().tag)), GetParam().id) << GetParam().tag;
 }
 
@@ -276,7 +293,8 @@ INSTANTIATE_TEST_SUITE_P(Tags, LanguageIdTable,
                                            IdCase{"yue", 0xc04}, IdCase{"ar-EG", 0xc01}, IdCase{"C", 0},
                                            IdCase{"", 0}, IdCase{"tlh", 0}));
 
-TEST(LanguageIds, NamesAndHexLists) {
+TEST(LanguageIds, NamesAndHexLists)
+{
     EXPECT_EQ(LanguageIds::displayName(0x411, QStringLiteral("en")), QStringLiteral("Japanese (Japan)"));
     EXPECT_EQ(LanguageIds::displayName(0x411, QStringLiteral("ja")), QStringLiteral("日本語 (日本)"));
     EXPECT_EQ(LanguageIds::displayName(0x7ff0), QStringLiteral("<unknown>"));

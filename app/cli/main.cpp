@@ -2,16 +2,16 @@
 // it, to the audio devices or into a WAV file; and the lists the voice
 // settings offer.
 #include "base/CodePage.h"
+#include "base/Msg.h"
+#include "base/SpError.h"
 #include "engine/File.h"
 #include "engine/FormatCatalog.h"
 #include "engine/Host.h"
-#include "base/Msg.h"
 #include "engine/RunChecks.h"
 #include "engine/Voice.h"
 #include "engine/VoiceSetup.h"
 #include "settings/Ini.h"
 #include "settings/IniPaths.h"
-#include "base/SpError.h"
 #include "speech/SpFileStream.h"
 #include "speech/SpVoice.h"
 
@@ -31,7 +31,10 @@ namespace {
 
 std::atomic<bool> g_interrupted{false};
 
-void onInterrupt(int) { g_interrupted = true; }
+void onInterrupt(int)
+{
+    g_interrupted = true;
+}
 
 const char* kUsage =
     "usage:\n"
@@ -82,14 +85,15 @@ private:
             return;
         m_lastDraw = now;
         const std::uint64_t size = in->FileSize;
-        const unsigned percent = size ? unsigned(std::min<std::uint64_t>(m_engine->bytesConsumed() * 100 / size, 100)) : 0;
+        const unsigned percent =
+            size ? unsigned(std::min<std::uint64_t>(m_engine->bytesConsumed() * 100 / size, 100)) : 0;
         char bar[31];
         const int filled = int(percent * 30 / 100);
         for (int i = 0; i < 30; ++i)
             bar[i] = i < filled ? '#' : '.';
         bar[30] = '\0';
-        std::fprintf(stderr, "\r%-9s %3u%% %8u行目 [%s]", m_state ? m_state : (m_wav ? "Writing" : "Speaking"),
-                     percent, in->LineCount, bar);
+        std::fprintf(stderr, "\r%-9s %3u%% %8u行目 [%s]",
+                     m_state ? m_state : (m_wav ? "Writing" : "Speaking"), percent, in->LineCount, bar);
         std::fflush(stderr);
         m_drawn = true;
     }
@@ -127,7 +131,8 @@ int listOutputs(SpVoice* voice)
     for (const SpTokenPtr& t : tokens.items()) {
         QString description;
         SP_CHECK(t->GetDescription(0, &description));
-        std::printf("%s%s\n", qPrintable(description), current && current->Id() == t->Id() ? "\t(default)" : "");
+        std::printf("%s%s\n", qPrintable(description),
+                    current && current->Id() == t->Id() ? "\t(default)" : "");
     }
     if (tokens.Count() == 0)
         std::fprintf(stderr, "no sound server is reachable\n");
@@ -185,8 +190,9 @@ int read(const ReadOptions& options)
     CIni ini(&msg);
 
     const std::string programFolder = CodePage::fromQString(QCoreApplication::applicationDirPath());
-    const std::string settings = options.settings.isEmpty() ? defaultIniPathFor(programFolder)
-                                                            : CodePage::fromQString(QFileInfo(options.settings).absoluteFilePath());
+    const std::string settings = options.settings.isEmpty()
+                                     ? defaultIniPathFor(programFolder)
+                                     : CodePage::fromQString(QFileInfo(options.settings).absoluteFilePath());
     if (!options.settings.isEmpty() && !QFileInfo::exists(options.settings)) {
         std::fprintf(stderr, "orvel-cli: %s: no such settings file\n", qPrintable(options.settings));
         return 1;
@@ -216,7 +222,8 @@ int read(const ReadOptions& options)
         msg.ReportUtf8(MSG_ERROR, "SAPI 5.1: FileStreamオブジェクトが作成できません");
         return 1;
     }
-    CVoice engine(&ini, &msg, voices[0].get(), voices[1].get(), voices[2].get(), voices[3].get(), stream.get());
+    CVoice engine(&ini, &msg, voices[0].get(), voices[1].get(), voices[2].get(), voices[3].get(),
+                  stream.get());
     ConsoleHost host(&engine, ini.WAV_OUT);
     engine.setHost(&host);
 
@@ -230,9 +237,10 @@ int read(const ReadOptions& options)
                 return;
             host.finish();
             if (result == SPERR_ENGINE_RESPONSE_INVALID)
-                msg.ReportUtf8(MSG_ERROR, "このテキストは一行の長さが長すぎるなどの原因により、Voiceエンジン側で処理が"
-                                          "できません。\n使用されたメモリが解放されていない可能性があるため、一旦、"
-                                          "Orvelを終了させてください。");
+                msg.ReportUtf8(MSG_ERROR,
+                               "このテキストは一行の長さが長すぎるなどの原因により、Voiceエンジン側で処理が"
+                               "できません。\n使用されたメモリが解放されていない可能性があるため、一旦、"
+                               "Orvelを終了させてください。");
             else
                 msg.ReportUtf8(MSG_ERROR, "SAPI 5.1: LastHResult = " + std::to_string(result));
         });
@@ -248,8 +256,10 @@ int read(const ReadOptions& options)
         if (!ApplyVoiceSettings(c, voices[c - 1].get(), &ini, lists, false, &msg))
             return 1;
     for (int c = 1; c <= 4; ++c)
-        if (!ini.voiceOf(c).empty() && VoiceLists::find(lists.voices, CodePage::toQString(ini.voiceOf(c))) < 0)
-            std::fprintf(stderr, "orvel-cli: voice \"%s\" is not installed; category %d keeps the default voice\n",
+        if (!ini.voiceOf(c).empty() &&
+            VoiceLists::find(lists.voices, CodePage::toQString(ini.voiceOf(c))) < 0)
+            std::fprintf(stderr,
+                         "orvel-cli: voice \"%s\" is not installed; category %d keeps the default voice\n",
                          CodePage::toUtf8(ini.voiceOf(c)).c_str(), c);
 
     const RunCheckResult check = checkBeforeRun(runCheckInputFromSettings(&ini), &ini, &msg, voices[0].get(),
@@ -274,8 +284,8 @@ int read(const ReadOptions& options)
     if (ini.WAV_OUT) {
         const double seconds = wavSeconds(options.wav);
         if (seconds >= 0)
-            std::fprintf(stderr, "orvel-cli: wrote %s (%.1f s)\n", qPrintable(QFileInfo(options.wav).absoluteFilePath()),
-                         seconds);
+            std::fprintf(stderr, "orvel-cli: wrote %s (%.1f s)\n",
+                         qPrintable(QFileInfo(options.wav).absoluteFilePath()), seconds);
     }
     return ok ? 0 : 1;
 }
@@ -329,7 +339,7 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "orvel-cli: no speech engine could be started\n");
                 return 1;
             }
-            code = command == "voices" ? listVoices(voice.get())
+            code = command == "voices"    ? listVoices(voice.get())
                    : command == "outputs" ? listOutputs(voice.get())
                                           : listFormats(voice.get());
         } else {

@@ -3,11 +3,11 @@
 #include "app/MainFrm.h"
 #include "app/Startup.h"
 #include "base/CodePage.h"
-#include "engine/FormatCatalog.h"
 #include "base/Msg.h"
+#include "base/SpError.h"
+#include "engine/FormatCatalog.h"
 #include "engine/RunChecks.h"
 #include "settings/Ini.h"
-#include "base/SpError.h"
 #include "speech/SpVoice.h"
 
 #include <QCheckBox>
@@ -33,7 +33,8 @@ TVoiceForm* g_voiceForm = nullptr;
 
 constexpr int kWidth = 420;
 
-QLabel* label(const char* text, QWidget* parent, int x, int y, int w = -1) {
+QLabel* label(const char* text, QWidget* parent, int x, int y, int w = -1)
+{
     auto* l = new QLabel(QString::fromUtf8(text), parent);
     l->move(x, y);
     if (w > 0)
@@ -43,14 +44,16 @@ QLabel* label(const char* text, QWidget* parent, int x, int y, int w = -1) {
     return l;
 }
 
-QFrame* page(QWidget* parent, int height) {
+QFrame* page(QWidget* parent, int height)
+{
     auto* p = new QFrame(parent);
     p->setGeometry(0, 0, kWidth, height);
     return p;
 }
 
 // A track bar stepping by one with a tick at every step, and its number panel.
-QSlider* trackBar(QWidget* parent, int x, int y, int w, int low, int high, QLabel** number) {
+QSlider* trackBar(QWidget* parent, int x, int y, int w, int low, int high, QLabel** number)
+{
     auto* bar = new QSlider(Qt::Horizontal, parent);
     bar->setRange(low, high);
     bar->setSingleStep(1);
@@ -65,11 +68,13 @@ QSlider* trackBar(QWidget* parent, int x, int y, int w, int low, int high, QLabe
     return bar;
 }
 
-std::string trimmed(const QLineEdit* field) {
+std::string trimmed(const QLineEdit* field)
+{
     return trimField(CodePage::fromQString(field->text()));
 }
 
-void uncheckRadio(QRadioButton* radio) {
+void uncheckRadio(QRadioButton* radio)
+{
     radio->setAutoExclusive(false);
     radio->setChecked(false);
     radio->setAutoExclusive(true);
@@ -77,7 +82,8 @@ void uncheckRadio(QRadioButton* radio) {
 
 } // namespace
 
-VoiceLanguage voiceLanguageOf(const QString& attribute) {
+VoiceLanguage voiceLanguageOf(const QString& attribute)
+{
     const QString id = attribute.section(QLatin1Char(';'), 0, 0);
     if (id == QLatin1String("411"))
         return VoiceLanguage::Japanese;
@@ -86,11 +92,13 @@ VoiceLanguage voiceLanguageOf(const QString& attribute) {
     return VoiceLanguage::Other;
 }
 
-TVoiceForm* VoiceForm() {
+TVoiceForm* VoiceForm()
+{
     return g_voiceForm;
 }
 
-TVoiceForm::TVoiceForm(QWidget* parent) : QDialog(parent) {
+TVoiceForm::TVoiceForm(QWidget* parent) : QDialog(parent)
+{
     g_voiceForm = this;
     m_main = OrvelMain();
     setObjectName(QStringLiteral("VoiceForm"));
@@ -106,12 +114,14 @@ TVoiceForm::TVoiceForm(QWidget* parent) : QDialog(parent) {
     FormCreate();
 }
 
-TVoiceForm::~TVoiceForm() {
+TVoiceForm::~TVoiceForm()
+{
     if (g_voiceForm == this)
         g_voiceForm = nullptr;
 }
 
-void TVoiceForm::createVoicePage() {
+void TVoiceForm::createVoicePage()
+{
     Panel_Voice = page(this, 292);
     auto* voice = new QGroupBox(QStringLiteral("Voice Setting"), Panel_Voice);
     voice->setGeometry(8, 4, 404, 124);
@@ -165,7 +175,8 @@ void TVoiceForm::createVoicePage() {
     TrackBar2Change();
 }
 
-void TVoiceForm::createCommentPage() {
+void TVoiceForm::createCommentPage()
+{
     Panel_Comment = page(this, 40);
     label("コメント行の条件：", Panel_Comment, 12, 11);
     label("先頭に", Panel_Comment, 130, 11);
@@ -175,7 +186,8 @@ void TVoiceForm::createCommentPage() {
     label("のある行", Panel_Comment, 224, 11);
 }
 
-void TVoiceForm::createLineNoPage() {
+void TVoiceForm::createLineNoPage()
+{
     Panel_LineNo = page(this, 156);
     label("行番号の読み方：", Panel_LineNo, 12, 10);
     Button3 = new QPushButton(QStringLiteral("試聴"), Panel_LineNo);
@@ -203,7 +215,8 @@ void TVoiceForm::createLineNoPage() {
     TrackBar3Change();
 }
 
-void TVoiceForm::createEofPage() {
+void TVoiceForm::createEofPage()
+{
     Panel_Eof = page(this, 126);
     label("EOF通知：", Panel_Eof, 12, 10);
     Button4 = new QPushButton(QStringLiteral("試聴"), Panel_Eof);
@@ -219,7 +232,8 @@ void TVoiceForm::createEofPage() {
     TrackBar4Change();
 }
 
-void TVoiceForm::createButtonBar() {
+void TVoiceForm::createButtonBar()
+{
     Panel_Button = page(this, 42);
     Button1 = new QPushButton(QStringLiteral("OK"), Panel_Button);
     Button1->setGeometry(246, 8, 80, 26);
@@ -231,7 +245,8 @@ void TVoiceForm::createButtonBar() {
 }
 
 // Controls carry their designer names, so they can be found by name.
-void TVoiceForm::nameControls() {
+void TVoiceForm::nameControls()
+{
     const std::pair<QObject*, const char*> names[] = {{Panel_Voice, "Panel_Voice"},
                                                       {ComboBox1, "ComboBox1"},
                                                       {CheckBox2, "CheckBox2"},
@@ -266,7 +281,8 @@ void TVoiceForm::nameControls() {
         object->setObjectName(QString::fromLatin1(name));
 }
 
-void TVoiceForm::FormCreate() {
+void TVoiceForm::FormCreate()
+{
     if (Startup::failureMark() || !m_main)
         return;
     if (!(FillVoiceList() && FillAudioOutputList())) {
@@ -286,7 +302,8 @@ void TVoiceForm::FormCreate() {
         QCoreApplication::postEvent(m_main, new QEvent(QEvent::Type(WM_START_READING)));
 }
 
-bool TVoiceForm::FillVoiceList() {
+bool TVoiceForm::FillVoiceList()
+{
     ComboBox1->clear();
     ComboBox1->setUpdatesEnabled(false);
     SpVoice* spare = m_main->SpareVoice.get();
@@ -330,7 +347,8 @@ bool TVoiceForm::FillVoiceList() {
     return true;
 }
 
-bool TVoiceForm::FillAudioOutputList() {
+bool TVoiceForm::FillAudioOutputList()
+{
     ComboBox2->clear();
     ComboBox2->setUpdatesEnabled(false);
     SpVoice* spare = m_main->SpareVoice.get();
@@ -364,7 +382,8 @@ bool TVoiceForm::FillAudioOutputList() {
     return true;
 }
 
-void TVoiceForm::FillFormatList() {
+void TVoiceForm::FillFormatList()
+{
     ComboBox3->clear();
     for (const FormatCatalog::Entry& entry : FormatCatalog::entries())
         ComboBox3->addItem(entry.label, entry.type);
@@ -372,7 +391,8 @@ void TVoiceForm::FillFormatList() {
         FormatCatalog::positionOfType(FormatCatalog::currentType(m_main->SpareVoice.get())));
 }
 
-VoiceLists TVoiceForm::lists() const {
+VoiceLists TVoiceForm::lists() const
+{
     VoiceLists lists;
     for (int i = 0; i < ComboBox1->count(); ++i)
         lists.voices << ComboBox1->itemText(i);
@@ -381,11 +401,13 @@ VoiceLists TVoiceForm::lists() const {
     return lists;
 }
 
-int TVoiceForm::category() const {
+int TVoiceForm::category() const
+{
     return Category >= 2 && Category <= 4 ? Category : 1;
 }
 
-void TVoiceForm::SelectFormatOfVoice() {
+void TVoiceForm::SelectFormatOfVoice()
+{
     if (m_main->readingInProgress() && m_main->Ini->WAV_OUT)
         return;
     std::unique_ptr<SpVoice> probe;
@@ -406,20 +428,23 @@ void TVoiceForm::SelectFormatOfVoice() {
     }
 }
 
-void TVoiceForm::selectText(QComboBox* list, const std::string& text) {
+void TVoiceForm::selectText(QComboBox* list, const std::string& text)
+{
     QStringList texts;
     for (int i = 0; i < list->count(); ++i)
         texts << list->itemText(i);
     list->setCurrentIndex(std::max(0, VoiceLists::find(texts, CodePage::toQString(text))));
 }
 
-void TVoiceForm::showEvent(QShowEvent* event) {
+void TVoiceForm::showEvent(QShowEvent* event)
+{
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();
 }
 
-void TVoiceForm::FormShow() {
+void TVoiceForm::FormShow()
+{
     CIni* ini = m_main->Ini.get();
     const int n = category();
     const bool reading = m_main->readingInProgress();
@@ -500,11 +525,13 @@ void TVoiceForm::FormShow() {
     }
 }
 
-void TVoiceForm::ComboBox1Change() {
+void TVoiceForm::ComboBox1Change()
+{
     SelectFormatOfVoice();
 }
 
-void TVoiceForm::RadioButton1Click() {
+void TVoiceForm::RadioButton1Click()
+{
     if (RadioButton1->isChecked()) {
         CheckBox1->setChecked(false);
         CheckBox1->setEnabled(false);
@@ -513,7 +540,8 @@ void TVoiceForm::RadioButton1Click() {
     }
 }
 
-void TVoiceForm::Button5Click() {
+void TVoiceForm::Button5Click()
+{
     ComboBox1->setCurrentIndex(DefaultVoiceIndex);
     SelectFormatOfVoice();
     // Platform failures here are left to the general error report.
@@ -531,23 +559,28 @@ void TVoiceForm::Button5Click() {
     TrackBar2->setValue(rate);
 }
 
-void TVoiceForm::TrackBar1Change() {
+void TVoiceForm::TrackBar1Change()
+{
     Panel1->setText(QString::number(TrackBar1->value()));
 }
 
-void TVoiceForm::TrackBar2Change() {
+void TVoiceForm::TrackBar2Change()
+{
     Panel2->setText(QString::number(TrackBar2->value()));
 }
 
-void TVoiceForm::TrackBar3Change() {
+void TVoiceForm::TrackBar3Change()
+{
     Panel6->setText(QString::number(TrackBar3->value()));
 }
 
-void TVoiceForm::TrackBar4Change() {
+void TVoiceForm::TrackBar4Change()
+{
     Panel8->setText(QString::number(TrackBar4->value()));
 }
 
-bool TVoiceForm::ReadSilenceField(int* value) {
+bool TVoiceForm::ReadSilenceField(int* value)
+{
     if (trimmed(Edit9).empty()) {
         *value = 0;
         return true;
@@ -566,7 +599,8 @@ bool TVoiceForm::ReadSilenceField(int* value) {
     return true;
 }
 
-void TVoiceForm::Button1Click() {
+void TVoiceForm::Button1Click()
+{
     if (m_previewing) {
         m_pending = Pending::Ok;
         return;
@@ -575,7 +609,8 @@ void TVoiceForm::Button1Click() {
         accept();
 }
 
-bool TVoiceForm::storeFields() {
+bool TVoiceForm::storeFields()
+{
     CIni* ini = m_main->Ini.get();
     const int n = category();
     if (n == 2) {
@@ -615,7 +650,8 @@ bool TVoiceForm::storeFields() {
     return true;
 }
 
-void TVoiceForm::done(int result) {
+void TVoiceForm::done(int result)
+{
     // Closing while a preview speaks waits until it has put everything back.
     if (m_previewing) {
         m_pending = result == QDialog::Accepted ? Pending::Ok : Pending::Cancel;

@@ -1,14 +1,14 @@
 // The preview: the dialog's unsaved values are lent to the real announcements
 // and to the category's voice object, then everything is put back.
 #include "app/MainFrm.h"
-#include "dialogs/voice/VoiceFrm.h"
 #include "base/CodePage.h"
-#include "engine/FormatCatalog.h"
 #include "base/Msg.h"
+#include "base/SpError.h"
+#include "dialogs/voice/VoiceFrm.h"
+#include "engine/FormatCatalog.h"
 #include "engine/RunChecks.h"
 #include "engine/Voice.h"
 #include "settings/Ini.h"
-#include "base/SpError.h"
 #include "speech/SpFileStream.h"
 #include "speech/SpVoice.h"
 
@@ -30,13 +30,15 @@ struct VoiceState {
     int rate = 0;
 };
 
-bool writesIntoFile(SpVoice* voice) {
+bool writesIntoFile(SpVoice* voice)
+{
     SpStreamPtr stream;
     SP_CHECK(voice->get_AudioOutputStream(&stream));
     return std::dynamic_pointer_cast<SpFileStream>(stream) != nullptr;
 }
 
-VoiceState saveState(SpVoice* voice) {
+VoiceState saveState(SpVoice* voice)
+{
     VoiceState s;
     SP_CHECK(voice->get_Voice(&s.voice));
     SP_CHECK(voice->get_AudioOutput(&s.output));
@@ -48,11 +50,13 @@ VoiceState saveState(SpVoice* voice) {
     return s;
 }
 
-bool sameToken(const SpTokenPtr& a, const SpTokenPtr& b) {
+bool sameToken(const SpTokenPtr& a, const SpTokenPtr& b)
+{
     return a && b && a->Id() == b->Id();
 }
 
-void applyChoices(SpVoice* voice, int voiceIndex, int outputIndex, int type, int volume, int rate) {
+void applyChoices(SpVoice* voice, int voiceIndex, int outputIndex, int type, int volume, int rate)
+{
     SpObjectTokens tokens;
     SpTokenPtr wanted, current;
     SP_CHECK(voice->GetVoices(QString(), QString(), &tokens));
@@ -74,7 +78,8 @@ void applyChoices(SpVoice* voice, int voiceIndex, int outputIndex, int type, int
     voice->put_Rate(rate);
 }
 
-void restoreState(SpVoice* voice, const VoiceState& s) {
+void restoreState(SpVoice* voice, const VoiceState& s)
+{
     SpTokenPtr current;
     SP_CHECK(voice->get_Voice(&current));
     if (s.voice && !sameToken(current, s.voice))
@@ -92,7 +97,8 @@ void restoreState(SpVoice* voice, const VoiceState& s) {
 
 } // namespace
 
-void TVoiceForm::Button3Click() {
+void TVoiceForm::Button3Click()
+{
     const int n = Category;
     if (n != 3 && n != 4)
         return;
@@ -112,7 +118,8 @@ void TVoiceForm::Button3Click() {
         reject();
 }
 
-bool TVoiceForm::runPreview(int n) {
+bool TVoiceForm::runPreview(int n)
+{
     CIni* ini = m_main->Ini.get();
     const int savedSilence = ini->LINENO_SLNCE, savedPitch = ini->LINENO_PITCH,
               savedEofPitch = ini->EOF_PITCH;

@@ -24,12 +24,14 @@ constexpr double kQuiet = 100.0;
 // Sets an environment variable for a scope; the sound server's address is read at each connection.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+    ScopedEnv(const char* name, const std::string& value) : m_name(name)
+    {
         if (const char* old = std::getenv(name))
             m_old = old;
         setenv(name, value.c_str(), 1);
     }
-    ~ScopedEnv() {
+    ~ScopedEnv()
+    {
         if (m_old)
             setenv(m_name, m_old->c_str(), 1);
         else
@@ -47,7 +49,8 @@ public:
     // The window helpers below assume the default rate; the benchmark records
     // at the rate it measures, in 5 ms fragments.
     explicit Monitor(const std::string& sink, int rate = kMonitorRate, size_t fragment = kWindow)
-        : m_fragment(fragment) {
+        : m_fragment(fragment)
+    {
         const pa_sample_spec spec{PA_SAMPLE_S16LE, uint32_t(rate), 1};
         pa_buffer_attr attr{};
         attr.maxlength = uint32_t(-1);
@@ -58,7 +61,8 @@ public:
         if (m_simple)
             m_thread = std::thread([this] { run(); });
     }
-    ~Monitor() {
+    ~Monitor()
+    {
         m_stop = true;
         if (m_thread.joinable())
             m_thread.join();
@@ -67,22 +71,26 @@ public:
     }
     bool ok() const { return m_simple != nullptr; }
 
-    std::vector<std::int16_t> samples() const {
+    std::vector<std::int16_t> samples() const
+    {
         std::lock_guard lock(m_mutex);
         return m_samples;
     }
-    size_t count() const {
+    size_t count() const
+    {
         std::lock_guard lock(m_mutex);
         return m_samples.size();
     }
     // Waits until `n` samples have been recorded; false only if the recording stalls for good.
-    bool waitFor(size_t n) const {
+    bool waitFor(size_t n) const
+    {
         for (int i = 0; i < 3000 && count() < n; ++i)
             std::this_thread::sleep_for(10ms);
         return count() >= n;
     }
     // The first 20 ms window at or after `from` that is loud; nullopt if none comes.
-    std::optional<size_t> waitLoud(size_t from) const {
+    std::optional<size_t> waitLoud(size_t from) const
+    {
         for (size_t at = from;; at += kWindow) {
             if (!waitFor(at + kWindow))
                 return std::nullopt;
@@ -90,7 +98,8 @@ public:
                 return at;
         }
     }
-    double rms(size_t from, size_t to) const {
+    double rms(size_t from, size_t to) const
+    {
         std::lock_guard lock(m_mutex);
         double sum = 0;
         for (size_t i = from; i < to && i < m_samples.size(); ++i)
@@ -98,7 +107,8 @@ public:
         return to > from ? std::sqrt(sum / double(to - from)) : 0.0;
     }
     // Loud 20 ms windows from `from` on, and the zero crossings inside them.
-    std::pair<int, int> loudWindowsAndCrossings(size_t from) const {
+    std::pair<int, int> loudWindowsAndCrossings(size_t from) const
+    {
         const size_t end = count();
         int windows = 0;
         int crossings = 0;
@@ -114,7 +124,8 @@ public:
     }
 
 private:
-    void run() {
+    void run()
+    {
         std::vector<std::int16_t> buffer(m_fragment);
         while (!m_stop) {
             if (pa_simple_read(m_simple, buffer.data(), buffer.size() * 2, nullptr) < 0)
@@ -131,4 +142,3 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::int16_t> m_samples;
 };
-
