@@ -5,12 +5,12 @@
 #include <clocale>
 #include <iconv.h>
 #include <langinfo.h>
-#include <mutex>
 
 namespace {
 
+// Chosen once at start-up, or by a test between its cases, while no other
+// thread converts: readers take it without a lock.
 std::string g_name = "UTF-8";
-std::mutex g_mutex;
 
 std::string upper(std::string s)
 {
@@ -76,7 +76,6 @@ namespace CodePage {
 void initFromLocale()
 {
     setlocale(LC_ALL, "");
-    std::lock_guard lock(g_mutex);
     g_name = normalise(nl_langinfo(CODESET));
 }
 
@@ -87,7 +86,6 @@ bool set(const std::string& name)
     if (cd == iconv_t(-1))
         return false;
     iconv_close(cd);
-    std::lock_guard lock(g_mutex);
     g_name = n;
     return true;
 }

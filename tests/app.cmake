@@ -1,5 +1,6 @@
-# The main window: settings panel, file dialogs, run checks (no sound needed).
-orvel_test(test_mainwindow SOURCES test_mainwindow.cpp LIBS orvel_gui Qt6::Test)
+# The main window: settings panel, file dialogs, run checks. The window starts
+# fully only when the voice settings dialog finds the sound server's sinks.
+orvel_test(test_mainwindow SOURCES test_mainwindow.cpp LIBS orvel_gui Qt6::Test LABELS sound-server)
 # Readings from the window, into WAV files and to the sound server, and the batch form.
 orvel_test(test_mainwindow_reading SOURCES test_mainwindow_reading.cpp LIBS orvel_gui Qt6::Test
   LABELS sound-server)
