@@ -193,15 +193,20 @@ TEST_F(FrontEndAudio, KanjiSentenceSoundsAsItsKatakana)
 
 TEST_F(FrontEndAudio, LineNumberAnnouncementReadsTheNumber)
 {
-    const QString announcement =
-        QStringLiteral("<pitch absmiddle=\"0\"><context ID = \"number_cardinal\">1234</context>行目<silence "
-                       "msec=\"50\"/></pitch>");
-    const auto s = render(
-        kJapanese,
-        {{announcement, X}, {QStringLiteral("セン ニヒャク サンジュー ヨンギョーメ"), 0}, {announcement, 0}});
-    ASSERT_EQ(s.size(), 3u);
-    EXPECT_NEAR(s[0].seconds - s[1].seconds, 0.05, 0.1) << "the number, the suffix and the silence";
-    EXPECT_GT(s[2].seconds, 3 * s[0].seconds) << "read as text, the tags are long";
+    const auto announcement = [](int silenceMs) {
+        return QStringLiteral(
+                   "<pitch absmiddle=\"0\"><context ID = \"number_cardinal\">1234</context>行目<silence "
+                   "msec=\"%1\"/></pitch>")
+            .arg(silenceMs);
+    };
+    const auto s = render(kJapanese, {{announcement(0), X},
+                                      {QStringLiteral("セン ニヒャク サンジュー ヨンギョーメ"), 0},
+                                      {announcement(300), X},
+                                      {announcement(0), 0}});
+    ASSERT_EQ(s.size(), 4u);
+    EXPECT_NEAR(s[0].seconds, s[1].seconds, 0.01) << "the number is read as its words, the tags add nothing";
+    EXPECT_NEAR(s[2].seconds - s[0].seconds, 0.3, 0.01) << "the silence adds its length";
+    EXPECT_GT(s[3].seconds, 3 * s[0].seconds) << "read as text, the tags are long";
 }
 
 } // namespace
