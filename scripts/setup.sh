@@ -32,5 +32,5 @@ fi
 BUILD_DIR=${ORVEL_BUILD_DIR:-build}
 WERROR=OFF
 [[ "${CI:-}" == "true" ]] && WERROR=ON
-cmake -S . -B "$BUILD_DIR" -G Ninja -DORVEL_WERROR="$WERROR" > /dev/null
+cmake -S . -B "$BUILD_DIR" -G Ninja -DORVEL_WERROR="$WERROR" -DORVEL_SANITIZE="${ORVEL_SANITIZE:-OFF}" > /dev/null
 cmake --build "$BUILD_DIR" -j"$(nproc)"
