@@ -175,7 +175,7 @@ void TOrvelMain::FormCreate(const StartOptions& options)
         setWindowState(windowState() | Qt::WindowMinimized);
     }
 
-    createSpeechObjects();
+    createSpeechObjects(options.provider);
     if (Startup::failureMark())
         return;
 
@@ -218,15 +218,15 @@ bool TOrvelMain::readCommandLine(const QStringList& args)
     return true;
 }
 
-void TOrvelMain::createSpeechObjects()
+void TOrvelMain::createSpeechObjects(const std::shared_ptr<SpProvider>& provider)
 {
     bool ok = true;
     for (auto& voice : Voice)
-        ok = ok && Succeeded(SpVoice::create(&voice));
-    ok = ok && Succeeded(SpVoice::create(&SpareVoice));
+        ok = ok && Succeeded(SpVoice::create(&voice, provider));
+    ok = ok && Succeeded(SpVoice::create(&SpareVoice, provider));
     if (!ok) {
         Msg->ReportUtf8(MSG_ERROR, "SAPI 5.1: Voiceオブジェクトが作成できません");
-    } else if (Failed(SpFileStream::create(&FileStream))) {
+    } else if (Failed(SpFileStream::create(&FileStream, provider))) {
         Msg->ReportUtf8(MSG_ERROR, "SAPI 5.1: FileStreamオブジェクトが作成できません");
         ok = false;
     }

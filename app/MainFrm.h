@@ -14,6 +14,7 @@ class CIni;
 class CVoice;
 class SpVoice;
 class SpFileStream;
+class SpProvider;
 class QAction;
 class QCheckBox;
 class QFrame;
@@ -33,8 +34,9 @@ constexpr int WM_START_READING = 1000 + 10; // QEvent::User + 10
 // name, the folder the default settings file belongs in, and who shows messages.
 struct StartOptions {
     QStringList arguments;
-    QString programFolder;              // empty: the executable's folder
-    CMsgPresenter* presenter = nullptr; // nullptr: message boxes
+    QString programFolder;                // empty: the executable's folder
+    CMsgPresenter* presenter = nullptr;   // nullptr: message boxes
+    std::shared_ptr<SpProvider> provider; // what speech objects are made of; nullptr: the standard one
 };
 
 // The main window: settings panel, run buttons and status bar. It is also
@@ -165,7 +167,7 @@ private:
     void FormCloseQuery(QCloseEvent* event);
     void FormDestroy();
     bool readCommandLine(const QStringList& args);
-    void createSpeechObjects();
+    void createSpeechObjects(const std::shared_ptr<SpProvider>& provider);
     void StartReadingMessage();
 
     void createMenu();

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "speech/AudioOutput.h"
 #include "speech/SpTypes.h"
 
 #include <memory>
 
 class SpFileStreamImpl;
+class SpProvider;
 
 // A WAV file that voice objects speak into.
 class SpFileStream : public SpBaseStream {
 public:
-    static HRESULT create(std::shared_ptr<SpFileStream>* stream);
+    // provider nullptr: the standard one.
+    static HRESULT create(std::shared_ptr<SpFileStream>* stream,
+                          std::shared_ptr<SpProvider> provider = nullptr);
     ~SpFileStream() override;
 
     // mode SSFMCreateForWrite creates or truncates the file in the stream's format.
@@ -19,6 +23,10 @@ public:
     // The format type the file was opened in (the Format object may change
     // since); 0 while closed.
     int openFormatType() const;
+
+    // A writer for one voice object, in formatType: it gathers an utterance
+    // and appends it whole when the utterance ends.
+    HRESULT openWriter(int formatType, std::unique_ptr<AudioOutput>* writer);
 
     // Appends one utterance of PCM in the stream's format; the header is
     // brought up to date after it so that a cut-short file stays readable.

@@ -1,10 +1,10 @@
 #include "speech/SpVoice.h"
 
+#include "base/Logging.h"
 #include "speech/AudioOutputs.h"
 #include "speech/FormatConverter.h"
-#include "speech/PulseOutput.h"
 #include "speech/SpFileStream.h"
-#include "speech/SpTesting.h"
+#include "speech/SpProvider.h"
 #include "speech/TextFrontEnd.h"
 #include "speech/TokenMatch.h"
 #include "speech/VoiceCatalog.h"
@@ -26,6 +26,11 @@ class SpAudioOutStream : public SpBaseStream {
 public:
     explicit SpAudioOutStream(int type) { m_format->put_Type(type); }
 };
+
+QString tokenId(const SpTokenPtr& token)
+{
+    return token ? token->Id() : QStringLiteral("(default)");
+}
 
 int nativeFormatType(const std::shared_ptr<SpeechEngine>& engine)
 {
@@ -57,8 +62,10 @@ struct EventTarget {
 
 class SpVoiceImpl {
 public:
-    SpVoiceImpl();
+    explicit SpVoiceImpl(std::shared_ptr<SpProvider> provider);
     ~SpVoiceImpl();
+
+    const std::shared_ptr<SpProvider> provider;
 
     // Settings, on the user-interface thread.
     SpTokenPtr voice;
@@ -69,7 +76,6 @@ public:
     int rate = 0;
     bool allowFormatChanges = true;
     std::shared_ptr<EventTarget> events = std::make_shared<EventTarget>();
-    TextFrontEnd frontEnd;
 
     HRESULT speak(const QString& text, int flags, unsigned* streamNumber);
     void purge();
@@ -79,9 +85,13 @@ public:
     SpVoiceStatus status();
 
 private:
+    class Synthesis;
+
     void run();
     HRESULT perform(Job& job, unsigned generation);
-    HRESULT openDevice(const Job& job);
+    void enterSentence(const FrontEndResult& prepared, int index);
+    HRESULT openOutput(const Job& job, AudioOutput** out);
+    HRESULT finishUtterance(AudioOutput& out);
     void raise(int type, unsigned stream);
     bool cancelled(unsigned generation);
 
@@ -98,13 +108,17 @@ private:
     int m_sentencePosition = 0;
     int m_sentenceLength = 0;
     HRESULT m_lastResult = S_OK;
-    MarkupState m_keptMarkup;              // what flag 32 carries to the next Speak; the worker's alone
-    std::unique_ptr<PulseOutput> m_device; // owned by the worker; guarded by m_mutex when replaced
-    std::string m_deviceSink;
-    std::thread m_worker;
+    // The worker's alone.
+    TextFrontEnd m_frontEnd;
+    MarkupState m_keptMarkup; // what flag 32 carries to the next Speak
+    // Owned by the worker; guarded by m_mutex when replaced, since pause and purge reach it.
+    std::unique_ptr<AudioOutput> m_output;
+    std::shared_ptr<SpFileStream> m_outputFile; // what m_output speaks into
+    std::string m_outputSink;
+    std::thread m_worker; // started by the first Speak
 };
 
-SpVoiceImpl::SpVoiceImpl() : m_worker([this] { run(); }) {}
+SpVoiceImpl::SpVoiceImpl(std::shared_ptr<SpProvider> p) : provider(std::move(p)) {}
 
 SpVoiceImpl::~SpVoiceImpl()
 {
@@ -113,11 +127,13 @@ SpVoiceImpl::~SpVoiceImpl()
         m_stop = true;
         ++m_generation;
         m_queue.clear();
-        if (m_device)
-            m_device->abort();
+        if (m_output)
+            m_output->abort();
     }
     m_wake.notify_all();
-    m_worker.join();
+    if (m_worker.joinable())
+        m_worker.join();
+    m_output.reset();
     std::lock_guard lock(events->mutex);
     events->alive = false;
 }
@@ -167,7 +183,7 @@ HRESULT SpVoiceImpl::speak(const QString& text, int flags, unsigned* streamNumbe
     job.text = text;
     job.flags = flags;
     job.voice = voice;
-    job.engine = VoiceCatalog::engineFor(voice);
+    job.engine = provider->engineFor(voice);
     if (!job.engine)
         return SPERR_NOT_FOUND;
     job.prosody.volume = volume;
@@ -189,6 +205,9 @@ HRESULT SpVoiceImpl::speak(const QString& text, int flags, unsigned* streamNumbe
         if (streamNumber)
             *streamNumber = job.stream;
         m_queue.push_back(std::move(job));
+        // A voice object that never speaks (such as the spare one) needs no thread.
+        if (!m_worker.joinable())
+            m_worker = std::thread([this] { run(); });
     }
     m_wake.notify_all();
     if (!(flags & SVSFlagsAsync))
@@ -203,8 +222,8 @@ void SpVoiceImpl::purge()
         std::lock_guard lock(m_mutex);
         ++m_generation;
         dropped.swap(m_queue);
-        if (m_device)
-            m_device->abort();
+        if (m_output)
+            m_output->abort();
     }
     m_wake.notify_all();
     // Every accepted Speak gets its pair of events, also one purged before it began.
@@ -229,8 +248,8 @@ void SpVoiceImpl::pause()
 {
     std::lock_guard lock(m_mutex);
     m_paused = true;
-    if (m_device)
-        m_device->pause();
+    if (m_output)
+        m_output->pause();
 }
 
 void SpVoiceImpl::resume()
@@ -238,8 +257,8 @@ void SpVoiceImpl::resume()
     {
         std::lock_guard lock(m_mutex);
         m_paused = false;
-        if (m_device)
-            m_device->resume();
+        if (m_output)
+            m_output->resume();
     }
     m_wake.notify_all();
 }
@@ -282,124 +301,179 @@ void SpVoiceImpl::run()
         m_sentenceLength = 0;
         m_done.notify_all();
     }
-    std::unique_ptr<PulseOutput> device = std::move(m_device);
-    lock.unlock();
 }
 
-HRESULT SpVoiceImpl::openDevice(const Job& job)
-{
+// One utterance on its way from the engines to the output: the pieces'
+// samples, converted to the output's format and handed on as they come.
+class SpVoiceImpl::Synthesis {
+public:
+    Synthesis(SpVoiceImpl& voice, const Job& job, unsigned generation, AudioOutput& out)
+        : m_voice(voice), m_job(job), m_generation(generation), m_out(out),
+          m_inputRate(job.engine->sampleRate()),
+          m_converter(std::make_unique<FormatConverter>(m_inputRate, job.formatType))
     {
-        std::lock_guard lock(m_mutex);
-        if (m_device && m_deviceSink == job.sink && m_device->formatType() == job.formatType)
-            return S_OK;
-    }
-    std::unique_ptr<PulseOutput> fresh;
-    const HRESULT hr = PulseOutput::open(job.sink, job.formatType, &fresh);
-    std::unique_ptr<PulseOutput> old;
-    std::lock_guard lock(m_mutex);
-    old = std::move(m_device);
-    m_device = std::move(fresh);
-    m_deviceSink = job.sink;
-    if (m_device && m_paused)
-        m_device->pause();
-    return hr;
-}
-
-HRESULT SpVoiceImpl::perform(Job& job, unsigned generation)
-{
-    const FrontEndResult prepared = frontEnd.prepare(job.text, job.flags, job.voice, &m_keptMarkup);
-    const auto enterSentence = [&](int index) {
-        std::lock_guard lock(m_mutex);
-        if (index >= 0 && std::size_t(index) < prepared.sentences.size()) {
-            m_sentencePosition = prepared.sentences[std::size_t(index)].position;
-            m_sentenceLength = prepared.sentences[std::size_t(index)].length;
-        }
-    };
-    enterSentence(0);
-    if (cancelled(generation))
-        return S_OK;
-
-    PulseOutput* device = nullptr;
-    if (!job.file) {
-        const HRESULT hr = openDevice(job);
-        if (Failed(hr))
-            return hr;
-        std::lock_guard lock(m_mutex);
-        device = m_device.get();
-        device->reset();
     }
 
-    // A voice tag can hand a piece to an engine of another sample rate.
-    int inputRate = job.engine->sampleRate();
-    auto converter = std::make_unique<FormatConverter>(inputRate, job.formatType);
-    std::string bytes;
-    HRESULT result = S_OK;
-    // Device output streams as it is made; file output is written whole.
-    const auto deliver = [&]() -> bool {
-        if (!device || bytes.empty())
-            return true;
-        const HRESULT hr = device->write(bytes.data(), bytes.size());
-        bytes.clear();
-        if (Failed(hr))
-            result = hr;
-        return hr == S_OK;
-    };
-    const PcmSink sink = [&](const std::int16_t* samples, std::size_t count) {
-        if (job.file) {
-            // A paused file reading holds its synthesis.
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [&] { return !m_paused || generation != m_generation || m_stop; });
-        }
-        if (cancelled(generation))
+    // The engine's sample sink: false stops the engine.
+    bool take(const std::int16_t* samples, std::size_t count)
+    {
+        if (m_voice.cancelled(m_generation))
             return false;
-        converter->process(samples, count, &bytes);
+        m_converter->process(samples, count, &m_bytes);
         return deliver();
-    };
+    }
 
-    // The test hook looks at the line as given: the front end may have rewritten its words.
-    const bool failsOnLine = SpTesting::engineFailsOn(job.text.toStdString());
-    for (const SpeechPiece& piece : prepared.pieces) {
-        enterSentence(piece.sentence);
-        std::shared_ptr<SpeechEngine> engine = job.engine;
+    // Speaks one piece; false when the utterance ends here (cancelled or failed).
+    bool speak(const SpeechPiece& piece)
+    {
+        std::shared_ptr<SpeechEngine> engine = m_job.engine;
         if (piece.voice) {
-            if (std::shared_ptr<SpeechEngine> other = VoiceCatalog::engineFor(piece.voice))
+            if (std::shared_ptr<SpeechEngine> other = m_voice.provider->engineFor(piece.voice))
                 engine = other;
         }
-        if (engine->sampleRate() != inputRate) {
-            converter->flush(&bytes);
-            inputRate = engine->sampleRate();
-            converter = std::make_unique<FormatConverter>(inputRate, job.formatType);
+        // A voice tag can hand a piece to an engine of another sample rate.
+        if (engine->sampleRate() != m_inputRate) {
+            m_converter->flush(&m_bytes);
+            m_inputRate = engine->sampleRate();
+            m_converter = std::make_unique<FormatConverter>(m_inputRate, m_job.formatType);
         }
-        Prosody prosody = job.prosody;
+        if (piece.silenceMs > 0 && !silence(piece.silenceMs))
+            return false;
+        if (piece.text.empty())
+            return true;
+        const HRESULT hr = engine->speak(piece.text, prosodyOf(piece),
+                                         [this](const std::int16_t* s, std::size_t n) { return take(s, n); });
+        if (Failed(hr)) {
+            qCInfo(lcSpeech, "the engine failed on its text: 0x%08x", unsigned(hr));
+            fail(hr);
+        }
+        return hr == S_OK;
+    }
+
+    // The trailing pause, then everything the converter still holds.
+    bool close()
+    {
+        const std::vector<std::int16_t> pause(size_t(m_inputRate) * kTrailingSilenceMs / 1000);
+        m_converter->process(pause.data(), pause.size(), &m_bytes);
+        m_converter->flush(&m_bytes);
+        return deliver();
+    }
+
+    HRESULT result() const { return m_result; }
+
+private:
+    Prosody prosodyOf(const SpeechPiece& piece) const
+    {
+        Prosody prosody = m_job.prosody;
         prosody.rate = std::clamp(prosody.rate + piece.rateDelta, -10, 10);
         prosody.volume = std::clamp(prosody.volume * piece.volumePercent / 100, 0, 100);
         prosody.pitch = std::clamp(piece.pitch, -10, 10);
         prosody.punctuation = piece.punctuation;
-        if (piece.silenceMs > 0) {
-            const std::vector<std::int16_t> silence(size_t(inputRate) * size_t(piece.silenceMs) / 1000);
-            if (!sink(silence.data(), silence.size()))
-                break;
-        }
-        if (piece.text.empty())
-            continue;
-        const HRESULT hr = failsOnLine || SpTesting::engineFailsOn(piece.text)
-                               ? SPERR_ENGINE_RESPONSE_INVALID
-                               : engine->speak(piece.text, prosody, sink);
-        if (Failed(hr) && Succeeded(result))
-            result = hr;
-        if (hr != S_OK)
+        return prosody;
+    }
+
+    bool silence(int ms)
+    {
+        const std::vector<std::int16_t> samples(size_t(m_inputRate) * size_t(ms) / 1000);
+        return take(samples.data(), samples.size());
+    }
+
+    bool deliver()
+    {
+        if (m_bytes.empty())
+            return true;
+        const HRESULT hr = m_out.write(m_bytes.data(), m_bytes.size());
+        m_bytes.clear();
+        if (Failed(hr))
+            fail(hr);
+        return hr == S_OK;
+    }
+
+    void fail(HRESULT hr)
+    {
+        if (Succeeded(m_result))
+            m_result = hr;
+    }
+
+    SpVoiceImpl& m_voice;
+    const Job& m_job;
+    const unsigned m_generation;
+    AudioOutput& m_out;
+    int m_inputRate;
+    std::unique_ptr<FormatConverter> m_converter;
+    std::string m_bytes;
+    HRESULT m_result = S_OK;
+};
+
+HRESULT SpVoiceImpl::perform(Job& job, unsigned generation)
+{
+    const FrontEndResult prepared = m_frontEnd.prepare(job.text, job.flags, job.voice, &m_keptMarkup);
+    enterSentence(prepared, 0);
+    if (cancelled(generation))
+        return S_OK;
+
+    AudioOutput* out = nullptr;
+    const HRESULT opened = openOutput(job, &out);
+    if (Failed(opened))
+        return opened;
+
+    Synthesis synthesis(*this, job, generation, *out);
+    for (const SpeechPiece& piece : prepared.pieces) {
+        enterSentence(prepared, piece.sentence);
+        if (!synthesis.speak(piece))
             break;
     }
-    if (cancelled(generation) || Failed(result))
-        return result;
+    if (cancelled(generation) || Failed(synthesis.result()))
+        return synthesis.result();
+    if (!synthesis.close())
+        return synthesis.result();
+    const HRESULT finished = finishUtterance(*out);
+    return Failed(finished) ? finished : synthesis.result();
+}
 
-    const std::vector<std::int16_t> pause(size_t(inputRate) * kTrailingSilenceMs / 1000);
-    converter->process(pause.data(), pause.size(), &bytes);
-    converter->flush(&bytes);
-    if (job.file)
-        return job.file->writeUtterance(bytes.data(), bytes.size());
-    if (!deliver())
-        return result;
+void SpVoiceImpl::enterSentence(const FrontEndResult& prepared, int index)
+{
+    std::lock_guard lock(m_mutex);
+    if (index >= 0 && std::size_t(index) < prepared.sentences.size()) {
+        m_sentencePosition = prepared.sentences[std::size_t(index)].position;
+        m_sentenceLength = prepared.sentences[std::size_t(index)].length;
+    }
+}
+
+HRESULT SpVoiceImpl::openOutput(const Job& job, AudioOutput** out)
+{
+    bool reuse;
+    {
+        std::lock_guard lock(m_mutex);
+        reuse = m_output && m_outputFile == job.file && m_outputSink == job.sink &&
+                m_output->formatType() == job.formatType;
+    }
+    if (!reuse) {
+        std::unique_ptr<AudioOutput> fresh;
+        const HRESULT hr = job.file ? job.file->openWriter(job.formatType, &fresh)
+                                    : provider->openDevice(job.sink, job.formatType, &fresh);
+        std::unique_ptr<AudioOutput> old;
+        std::lock_guard lock(m_mutex);
+        old = std::move(m_output);
+        m_output = std::move(fresh);
+        m_outputFile = job.file;
+        m_outputSink = job.sink;
+        if (m_output && m_paused)
+            m_output->pause();
+        if (Failed(hr))
+            return hr;
+    }
+    // Nothing else replaces the output while the worker speaks into it.
+    m_output->reset();
+    *out = m_output.get();
+    return S_OK;
+}
+
+HRESULT SpVoiceImpl::finishUtterance(AudioOutput& out)
+{
+    HRESULT hr = out.endUtterance();
+    if (Failed(hr))
+        return hr;
     // Queued lines play back to back; only the last one waits for the sound to end.
     bool more;
     {
@@ -407,29 +481,35 @@ HRESULT SpVoiceImpl::perform(Job& job, unsigned generation)
         more = !m_queue.empty();
     }
     if (!more) {
-        const HRESULT hr = device->drain();
+        hr = out.drain();
         if (Failed(hr))
             return hr;
     }
-    return result;
+    return S_OK;
 }
 
-SpVoice::SpVoice() : d(std::make_unique<SpVoiceImpl>()) {}
+SpVoice::SpVoice(std::shared_ptr<SpProvider> provider) : d(std::make_unique<SpVoiceImpl>(std::move(provider)))
+{
+}
 SpVoice::~SpVoice() = default;
 
-HRESULT SpVoice::create(std::unique_ptr<SpVoice>* voice)
+HRESULT SpVoice::create(std::unique_ptr<SpVoice>* voice, std::shared_ptr<SpProvider> provider)
 {
     if (!voice)
         return E_POINTER;
     voice->reset();
-    if (SpTesting::creationFails(SpTesting::VoiceObject))
-        return E_FAIL;
+    if (!provider)
+        provider = SpProvider::standard();
+    const HRESULT allowed = provider->beginCreate(SpObjectKind::Voice);
+    if (Failed(allowed))
+        return allowed;
     const SpTokenPtr fallback = VoiceCatalog::defaultVoice();
     if (!fallback)
         return SPERR_NOT_FOUND;
-    std::unique_ptr<SpVoice> created(new SpVoice());
+    const int type = nativeFormatType(provider->engineFor(fallback));
+    std::unique_ptr<SpVoice> created(new SpVoice(std::move(provider)));
     created->d->voice = fallback;
-    created->d->deviceFormatType = nativeFormatType(VoiceCatalog::engineFor(fallback));
+    created->d->deviceFormatType = type;
     created->d->stream = std::make_shared<SpAudioOutStream>(created->d->deviceFormatType);
     *voice = std::move(created);
     return S_OK;
@@ -464,8 +544,8 @@ HRESULT SpVoice::get_Voice(SpTokenPtr* token) const
 
 HRESULT SpVoice::putref_Voice(const SpTokenPtr& token)
 {
-    SpTesting::countSettingCall();
-    const std::shared_ptr<SpeechEngine> engine = VoiceCatalog::engineFor(token);
+    qCDebug(lcSpeech, "voice object %p: voice %s", static_cast<void*>(this), qUtf8Printable(tokenId(token)));
+    const std::shared_ptr<SpeechEngine> engine = d->provider->engineFor(token);
     if (!engine)
         return E_INVALIDARG;
     d->voice = token;
@@ -474,6 +554,17 @@ HRESULT SpVoice::putref_Voice(const SpTokenPtr& token)
         d->deviceFormatType = nativeFormatType(engine);
         d->stream->format()->put_Type(d->deviceFormatType);
     }
+    return S_OK;
+}
+
+HRESULT SpVoice::GetNativeFormatType(const SpTokenPtr& voice, int* type) const
+{
+    if (!type)
+        return E_POINTER;
+    const std::shared_ptr<SpeechEngine> engine = d->provider->engineFor(voice);
+    if (!engine)
+        return E_INVALIDARG;
+    *type = nativeFormatType(engine);
     return S_OK;
 }
 
@@ -487,7 +578,8 @@ HRESULT SpVoice::get_AudioOutput(SpTokenPtr* token) const
 
 HRESULT SpVoice::putref_AudioOutput(const SpTokenPtr& token)
 {
-    SpTesting::countSettingCall();
+    qCDebug(lcSpeech, "voice object %p: audio output %s", static_cast<void*>(this),
+            qUtf8Printable(tokenId(token)));
     if (token && AudioOutputs::sinkName(token).empty())
         return E_INVALIDARG;
     d->output = token;
@@ -507,10 +599,14 @@ HRESULT SpVoice::get_AudioOutputStream(SpStreamPtr* stream) const
 
 HRESULT SpVoice::putref_AudioOutputStream(const SpStreamPtr& stream)
 {
-    SpTesting::countSettingCall();
+    qCDebug(lcSpeech, "voice object %p: output stream %s, format %d", static_cast<void*>(this),
+            !stream                                               ? "default"
+            : std::dynamic_pointer_cast<SpAudioOutStream>(stream) ? "device"
+                                                                  : "file",
+            stream && stream->format() ? stream->format()->type() : 0);
     if (!stream) {
         d->output = nullptr;
-        d->stream = std::make_shared<SpAudioOutStream>(nativeFormatType(VoiceCatalog::engineFor(d->voice)));
+        d->stream = std::make_shared<SpAudioOutStream>(nativeFormatType(d->provider->engineFor(d->voice)));
         d->deviceFormatType = d->stream->format()->type();
         return S_OK;
     }
@@ -530,7 +626,7 @@ HRESULT SpVoice::get_Volume(int* volume) const
 
 HRESULT SpVoice::put_Volume(int volume)
 {
-    SpTesting::countSettingCall();
+    qCDebug(lcSpeech, "voice object %p: volume %d", static_cast<void*>(this), volume);
     if (volume < 0 || volume > 100)
         return E_INVALIDARG;
     d->volume = volume;
@@ -547,7 +643,7 @@ HRESULT SpVoice::get_Rate(int* rate) const
 
 HRESULT SpVoice::put_Rate(int rate)
 {
-    SpTesting::countSettingCall();
+    qCDebug(lcSpeech, "voice object %p: rate %d", static_cast<void*>(this), rate);
     if (rate < -10 || rate > 10)
         return E_INVALIDARG;
     d->rate = rate;
