@@ -95,7 +95,7 @@ protected:
         options.programFolder = dir.path();
         options.presenter = &presenter;
         main = std::make_unique<TOrvelMain>(options);
-        new TVoiceForm(main.get()); // the window owns it
+        new TVoiceForm(main->dialogContext(), main.get()); // the window owns it
         ASSERT_TRUE(main->VoiceDialogReady);
         main->show();
         main->activateWindow();
@@ -112,8 +112,7 @@ protected:
 
     void setBusy(bool running, bool paused)
     {
-        main->Button7->Tag = running ? 1 : 0;
-        main->Button8->Tag = paused ? 1 : 0;
+        main->setRunState(paused ? ::RunState::Paused : running ? ::RunState::Writing : ::RunState::Idle);
     }
 
     QTemporaryDir dir;
@@ -217,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Table, InputField,
 TEST_F(MainWindowTest, OutputRadiosSwitchTheWavRowAndKeepEachVoiceFormat)
 {
     start("");
-    FormatCatalog::setType(main->Voice[1].get(), 22);
+    FormatCatalog::setType(main->Voice(1), 22);
     main->RadioButton5->click();
     EXPECT_EQ(main->Ini->WAV_OUT, 1);
     EXPECT_TRUE(main->Edit5->isEnabled());
@@ -231,7 +230,7 @@ TEST_F(MainWindowTest, OutputRadiosSwitchTheWavRowAndKeepEachVoiceFormat)
     EXPECT_FALSE(main->Edit5->isEnabled());
     EXPECT_FALSE(main->Button5->isEnabled());
     EXPECT_TRUE(main->Button7->isEnabled());
-    EXPECT_EQ(FormatCatalog::currentType(main->Voice[1].get()), 22);
+    EXPECT_EQ(FormatCatalog::currentType(main->Voice(1)), 22);
 }
 
 TEST_F(MainWindowTest, EditOpensTheTrimmedPathThroughTheDesktopUnlessTooLong)
