@@ -162,7 +162,7 @@ void TOrvelMain::FormCreate(const StartOptions& options)
         setWindowState(windowState() | Qt::WindowMinimized);
     }
 
-    createSpeechObjects();
+    createSpeechObjects(options.provider);
     if (Startup::failureMark())
         return;
     RefreshSettingsPanel();
@@ -201,9 +201,9 @@ bool TOrvelMain::readCommandLine(const QStringList& args)
     return true;
 }
 
-void TOrvelMain::createSpeechObjects()
+void TOrvelMain::createSpeechObjects(const std::shared_ptr<SpProvider>& provider)
 {
-    m_session = std::make_unique<ReadingSession>(Ini.get(), Msg.get());
+    m_session = std::make_unique<ReadingSession>(Ini.get(), Msg.get(), provider);
     if (!m_session->create()) {
         Startup::setFailureMark(1);
         return;

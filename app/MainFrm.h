@@ -17,6 +17,7 @@ class CVoice;
 class ReadingSession;
 class SpVoice;
 class SpFileStream;
+class SpProvider;
 class QAction;
 class QCheckBox;
 class QFrame;
@@ -36,8 +37,9 @@ constexpr int WM_START_READING = 1000 + 10; // QEvent::User + 10
 // name, the folder the default settings file belongs in, and who shows messages.
 struct StartOptions {
     QStringList arguments;
-    QString programFolder;              // empty: the executable's folder
-    CMsgPresenter* presenter = nullptr; // nullptr: message boxes
+    QString programFolder;                // empty: the executable's folder
+    CMsgPresenter* presenter = nullptr;   // nullptr: message boxes
+    std::shared_ptr<SpProvider> provider; // what speech objects are made of; nullptr: the standard one
 };
 
 // The main window: settings panel, run buttons and status bar. It is also
@@ -175,7 +177,7 @@ private:
     void FormCloseQuery(QCloseEvent* event);
     void FormDestroy();
     bool readCommandLine(const QStringList& args);
-    void createSpeechObjects();
+    void createSpeechObjects(const std::shared_ptr<SpProvider>& provider);
     void StartReadingMessage();
     // The voice settings dialog has configured the category voices.
     void voiceSettingsReady(bool japaneseVoice, bool englishVoice);

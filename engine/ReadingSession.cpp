@@ -6,6 +6,7 @@
 #include "engine/Voice.h"
 #include "settings/Ini.h"
 #include "speech/SpFileStream.h"
+#include "speech/SpProvider.h"
 #include "speech/SpVoice.h"
 
 ReadingSession::ReadingSession(CIni* ini, CMsg* msg, std::shared_ptr<SpProvider> provider)
@@ -30,7 +31,7 @@ void ReadingSession::forgetObjects()
 
 HRESULT ReadingSession::createVoice(std::unique_ptr<SpVoice>* voice) const
 {
-    return SpVoice::create(voice);
+    return SpVoice::create(voice, m_provider);
 }
 
 bool ReadingSession::create()
@@ -41,7 +42,7 @@ bool ReadingSession::create()
     ok = ok && Succeeded(createVoice(&m_spare));
     if (!ok) {
         m_msg->ReportUtf8(MSG_ERROR, "SAPI 5.1: Voiceオブジェクトが作成できません");
-    } else if (Failed(SpFileStream::create(&m_stream))) {
+    } else if (Failed(SpFileStream::create(&m_stream, m_provider))) {
         m_msg->ReportUtf8(MSG_ERROR, "SAPI 5.1: FileStreamオブジェクトが作成できません");
         ok = false;
     }

@@ -1,6 +1,6 @@
 #include "speech/SpFileStream.h"
 
-#include "speech/SpTesting.h"
+#include "speech/SpProvider.h"
 
 #include <QFile>
 
@@ -63,13 +63,16 @@ SpFileStream::~SpFileStream()
     d->closeLocked();
 }
 
-HRESULT SpFileStream::create(std::shared_ptr<SpFileStream>* stream)
+HRESULT SpFileStream::create(std::shared_ptr<SpFileStream>* stream, std::shared_ptr<SpProvider> provider)
 {
     if (!stream)
         return E_POINTER;
     stream->reset();
-    if (SpTesting::creationFails(SpTesting::FileStreamObject))
-        return E_FAIL;
+    if (!provider)
+        provider = SpProvider::standard();
+    const HRESULT allowed = provider->beginCreate(SpObjectKind::FileStream);
+    if (Failed(allowed))
+        return allowed;
     stream->reset(new SpFileStream());
     return S_OK;
 }

@@ -5,11 +5,14 @@
 #include <memory>
 
 class SpFileStreamImpl;
+class SpProvider;
 
 // A WAV file that voice objects speak into.
 class SpFileStream : public SpBaseStream {
 public:
-    static HRESULT create(std::shared_ptr<SpFileStream>* stream);
+    // provider nullptr: the standard one.
+    static HRESULT create(std::shared_ptr<SpFileStream>* stream,
+                          std::shared_ptr<SpProvider> provider = nullptr);
     ~SpFileStream() override;
 
     // mode SSFMCreateForWrite creates or truncates the file in the stream's format.

@@ -1,10 +1,10 @@
 #include "speech/SpVoice.h"
 
+#include "base/Logging.h"
 #include "speech/AudioOutputs.h"
 #include "speech/FormatConverter.h"
-#include "speech/PulseOutput.h"
 #include "speech/SpFileStream.h"
-#include "speech/SpTesting.h"
+#include "speech/SpProvider.h"
 #include "speech/TextFrontEnd.h"
 #include "speech/TokenMatch.h"
 #include "speech/VoiceCatalog.h"
@@ -26,6 +26,11 @@ class SpAudioOutStream : public SpBaseStream {
 public:
     explicit SpAudioOutStream(int type) { m_format->put_Type(type); }
 };
+
+QString tokenId(const SpTokenPtr& token)
+{
+    return token ? token->Id() : QStringLiteral("(default)");
+}
 
 int nativeFormatType(const std::shared_ptr<SpeechEngine>& engine)
 {
@@ -57,8 +62,10 @@ struct EventTarget {
 
 class SpVoiceImpl {
 public:
-    SpVoiceImpl();
+    explicit SpVoiceImpl(std::shared_ptr<SpProvider> provider);
     ~SpVoiceImpl();
+
+    const std::shared_ptr<SpProvider> provider;
 
     // Settings, on the user-interface thread.
     SpTokenPtr voice;
@@ -99,12 +106,14 @@ private:
     int m_sentenceLength = 0;
     HRESULT m_lastResult = S_OK;
     MarkupState m_keptMarkup;              // what flag 32 carries to the next Speak; the worker's alone
-    std::unique_ptr<PulseOutput> m_device; // owned by the worker; guarded by m_mutex when replaced
+    std::unique_ptr<AudioOutput> m_device; // owned by the worker; guarded by m_mutex when replaced
     std::string m_deviceSink;
     std::thread m_worker;
 };
 
-SpVoiceImpl::SpVoiceImpl() : m_worker([this] { run(); }) {}
+SpVoiceImpl::SpVoiceImpl(std::shared_ptr<SpProvider> p) : provider(std::move(p)), m_worker([this] { run(); })
+{
+}
 
 SpVoiceImpl::~SpVoiceImpl()
 {
@@ -167,7 +176,7 @@ HRESULT SpVoiceImpl::speak(const QString& text, int flags, unsigned* streamNumbe
     job.text = text;
     job.flags = flags;
     job.voice = voice;
-    job.engine = VoiceCatalog::engineFor(voice);
+    job.engine = provider->engineFor(voice);
     if (!job.engine)
         return SPERR_NOT_FOUND;
     job.prosody.volume = volume;
@@ -282,7 +291,7 @@ void SpVoiceImpl::run()
         m_sentenceLength = 0;
         m_done.notify_all();
     }
-    std::unique_ptr<PulseOutput> device = std::move(m_device);
+    std::unique_ptr<AudioOutput> device = std::move(m_device);
     lock.unlock();
 }
 
@@ -293,9 +302,9 @@ HRESULT SpVoiceImpl::openDevice(const Job& job)
         if (m_device && m_deviceSink == job.sink && m_device->formatType() == job.formatType)
             return S_OK;
     }
-    std::unique_ptr<PulseOutput> fresh;
-    const HRESULT hr = PulseOutput::open(job.sink, job.formatType, &fresh);
-    std::unique_ptr<PulseOutput> old;
+    std::unique_ptr<AudioOutput> fresh;
+    const HRESULT hr = provider->openDevice(job.sink, job.formatType, &fresh);
+    std::unique_ptr<AudioOutput> old;
     std::lock_guard lock(m_mutex);
     old = std::move(m_device);
     m_device = std::move(fresh);
@@ -319,7 +328,7 @@ HRESULT SpVoiceImpl::perform(Job& job, unsigned generation)
     if (cancelled(generation))
         return S_OK;
 
-    PulseOutput* device = nullptr;
+    AudioOutput* device = nullptr;
     if (!job.file) {
         const HRESULT hr = openDevice(job);
         if (Failed(hr))
@@ -356,13 +365,11 @@ HRESULT SpVoiceImpl::perform(Job& job, unsigned generation)
         return deliver();
     };
 
-    // The test hook looks at the line as given: the front end may have rewritten its words.
-    const bool failsOnLine = SpTesting::engineFailsOn(job.text.toStdString());
     for (const SpeechPiece& piece : prepared.pieces) {
         enterSentence(piece.sentence);
         std::shared_ptr<SpeechEngine> engine = job.engine;
         if (piece.voice) {
-            if (std::shared_ptr<SpeechEngine> other = VoiceCatalog::engineFor(piece.voice))
+            if (std::shared_ptr<SpeechEngine> other = provider->engineFor(piece.voice))
                 engine = other;
         }
         if (engine->sampleRate() != inputRate) {
@@ -382,9 +389,7 @@ HRESULT SpVoiceImpl::perform(Job& job, unsigned generation)
         }
         if (piece.text.empty())
             continue;
-        const HRESULT hr = failsOnLine || SpTesting::engineFailsOn(piece.text)
-                               ? SPERR_ENGINE_RESPONSE_INVALID
-                               : engine->speak(piece.text, prosody, sink);
+        const HRESULT hr = engine->speak(piece.text, prosody, sink);
         if (Failed(hr) && Succeeded(result))
             result = hr;
         if (hr != S_OK)
@@ -414,22 +419,28 @@ HRESULT SpVoiceImpl::perform(Job& job, unsigned generation)
     return result;
 }
 
-SpVoice::SpVoice() : d(std::make_unique<SpVoiceImpl>()) {}
+SpVoice::SpVoice(std::shared_ptr<SpProvider> provider) : d(std::make_unique<SpVoiceImpl>(std::move(provider)))
+{
+}
 SpVoice::~SpVoice() = default;
 
-HRESULT SpVoice::create(std::unique_ptr<SpVoice>* voice)
+HRESULT SpVoice::create(std::unique_ptr<SpVoice>* voice, std::shared_ptr<SpProvider> provider)
 {
     if (!voice)
         return E_POINTER;
     voice->reset();
-    if (SpTesting::creationFails(SpTesting::VoiceObject))
-        return E_FAIL;
+    if (!provider)
+        provider = SpProvider::standard();
+    const HRESULT allowed = provider->beginCreate(SpObjectKind::Voice);
+    if (Failed(allowed))
+        return allowed;
     const SpTokenPtr fallback = VoiceCatalog::defaultVoice();
     if (!fallback)
         return SPERR_NOT_FOUND;
-    std::unique_ptr<SpVoice> created(new SpVoice());
+    const int type = nativeFormatType(provider->engineFor(fallback));
+    std::unique_ptr<SpVoice> created(new SpVoice(std::move(provider)));
     created->d->voice = fallback;
-    created->d->deviceFormatType = nativeFormatType(VoiceCatalog::engineFor(fallback));
+    created->d->deviceFormatType = type;
     created->d->stream = std::make_shared<SpAudioOutStream>(created->d->deviceFormatType);
     *voice = std::move(created);
     return S_OK;
@@ -464,8 +475,8 @@ HRESULT SpVoice::get_Voice(SpTokenPtr* token) const
 
 HRESULT SpVoice::putref_Voice(const SpTokenPtr& token)
 {
-    SpTesting::countSettingCall();
-    const std::shared_ptr<SpeechEngine> engine = VoiceCatalog::engineFor(token);
+    qCDebug(lcSpeech, "voice object %p: voice %s", static_cast<void*>(this), qUtf8Printable(tokenId(token)));
+    const std::shared_ptr<SpeechEngine> engine = d->provider->engineFor(token);
     if (!engine)
         return E_INVALIDARG;
     d->voice = token;
@@ -474,6 +485,17 @@ HRESULT SpVoice::putref_Voice(const SpTokenPtr& token)
         d->deviceFormatType = nativeFormatType(engine);
         d->stream->format()->put_Type(d->deviceFormatType);
     }
+    return S_OK;
+}
+
+HRESULT SpVoice::GetNativeFormatType(const SpTokenPtr& voice, int* type) const
+{
+    if (!type)
+        return E_POINTER;
+    const std::shared_ptr<SpeechEngine> engine = d->provider->engineFor(voice);
+    if (!engine)
+        return E_INVALIDARG;
+    *type = nativeFormatType(engine);
     return S_OK;
 }
 
@@ -487,7 +509,8 @@ HRESULT SpVoice::get_AudioOutput(SpTokenPtr* token) const
 
 HRESULT SpVoice::putref_AudioOutput(const SpTokenPtr& token)
 {
-    SpTesting::countSettingCall();
+    qCDebug(lcSpeech, "voice object %p: audio output %s", static_cast<void*>(this),
+            qUtf8Printable(tokenId(token)));
     if (token && AudioOutputs::sinkName(token).empty())
         return E_INVALIDARG;
     d->output = token;
@@ -507,10 +530,14 @@ HRESULT SpVoice::get_AudioOutputStream(SpStreamPtr* stream) const
 
 HRESULT SpVoice::putref_AudioOutputStream(const SpStreamPtr& stream)
 {
-    SpTesting::countSettingCall();
+    qCDebug(lcSpeech, "voice object %p: output stream %s, format %d", static_cast<void*>(this),
+            !stream                                               ? "default"
+            : std::dynamic_pointer_cast<SpAudioOutStream>(stream) ? "device"
+                                                                  : "file",
+            stream && stream->format() ? stream->format()->type() : 0);
     if (!stream) {
         d->output = nullptr;
-        d->stream = std::make_shared<SpAudioOutStream>(nativeFormatType(VoiceCatalog::engineFor(d->voice)));
+        d->stream = std::make_shared<SpAudioOutStream>(nativeFormatType(d->provider->engineFor(d->voice)));
         d->deviceFormatType = d->stream->format()->type();
         return S_OK;
     }
@@ -530,7 +557,7 @@ HRESULT SpVoice::get_Volume(int* volume) const
 
 HRESULT SpVoice::put_Volume(int volume)
 {
-    SpTesting::countSettingCall();
+    qCDebug(lcSpeech, "voice object %p: volume %d", static_cast<void*>(this), volume);
     if (volume < 0 || volume > 100)
         return E_INVALIDARG;
     d->volume = volume;
@@ -547,7 +574,7 @@ HRESULT SpVoice::get_Rate(int* rate) const
 
 HRESULT SpVoice::put_Rate(int rate)
 {
-    SpTesting::countSettingCall();
+    qCDebug(lcSpeech, "voice object %p: rate %d", static_cast<void*>(this), rate);
     if (rate < -10 || rate > 10)
         return E_INVALIDARG;
     d->rate = rate;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class SpProvider;
 class SpVoiceImpl;
 
 // A voice object: speaks text asynchronously on a worker thread of its own.
@@ -12,12 +13,17 @@ class SpVoiceImpl;
 class SpVoice {
 public:
     // Creates a voice object with the default voice and the default audio
-    // output. Fails (and leaves *voice empty) when the speech engines cannot start.
-    static HRESULT create(std::unique_ptr<SpVoice>* voice);
+    // output, made of what provider hands out (nullptr: the standard one).
+    // Fails (and leaves *voice empty) when the speech engines cannot start.
+    static HRESULT create(std::unique_ptr<SpVoice>* voice, std::shared_ptr<SpProvider> provider = nullptr);
     ~SpVoice();
 
     HRESULT GetVoices(const QString& required, const QString& optional, SpObjectTokens* tokens) const;
     HRESULT GetAudioOutputs(const QString& required, const QString& optional, SpObjectTokens* tokens) const;
+
+    // The format type a fresh voice object takes for a voice: its engine's
+    // native rate, 16 bit mono.
+    HRESULT GetNativeFormatType(const SpTokenPtr& voice, int* type) const;
 
     HRESULT get_Voice(SpTokenPtr* token) const;
     HRESULT putref_Voice(const SpTokenPtr& token);
@@ -52,6 +58,6 @@ public:
     void setEventHandler(EventHandler handler);
 
 private:
-    SpVoice();
+    explicit SpVoice(std::shared_ptr<SpProvider> provider);
     std::unique_ptr<SpVoiceImpl> d;
 };

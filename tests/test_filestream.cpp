@@ -1,6 +1,6 @@
 // SpFileStream: WAV files written by voice objects, read back with libsndfile.
 #include "speech/SpFileStream.h"
-#include "speech/SpTesting.h"
+#include "tests/support/SpDoubles.h"
 
 #include <QTemporaryDir>
 
@@ -276,13 +276,14 @@ TEST_F(FileStreamTest, badPathsFailWithFileCodes)
     }
 }
 
-TEST(FileStreamCreate, creationHookFails)
+TEST(FileStreamCreate, aRefusedCreationLeavesNoStream)
 {
-    SpTesting::failCreation(SpTesting::FileStreamObject, 0);
+    auto provider = std::make_shared<TestProvider>();
+    provider->failCreation(SpObjectKind::FileStream, 0);
     std::shared_ptr<SpFileStream> s;
-    EXPECT_EQ(SpFileStream::create(&s), E_FAIL);
+    EXPECT_EQ(SpFileStream::create(&s, provider), E_FAIL);
     EXPECT_EQ(s, nullptr);
-    EXPECT_EQ(SpFileStream::create(&s), S_OK);
+    EXPECT_EQ(SpFileStream::create(&s, provider), S_OK);
     EXPECT_NE(s, nullptr);
 }
 

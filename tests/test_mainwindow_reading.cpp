@@ -9,11 +9,11 @@
 #include "engine/File.h"
 #include "engine/Voice.h"
 #include "settings/Ini.h"
-#include "speech/SpTesting.h"
 #include "speech/SpTypes.h"
 #include "speech/SpVoice.h"
 #include "tests/support/Events.h"
 #include "tests/support/Recorder.h"
+#include "tests/support/SpDoubles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -71,7 +71,6 @@ protected:
     void TearDown() override
     {
         main.reset();
-        SpTesting::failEngineOn("");
         spSetEventDispatcher(nullptr);
     }
 
@@ -90,6 +89,7 @@ protected:
         options.arguments = {dir.filePath("start.ini")};
         options.programFolder = dir.path();
         options.presenter = &presenter;
+        options.provider = provider;
         main = std::make_unique<TOrvelMain>(options);
         new TVoiceForm(main->dialogContext(), main.get());
         main->LexiconEnabled = true;
@@ -160,6 +160,7 @@ protected:
 
     QTemporaryDir dir;
     RecordingPresenter presenter;
+    std::shared_ptr<TestProvider> provider = std::make_shared<TestProvider>();
     std::unique_ptr<TOrvelMain> main;
 };
 
@@ -313,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Progress,
 TEST_F(ReadingWindowTest, EngineFailureIsReportedFromTheEndOfStreamAndByTheReading)
 {
     start("fine\r\nbroken here\r\nnever read\r\n");
-    SpTesting::failEngineOn("broken");
+    provider->failEngineOn("broken");
     main->Button7->click();
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();

@@ -4,10 +4,10 @@
 #include "engine/Voice.h"
 #include "settings/Ini.h"
 #include "speech/SpFileStream.h"
-#include "speech/SpTesting.h"
 #include "speech/SpVoice.h"
 #include "tests/support/Events.h"
 #include "tests/support/Recorder.h"
+#include "tests/support/SpDoubles.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -57,7 +57,7 @@ protected:
     {
         installQueuedEventDispatcher();
         for (auto& voice : voices) {
-            ASSERT_EQ(SpVoice::create(&voice), S_OK);
+            ASSERT_EQ(SpVoice::create(&voice, provider), S_OK);
             voice->put_EventInterests(SVEStartInputStream | SVEEndInputStream);
         }
         for (int i = 0; i < 4; ++i)
@@ -65,14 +65,13 @@ protected:
                 if (type == SVEStartInputStream)
                     ++starts[i];
             });
-        ASSERT_EQ(SpFileStream::create(&stream), S_OK);
+        ASSERT_EQ(SpFileStream::create(&stream, provider), S_OK);
         engine = std::make_unique<CVoice>(&ini, &msg, voices[0].get(), voices[1].get(), voices[2].get(),
                                           voices[3].get(), stream.get());
         engine->setHost(&host);
         ini.WAV_OUT = 1;
         ini.OUT_WAV = dir.filePath("out.wav").toStdString();
     }
-    void TearDown() override { SpTesting::failEngineOn(""); }
 
     void input(const std::string& data)
     {
@@ -88,6 +87,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    std::shared_ptr<TestProvider> provider = std::make_shared<TestProvider>();
     RecordingPresenter presenter;
     CMsg msg{&presenter};
     CIni ini{&msg};
@@ -362,7 +362,7 @@ TEST_F(ReadingTest, WavHeldByAnotherProgramGetsTheLockPrefixAndStaysWhole)
 TEST_F(ReadingTest, EngineFailingOnALineNamesThatLine)
 {
     input("fine\r\nbroken line\r\nnever");
-    SpTesting::failEngineOn("broken");
+    provider->failEngineOn("broken");
     EXPECT_FALSE(engine->Run());
     settle();
     ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();

@@ -3,9 +3,9 @@
 #include "base/CodePage.h"
 #include "dialogs/voice/VoiceFrm.h"
 #include "settings/Ini.h"
-#include "speech/SpTesting.h"
 #include "speech/SpVoice.h"
 #include "tests/support/Recorder.h"
+#include "tests/support/SpDoubles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,12 +46,7 @@ protected:
         QDir::setCurrent(dir.path());
         defaultIni = dir.filePath("Orvel.ini");
     }
-    void TearDown() override
-    {
-        SpTesting::failCreation(SpTesting::VoiceObject, -1);
-        SpTesting::failCreation(SpTesting::FileStreamObject, -1);
-        Startup::setFailureMark(0);
-    }
+    void TearDown() override { Startup::setFailureMark(0); }
 
     std::unique_ptr<TOrvelMain> start(const QStringList& args)
     {
@@ -59,12 +54,14 @@ protected:
         options.arguments = args;
         options.programFolder = dir.path();
         options.presenter = &presenter;
+        options.provider = provider;
         return std::make_unique<TOrvelMain>(options);
     }
 
     QTemporaryDir dir;
     QString defaultIni;
     RecordingPresenter presenter;
+    std::shared_ptr<TestProvider> provider = std::make_shared<TestProvider>();
 };
 
 struct CommandLineCase {
@@ -190,7 +187,7 @@ TEST_F(StartupTest, LaterWindowsDoNothingAfterAFailedStart)
 
 struct CreationCase {
     const char* name;
-    SpTesting::Object object;
+    SpObjectKind object;
     int after;
     const char* message;
 };
@@ -200,7 +197,7 @@ class SpeechCreation : public StartupTest, public ::testing::WithParamInterface<
 TEST_P(SpeechCreation, FailureForgetsEveryObjectAndEndsStartup)
 {
     const CreationCase& c = GetParam();
-    SpTesting::failCreation(c.object, c.after);
+    provider->failCreation(c.object, c.after);
     auto main = start({});
     ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
     EXPECT_EQ(presenter.messages()[0].text, c.message);
@@ -215,11 +212,11 @@ TEST_P(SpeechCreation, FailureForgetsEveryObjectAndEndsStartup)
 }
 
 INSTANTIATE_TEST_SUITE_P(Objects, SpeechCreation,
-                         ::testing::Values(CreationCase{"FirstVoice", SpTesting::VoiceObject, 0,
+                         ::testing::Values(CreationCase{"FirstVoice", SpObjectKind::Voice, 0,
                                                         "SAPI 5.1: Voiceオブジェクトが作成できません"},
-                                           CreationCase{"SpareVoice", SpTesting::VoiceObject, 4,
+                                           CreationCase{"SpareVoice", SpObjectKind::Voice, 4,
                                                         "SAPI 5.1: Voiceオブジェクトが作成できません"},
-                                           CreationCase{"FileStream", SpTesting::FileStreamObject, 0,
+                                           CreationCase{"FileStream", SpObjectKind::FileStream, 0,
                                                         "SAPI 5.1: FileStreamオブジェクトが作成できません"}),
                          [](const auto& info) { return std::string(info.param.name); });
 

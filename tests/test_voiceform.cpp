@@ -9,7 +9,6 @@
 #include "engine/FormatCatalog.h"
 #include "settings/Ini.h"
 #include "speech/SpFileStream.h"
-#include "speech/SpTesting.h"
 #include "speech/SpTypes.h"
 #include "speech/SpVoice.h"
 #include "tests/support/Events.h"
@@ -22,6 +21,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,6 +30,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
@@ -102,6 +103,33 @@ QString outputId(SpVoice* voice)
     return token ? token->Id() : QString();
 }
 
+// The voice object settings calls, as orvel.speech logs them while the log lives.
+class SettingLog {
+public:
+    SettingLog()
+    {
+        s_count = 0;
+        QLoggingCategory::setFilterRules(QStringLiteral("orvel.speech.debug=true"));
+        m_previous = qInstallMessageHandler(&SettingLog::handle);
+    }
+    ~SettingLog()
+    {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    int count() const { return s_count; }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext& context, const QString& text)
+    {
+        if (context.category && qstrcmp(context.category, "orvel.speech") == 0 &&
+            text.startsWith(QLatin1String("voice object")))
+            ++s_count;
+    }
+    static inline std::atomic<int> s_count{0};
+    QtMessageHandler m_previous = nullptr;
+};
+
 // The format position a fresh voice object proposes for a voice.
 int proposedPosition(const QString& description)
 {
@@ -115,8 +143,9 @@ int proposedPosition(const QString& description)
         QString text;
         token->GetDescription(0, &text);
         if (text == description) {
-            probe->putref_Voice(token);
-            return FormatCatalog::positionOfType(FormatCatalog::currentType(probe.get()));
+            int type = 0;
+            probe->GetNativeFormatType(token, &type);
+            return FormatCatalog::positionOfType(type);
         }
     }
     return -1;
@@ -661,12 +690,12 @@ TEST_F(VoiceFormTest, ApplyingTheSameSettingsTwiceMakesNoSecondSettingCall)
     main->Ini->AUDIO_OUT2 = CodePage::fromQString(form->ComboBox2->itemText(0));
     main->Ini->VOICE2 = kFemale;
     main->Ini->AUDIO_FORMAT2 = "32kHz 16 Bit Mono";
-    const int first = SpTesting::settingCalls();
+    SettingLog log;
     EXPECT_TRUE(main->ApplyVoiceSettings(2));
-    EXPECT_GT(SpTesting::settingCalls(), first);
-    const int second = SpTesting::settingCalls();
+    const int first = log.count();
+    EXPECT_GT(first, 0);
     EXPECT_TRUE(main->ApplyVoiceSettings(2));
-    EXPECT_EQ(SpTesting::settingCalls(), second);
+    EXPECT_EQ(log.count(), first);
     EXPECT_EQ(voiceDescription(main->Voice(1)), QString(kFemale));
     EXPECT_EQ(FormatCatalog::currentType(main->Voice(1)), 30);
 }

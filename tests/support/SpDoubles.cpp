@@ -1,0 +1,192 @@
+#include "tests/support/SpDoubles.h"
+
+#include <atomic>
+
+OutputRecord::Counts OutputRecord::counts() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_counts;
+}
+
+void OutputRecord::failWritesAfter(int after)
+{
+    std::lock_guard lock(m_mutex);
+    m_failAfter = after;
+}
+
+void OutputRecord::hold(bool held)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = held;
+    }
+    m_changed.notify_all();
+}
+
+// An output that takes bytes at once and plays nothing.
+class OutputDouble : public AudioOutput {
+public:
+    OutputDouble(std::shared_ptr<OutputRecord> record, int formatType)
+        : m_record(std::move(record)), m_formatType(formatType)
+    {
+    }
+
+    int formatType() const override { return m_formatType; }
+
+    HRESULT write(const void*, size_t bytes) override
+    {
+        std::unique_lock lock(m_record->m_mutex);
+        // A paused device stops taking sound once its buffer is full: at once here.
+        m_record->m_changed.wait(lock, [this] { return m_aborted || (!m_record->m_held && !m_paused); });
+        if (m_aborted)
+            return S_FALSE;
+        if (m_record->m_failAfter == 0)
+            return SPERR_AUDIO_STOPPED;
+        if (m_record->m_failAfter > 0)
+            --m_record->m_failAfter;
+        ++m_record->m_counts.writes;
+        m_record->m_counts.bytes += bytes;
+        m_record->m_changed.notify_all();
+        return S_OK;
+    }
+    HRESULT endUtterance() override { return count(&OutputRecord::Counts::utterances); }
+    HRESULT drain() override { return count(&OutputRecord::Counts::drains); }
+    void pause() override
+    {
+        std::lock_guard lock(m_record->m_mutex);
+        m_paused = true;
+        ++m_record->m_counts.pauses;
+        m_record->m_changed.notify_all();
+    }
+    void resume() override
+    {
+        std::lock_guard lock(m_record->m_mutex);
+        m_paused = false;
+        ++m_record->m_counts.resumes;
+        m_record->m_changed.notify_all();
+    }
+    void abort() override
+    {
+        std::lock_guard lock(m_record->m_mutex);
+        m_aborted = true;
+        ++m_record->m_counts.aborts;
+        m_record->m_changed.notify_all();
+    }
+    void reset() override
+    {
+        std::lock_guard lock(m_record->m_mutex);
+        m_aborted = false;
+    }
+
+private:
+    HRESULT count(int OutputRecord::Counts::*counter)
+    {
+        std::lock_guard lock(m_record->m_mutex);
+        if (m_aborted)
+            return S_FALSE;
+        ++(m_record->m_counts.*counter);
+        m_record->m_changed.notify_all();
+        return S_OK;
+    }
+
+    std::shared_ptr<OutputRecord> m_record;
+    int m_formatType;
+    bool m_paused = false;  // guarded by the record's mutex
+    bool m_aborted = false; // guarded by the record's mutex
+};
+
+struct TestProvider::Shared {
+    std::atomic<int> countdown[2] = {-1, -1};
+    std::mutex mutex;
+    std::string marker;
+    std::shared_ptr<OutputRecord> outputs;
+};
+
+namespace {
+// The real engine, except on texts that hold the marker.
+class FailingEngine : public SpeechEngine {
+public:
+    FailingEngine(std::shared_ptr<SpeechEngine> engine, std::shared_ptr<TestProvider::Shared> shared)
+        : m_engine(std::move(engine)), m_shared(std::move(shared))
+    {
+    }
+    int sampleRate() const override { return m_engine->sampleRate(); }
+    HRESULT speak(const std::string& utf8, const Prosody& prosody, const PcmSink& sink) override
+    {
+        {
+            std::lock_guard lock(m_shared->mutex);
+            if (!m_shared->marker.empty() && utf8.find(m_shared->marker) != std::string::npos)
+                return SPERR_ENGINE_RESPONSE_INVALID;
+        }
+        return m_engine->speak(utf8, prosody, sink);
+    }
+
+private:
+    std::shared_ptr<SpeechEngine> m_engine;
+    std::shared_ptr<TestProvider::Shared> m_shared;
+};
+} // namespace
+
+TestProvider::TestProvider() : m_shared(std::make_shared<Shared>()) {}
+
+void TestProvider::failCreation(SpObjectKind kind, int after)
+{
+    m_shared->countdown[int(kind)] = after;
+}
+
+void TestProvider::failEngineOn(std::string marker)
+{
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->marker = std::move(marker);
+}
+
+std::shared_ptr<OutputRecord> TestProvider::useOutputDoubles()
+{
+    std::lock_guard lock(m_shared->mutex);
+    if (!m_shared->outputs)
+        m_shared->outputs = std::make_shared<OutputRecord>();
+    return m_shared->outputs;
+}
+
+HRESULT TestProvider::beginCreate(SpObjectKind kind)
+{
+    std::atomic<int>& left = m_shared->countdown[int(kind)];
+    const int now = left.load();
+    if (now < 0)
+        return S_OK;
+    if (now == 0) {
+        left = -1;
+        return E_FAIL;
+    }
+    left = now - 1;
+    return S_OK;
+}
+
+std::shared_ptr<SpeechEngine> TestProvider::engineFor(const SpTokenPtr& voice)
+{
+    std::shared_ptr<SpeechEngine> engine = SpProvider::engineFor(voice);
+    if (!engine)
+        return nullptr;
+    return std::make_shared<FailingEngine>(std::move(engine), m_shared);
+}
+
+HRESULT TestProvider::openDevice(const std::string& sinkName, int formatType,
+                                 std::unique_ptr<AudioOutput>* out)
+{
+    std::shared_ptr<OutputRecord> record;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        record = m_shared->outputs;
+    }
+    if (!record)
+        return SpProvider::openDevice(sinkName, formatType, out);
+    {
+        std::lock_guard lock(record->m_mutex);
+        ++record->m_counts.opens;
+        record->m_counts.sink = sinkName;
+        record->m_counts.formatType = formatType;
+    }
+    record->m_changed.notify_all();
+    *out = std::make_unique<OutputDouble>(record, formatType);
+    return S_OK;
+}
