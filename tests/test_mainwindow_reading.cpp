@@ -116,8 +116,8 @@ protected:
     }
 
     // Runs f (once) when panel `panel` first shows `text`: at once for the
-    // state panel, which the reading sets itself; for the others, which the
-    // status bar sets while it paints, at the next event after that paint.
+    // state panel; for the progress panels, which are set just before the
+    // progress is repainted, at the next event after that repaint.
     void when(int panel, const QString& text, std::function<void()> f)
     {
         auto done = std::make_shared<bool>(false);

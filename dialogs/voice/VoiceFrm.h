@@ -76,8 +76,8 @@ public:
     QPushButton* Button1;
     QPushButton* Button2;
 
-    // The voice and audio output lists' texts, the lookup tables of the
-    // voice object configuration.
+    // The voice and audio output lists' texts, handed to the session that
+    // configures the voice objects by them.
     VoiceLists lists() const;
 
     bool FillVoiceList();
