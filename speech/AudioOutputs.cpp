@@ -28,32 +28,19 @@ struct Query {
     std::string defaultSink;
 };
 
-void onSink(pa_context*, const pa_sink_info* info, int eol, void* userdata)
-{
-    if (eol || !info)
-        return;
-    const QString description = info->description && *info->description ? QString::fromUtf8(info->description)
-                                                                        : QString::fromUtf8(info->name);
-    static_cast<Query*>(userdata)->sinks.push_back(std::make_shared<SinkToken>(info->name, description));
-}
-
-void onServer(pa_context*, const pa_server_info* info, void* userdata)
-{
-    if (info && info->default_sink_name)
-        static_cast<Query*>(userdata)->defaultSink = info->default_sink_name;
-}
-
-// One short-lived connection per query: listing happens when a dialog opens, not per line.
+// The shared connection keeps the list; a query only makes sure it is current.
 Query query()
 {
     Query q;
-    std::unique_ptr<PulseContext> pulse;
-    if (Failed(PulseContext::connect("Orvel", &pulse)))
+    std::shared_ptr<PulseContext> pulse;
+    if (Failed(PulseContext::shared(&pulse)))
         return q;
     PulseLock lock(*pulse);
-    pulse->waitFor(pa_context_get_server_info(pulse->context(), &onServer, &q), {}, kQueryTimeoutMs);
-    if (!pulse->waitFor(pa_context_get_sink_info_list(pulse->context(), &onSink, &q), {}, kQueryTimeoutMs))
-        q.sinks.clear();
+    if (!pulse->sync(kQueryTimeoutMs))
+        return q;
+    for (const PulseSink& sink : pulse->sinks())
+        q.sinks.push_back(std::make_shared<SinkToken>(sink.name, QString::fromStdString(sink.description)));
+    q.defaultSink = pulse->defaultSink();
     return q;
 }
 } // namespace

@@ -1,5 +1,10 @@
 #include "speech/PulseContext.h"
 
+#include "base/Logging.h"
+
+#include <cstdlib>
+#include <mutex>
+
 namespace {
 // A missing server refuses at once; this only bounds a server that hangs.
 constexpr int kConnectTimeoutMs = 3000;
@@ -30,65 +35,127 @@ private:
     pa_time_event* m_event = nullptr;
 };
 
-void wake(pa_context*, void* userdata)
-{
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0);
-}
 void wakeOperation(pa_operation*, void* userdata)
 {
     pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0);
 }
+
+std::string serverFromEnvironment()
+{
+    const char* server = std::getenv("PULSE_SERVER");
+    return server ? server : "";
+}
 } // namespace
 
-HRESULT PulseContext::connect(const char* clientName, std::unique_ptr<PulseContext>* out)
-{
-    out->reset();
-    std::unique_ptr<PulseContext> self(new PulseContext());
-    self->m_mainloop = pa_threaded_mainloop_new();
-    if (!self->m_mainloop)
-        return E_OUTOFMEMORY;
-    self->m_context = pa_context_new(pa_threaded_mainloop_get_api(self->m_mainloop), clientName);
-    if (!self->m_context)
-        return E_OUTOFMEMORY;
-    pa_context_set_state_callback(self->m_context, &wake, self->m_mainloop);
-    if (pa_threaded_mainloop_start(self->m_mainloop) < 0)
-        return E_FAIL;
-
-    PulseLock lock(*self);
-    if (pa_context_connect(self->m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        return SPERR_NO_AUDIO_SERVER;
-    Timer timer(self->m_context, self->m_mainloop, kConnectTimeoutMs);
-    for (;;) {
-        const pa_context_state_t state = pa_context_get_state(self->m_context);
-        if (state == PA_CONTEXT_READY)
-            break;
-        if (!PA_CONTEXT_IS_GOOD(state) || timer.expired)
-            return SPERR_NO_AUDIO_SERVER;
-        pa_threaded_mainloop_wait(self->m_mainloop);
+// The process's one main loop thread, started on first need.
+class PulseLoop {
+public:
+    PulseLoop() : m_mainloop(pa_threaded_mainloop_new())
+    {
+        if (m_mainloop && pa_threaded_mainloop_start(m_mainloop) < 0) {
+            pa_threaded_mainloop_free(m_mainloop);
+            m_mainloop = nullptr;
+        }
     }
-    *out = std::move(self);
+    ~PulseLoop()
+    {
+        if (m_mainloop) {
+            pa_threaded_mainloop_stop(m_mainloop);
+            pa_threaded_mainloop_free(m_mainloop);
+        }
+    }
+    PulseLoop(const PulseLoop&) = delete;
+    PulseLoop& operator=(const PulseLoop&) = delete;
+    pa_threaded_mainloop* mainloop() const { return m_mainloop; }
+
+private:
+    pa_threaded_mainloop* m_mainloop;
+};
+
+HRESULT PulseContext::shared(std::shared_ptr<PulseContext>* out)
+{
+    static std::mutex mutex;
+    static std::shared_ptr<PulseLoop> loop;
+    static std::shared_ptr<PulseContext> current;
+
+    out->reset();
+    std::lock_guard guard(mutex);
+    const std::string server = serverFromEnvironment();
+    if (current) {
+        PulseLock lock(*current);
+        if (current->alive() && current->m_server == server) {
+            *out = current;
+            return S_OK;
+        }
+    }
+    // The old connection lives on in the streams that still hold it.
+    current.reset();
+    if (!loop)
+        loop = std::make_shared<PulseLoop>();
+    if (!loop->mainloop())
+        return E_FAIL;
+    std::shared_ptr<PulseContext> fresh(new PulseContext(loop));
+    const HRESULT hr = fresh->connect(server);
+    if (Failed(hr))
+        return hr;
+    current = fresh;
+    *out = std::move(fresh);
+    return S_OK;
+}
+
+PulseContext::PulseContext(std::shared_ptr<PulseLoop> loop)
+    : m_loop(std::move(loop)), m_mainloop(m_loop->mainloop())
+{
+}
+
+HRESULT PulseContext::connect(const std::string& server)
+{
+    m_server = server;
+    PulseLock lock(*this);
+    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_mainloop), "Orvel");
+    if (!m_context)
+        return E_OUTOFMEMORY;
+    pa_context_set_state_callback(m_context, &PulseContext::onState, this);
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        return SPERR_NO_AUDIO_SERVER;
+    {
+        Timer timer(m_context, m_mainloop, kConnectTimeoutMs);
+        for (;;) {
+            const pa_context_state_t state = pa_context_get_state(m_context);
+            if (state == PA_CONTEXT_READY)
+                break;
+            if (!PA_CONTEXT_IS_GOOD(state) || timer.expired) {
+                qCDebug(lcAudio, "no sound server: %s", pa_strerror(pa_context_errno(m_context)));
+                return SPERR_NO_AUDIO_SERVER;
+            }
+            pa_threaded_mainloop_wait(m_mainloop);
+        }
+    }
+    m_ready = true;
+    qCInfo(lcAudio, "connected to the sound server %s", pa_context_get_server(m_context));
+    // Sinks coming and going, and a new default, arrive as events on this connection.
+    pa_context_set_subscribe_callback(m_context, &PulseContext::onEvent, this);
+    const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER);
+    waitFor(pa_context_subscribe(m_context, mask, nullptr, nullptr), {}, kConnectTimeoutMs);
+    refreshSinks();
     return S_OK;
 }
 
 PulseContext::~PulseContext()
 {
-    if (m_mainloop && m_context) {
-        pa_threaded_mainloop_lock(m_mainloop);
-        pa_context_set_state_callback(m_context, nullptr, nullptr);
-        pa_context_disconnect(m_context);
-        pa_threaded_mainloop_unlock(m_mainloop);
-    }
-    if (m_mainloop)
-        pa_threaded_mainloop_stop(m_mainloop);
-    if (m_context)
-        pa_context_unref(m_context);
-    if (m_mainloop)
-        pa_threaded_mainloop_free(m_mainloop);
+    if (!m_context)
+        return;
+    pa_threaded_mainloop_lock(m_mainloop);
+    pa_context_set_state_callback(m_context, nullptr, nullptr);
+    pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
+    pa_context_disconnect(m_context);
+    pa_context_unref(m_context);
+    pa_threaded_mainloop_unlock(m_mainloop);
 }
 
 bool PulseContext::alive() const
 {
-    return pa_context_get_state(m_context) == PA_CONTEXT_READY;
+    return m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY;
 }
 
 bool PulseContext::waitFor(pa_operation* op, const std::function<bool()>& stop, int timeoutMs)
@@ -114,4 +181,83 @@ bool PulseContext::waitFor(pa_operation* op, const std::function<bool()>& stop, 
     pa_operation_set_state_callback(op, nullptr, nullptr);
     pa_operation_unref(op);
     return done;
+}
+
+bool PulseContext::sync(int timeoutMs)
+{
+    if (!alive())
+        return false;
+    // Events the server sent before this answer are handled before it, so any
+    // refresh they asked for is already pending when it arrives.
+    if (!waitFor(pa_context_get_server_info(m_context, &PulseContext::onServer, this), {}, timeoutMs))
+        return false;
+    Timer timer(m_context, m_mainloop, timeoutMs);
+    while (m_pendingRefreshes > 0) {
+        if (!alive() || timer.expired)
+            return false;
+        pa_threaded_mainloop_wait(m_mainloop);
+    }
+    return true;
+}
+
+void PulseContext::refreshSinks()
+{
+    if (pa_operation* op = pa_context_get_sink_info_list(m_context, &PulseContext::onSink, this)) {
+        ++m_pendingRefreshes;
+        pa_operation_unref(op);
+    }
+    if (pa_operation* op = pa_context_get_server_info(m_context, &PulseContext::onServer, this))
+        pa_operation_unref(op);
+}
+
+void PulseContext::onState(pa_context* context, void* userdata)
+{
+    auto* self = static_cast<PulseContext*>(userdata);
+    const pa_context_state_t state = pa_context_get_state(context);
+    if (self->m_ready && !PA_CONTEXT_IS_GOOD(state)) {
+        self->m_ready = false;
+        self->m_pendingRefreshes = 0;
+        qCInfo(lcAudio, "connection to the sound server lost: %s", pa_strerror(pa_context_errno(context)));
+    }
+    self->signal();
+}
+
+void PulseContext::onEvent(pa_context*, pa_subscription_event_type_t type, uint32_t, void* userdata)
+{
+    auto* self = static_cast<PulseContext*>(userdata);
+    const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    // A sink changes state whenever a stream starts or stops on it: only new
+    // and removed sinks, and server changes (a new default), matter here.
+    if (facility == PA_SUBSCRIPTION_EVENT_SERVER ||
+        (facility == PA_SUBSCRIPTION_EVENT_SINK && kind != PA_SUBSCRIPTION_EVENT_CHANGE))
+        self->refreshSinks();
+}
+
+void PulseContext::onSink(pa_context*, const pa_sink_info* info, int eol, void* userdata)
+{
+    auto* self = static_cast<PulseContext*>(userdata);
+    if (!eol && info) {
+        const char* description = info->description && *info->description ? info->description : info->name;
+        self->m_incoming.push_back({info->name, description});
+        return;
+    }
+    if (eol > 0) {
+        self->m_sinks.swap(self->m_incoming);
+        qCDebug(lcAudio, "sinks: %d", int(self->m_sinks.size()));
+    }
+    self->m_incoming.clear();
+    if (self->m_pendingRefreshes > 0)
+        --self->m_pendingRefreshes;
+    self->signal();
+}
+
+void PulseContext::onServer(pa_context*, const pa_server_info* info, void* userdata)
+{
+    auto* self = static_cast<PulseContext*>(userdata);
+    if (info && info->default_sink_name && self->m_defaultSink != info->default_sink_name) {
+        self->m_defaultSink = info->default_sink_name;
+        qCDebug(lcAudio, "default sink: %s", info->default_sink_name);
+    }
+    self->signal();
 }

@@ -1,5 +1,6 @@
 #include "speech/PulseOutput.h"
 
+#include "base/Logging.h"
 #include "speech/PulseContext.h"
 #include "speech/SpTypes.h"
 
@@ -22,24 +23,38 @@ public:
             PulseLock lock(*pulse);
             pa_stream_set_state_callback(stream, nullptr, nullptr);
             pa_stream_set_write_callback(stream, nullptr, nullptr);
+            pa_stream_set_underflow_callback(stream, nullptr, nullptr);
             pa_stream_disconnect(stream);
             pa_stream_unref(stream);
+            // A stream runs dry after every last line: the count only tells against the lines.
+            qCDebug(lcAudio, "playback stream closed, format %d, %d underruns", type, underruns);
         }
         stream = nullptr;
     }
 
     static void wake(pa_stream*, void* userdata) { static_cast<PulseOutputImpl*>(userdata)->pulse->signal(); }
     static void wakeWrite(pa_stream*, size_t, void* userdata) { wake(nullptr, userdata); }
+    static void underflow(pa_stream*, void* userdata)
+    {
+        ++static_cast<PulseOutputImpl*>(userdata)->underruns;
+    }
 
     // Under the lock.
     bool streamReady() const { return pulse->alive() && pa_stream_get_state(stream) == PA_STREAM_READY; }
     void control(pa_operation* op) { pulse->waitFor(op, {}, kControlTimeoutMs); }
+    HRESULT stopped(const char* what) const
+    {
+        qCInfo(lcAudio, "playback %s failed: 0x%08x, %s", what, unsigned(SPERR_AUDIO_STOPPED),
+               pa_strerror(pa_context_errno(pulse->context())));
+        return SPERR_AUDIO_STOPPED;
+    }
 
-    std::unique_ptr<PulseContext> pulse;
+    std::shared_ptr<PulseContext> pulse;
     pa_stream* stream = nullptr;
     int type = 0;
     size_t frameBytes = 1;
     bool aborted = false; // guarded by the main loop lock
+    int underruns = 0;    // guarded by the main loop lock
 };
 
 PulseOutput::PulseOutput() : d(std::make_unique<PulseOutputImpl>()) {}
@@ -55,7 +70,7 @@ HRESULT PulseOutput::open(const std::string& sinkName, int formatType, std::uniq
 
     std::unique_ptr<PulseOutput> self(new PulseOutput());
     PulseOutputImpl* d = self->d.get();
-    const HRESULT hr = PulseContext::connect("Orvel", &d->pulse);
+    const HRESULT hr = PulseContext::shared(&d->pulse);
     if (Failed(hr))
         return hr;
 
@@ -72,6 +87,7 @@ HRESULT PulseOutput::open(const std::string& sinkName, int formatType, std::uniq
         return E_OUTOFMEMORY;
     pa_stream_set_state_callback(d->stream, &PulseOutputImpl::wake, d);
     pa_stream_set_write_callback(d->stream, &PulseOutputImpl::wakeWrite, d);
+    pa_stream_set_underflow_callback(d->stream, &PulseOutputImpl::underflow, d);
 
     pa_buffer_attr attr{};
     attr.maxlength = uint32_t(-1);
@@ -90,10 +106,13 @@ HRESULT PulseOutput::open(const std::string& sinkName, int formatType, std::uniq
             break;
         if (!PA_STREAM_IS_GOOD(state) || !d->pulse->alive()) {
             const int error = pa_context_errno(d->pulse->context());
+            qCInfo(lcAudio, "no playback stream on sink '%s': %s", sinkName.c_str(), pa_strerror(error));
             return error == PA_ERR_NOENTITY ? SPERR_NOT_FOUND : SPERR_DEVICE_NOT_ENABLED;
         }
         pa_threaded_mainloop_wait(d->pulse->mainloop());
     }
+    qCDebug(lcAudio, "playback stream opened on sink '%s', format %d", pa_stream_get_device_name(d->stream),
+            formatType);
     *output = std::move(self);
     return S_OK;
 }
@@ -113,11 +132,9 @@ HRESULT PulseOutput::write(const void* data, size_t bytes)
     while (bytes > 0) {
         if (d->aborted)
             return S_FALSE;
-        if (!d->streamReady())
-            return SPERR_AUDIO_STOPPED;
-        const size_t writable = pa_stream_writable_size(d->stream);
+        const size_t writable = d->streamReady() ? pa_stream_writable_size(d->stream) : size_t(-1);
         if (writable == size_t(-1))
-            return SPERR_AUDIO_STOPPED;
+            return d->stopped("write");
         size_t chunk = std::min(bytes, writable);
         chunk -= chunk % d->frameBytes;
         if (chunk == 0) {
@@ -126,7 +143,7 @@ HRESULT PulseOutput::write(const void* data, size_t bytes)
             continue;
         }
         if (pa_stream_write(d->stream, p, chunk, nullptr, 0, PA_SEEK_RELATIVE) < 0)
-            return SPERR_AUDIO_STOPPED;
+            return d->stopped("write");
         p += chunk;
         bytes -= chunk;
     }
@@ -139,12 +156,12 @@ HRESULT PulseOutput::drain()
     if (d->aborted)
         return S_FALSE;
     if (!d->streamReady())
-        return SPERR_AUDIO_STOPPED;
+        return d->stopped("drain");
     const bool done = d->pulse->waitFor(pa_stream_drain(d->stream, nullptr, nullptr),
                                         [d = d.get()] { return d->aborted || !d->streamReady(); });
     if (d->aborted)
         return S_FALSE;
-    return done && d->streamReady() ? S_OK : SPERR_AUDIO_STOPPED;
+    return done && d->streamReady() ? S_OK : d->stopped("drain");
 }
 
 void PulseOutput::pause()

@@ -1,5 +1,6 @@
 #include "speech/SpFileStream.h"
 
+#include "base/Logging.h"
 #include "speech/SpProvider.h"
 
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <sndfile.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
@@ -160,5 +162,97 @@ HRESULT SpFileStream::writeUtterance(const void* data, size_t bytes)
     sf_command(d->file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
     if (written != sf_count_t(bytes))
         return E_FAIL;
+    return S_OK;
+}
+
+namespace {
+// One voice object's way into the file: it gathers an utterance and appends
+// it whole, so that voices sharing the file never cut into each other's.
+class FileWriter : public AudioOutput {
+public:
+    FileWriter(std::shared_ptr<SpFileStream> file, int formatType)
+        : m_file(std::move(file)), m_formatType(formatType)
+    {
+    }
+
+    int formatType() const override { return m_formatType; }
+
+    HRESULT write(const void* data, size_t bytes) override
+    {
+        if (bytes && !data)
+            return E_POINTER;
+        std::unique_lock lock(m_mutex);
+        // A paused file reading holds its synthesis here.
+        m_changed.wait(lock, [this] { return !m_paused || m_aborted; });
+        if (m_aborted)
+            return S_FALSE;
+        m_pending.append(static_cast<const char*>(data), bytes);
+        return S_OK;
+    }
+    HRESULT endUtterance() override { return commit(); }
+    HRESULT drain() override { return commit(); }
+    void pause() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_paused = true;
+    }
+    void resume() override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_paused = false;
+        }
+        m_changed.notify_all();
+    }
+    void abort() override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_aborted = true;
+            m_pending.clear();
+        }
+        m_changed.notify_all();
+    }
+    void reset() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_aborted = false;
+        m_pending.clear();
+    }
+
+private:
+    HRESULT commit()
+    {
+        std::string utterance;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_aborted)
+                return S_FALSE;
+            if (m_pending.empty())
+                return S_OK;
+            utterance.swap(m_pending);
+        }
+        const HRESULT hr = m_file->writeUtterance(utterance.data(), utterance.size());
+        if (Failed(hr))
+            qCInfo(lcAudio, "writing into the WAV file failed: 0x%08x", unsigned(hr));
+        return hr;
+    }
+
+    const std::shared_ptr<SpFileStream> m_file;
+    const int m_formatType;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::string m_pending;
+    bool m_paused = false;
+    bool m_aborted = false;
+};
+} // namespace
+
+HRESULT SpFileStream::openWriter(int formatType, std::unique_ptr<AudioOutput>* writer)
+{
+    if (!writer)
+        return E_POINTER;
+    *writer =
+        std::make_unique<FileWriter>(std::static_pointer_cast<SpFileStream>(shared_from_this()), formatType);
     return S_OK;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "speech/AudioOutput.h"
 #include "speech/SpTypes.h"
 
 #include <memory>
@@ -22,6 +23,10 @@ public:
     // The format type the file was opened in (the Format object may change
     // since); 0 while closed.
     int openFormatType() const;
+
+    // A writer for one voice object, in formatType: it gathers an utterance
+    // and appends it whole when the utterance ends.
+    HRESULT openWriter(int formatType, std::unique_ptr<AudioOutput>* writer);
 
     // Appends one utterance of PCM in the stream's format; the header is
     // brought up to date after it so that a cut-short file stays readable.

@@ -76,7 +76,6 @@ public:
     int rate = 0;
     bool allowFormatChanges = true;
     std::shared_ptr<EventTarget> events = std::make_shared<EventTarget>();
-    TextFrontEnd frontEnd;
 
     HRESULT speak(const QString& text, int flags, unsigned* streamNumber);
     void purge();
@@ -86,9 +85,13 @@ public:
     SpVoiceStatus status();
 
 private:
+    class Synthesis;
+
     void run();
     HRESULT perform(Job& job, unsigned generation);
-    HRESULT openDevice(const Job& job);
+    void enterSentence(const FrontEndResult& prepared, int index);
+    HRESULT openOutput(const Job& job, AudioOutput** out);
+    HRESULT finishUtterance(AudioOutput& out);
     void raise(int type, unsigned stream);
     bool cancelled(unsigned generation);
 
@@ -105,15 +108,17 @@ private:
     int m_sentencePosition = 0;
     int m_sentenceLength = 0;
     HRESULT m_lastResult = S_OK;
-    MarkupState m_keptMarkup;              // what flag 32 carries to the next Speak; the worker's alone
-    std::unique_ptr<AudioOutput> m_device; // owned by the worker; guarded by m_mutex when replaced
-    std::string m_deviceSink;
-    std::thread m_worker;
+    // The worker's alone.
+    TextFrontEnd m_frontEnd;
+    MarkupState m_keptMarkup; // what flag 32 carries to the next Speak
+    // Owned by the worker; guarded by m_mutex when replaced, since pause and purge reach it.
+    std::unique_ptr<AudioOutput> m_output;
+    std::shared_ptr<SpFileStream> m_outputFile; // what m_output speaks into
+    std::string m_outputSink;
+    std::thread m_worker; // started by the first Speak
 };
 
-SpVoiceImpl::SpVoiceImpl(std::shared_ptr<SpProvider> p) : provider(std::move(p)), m_worker([this] { run(); })
-{
-}
+SpVoiceImpl::SpVoiceImpl(std::shared_ptr<SpProvider> p) : provider(std::move(p)) {}
 
 SpVoiceImpl::~SpVoiceImpl()
 {
@@ -122,11 +127,13 @@ SpVoiceImpl::~SpVoiceImpl()
         m_stop = true;
         ++m_generation;
         m_queue.clear();
-        if (m_device)
-            m_device->abort();
+        if (m_output)
+            m_output->abort();
     }
     m_wake.notify_all();
-    m_worker.join();
+    if (m_worker.joinable())
+        m_worker.join();
+    m_output.reset();
     std::lock_guard lock(events->mutex);
     events->alive = false;
 }
@@ -198,6 +205,9 @@ HRESULT SpVoiceImpl::speak(const QString& text, int flags, unsigned* streamNumbe
         if (streamNumber)
             *streamNumber = job.stream;
         m_queue.push_back(std::move(job));
+        // A voice object that never speaks (such as the spare one) needs no thread.
+        if (!m_worker.joinable())
+            m_worker = std::thread([this] { run(); });
     }
     m_wake.notify_all();
     if (!(flags & SVSFlagsAsync))
@@ -212,8 +222,8 @@ void SpVoiceImpl::purge()
         std::lock_guard lock(m_mutex);
         ++m_generation;
         dropped.swap(m_queue);
-        if (m_device)
-            m_device->abort();
+        if (m_output)
+            m_output->abort();
     }
     m_wake.notify_all();
     // Every accepted Speak gets its pair of events, also one purged before it began.
@@ -238,8 +248,8 @@ void SpVoiceImpl::pause()
 {
     std::lock_guard lock(m_mutex);
     m_paused = true;
-    if (m_device)
-        m_device->pause();
+    if (m_output)
+        m_output->pause();
 }
 
 void SpVoiceImpl::resume()
@@ -247,8 +257,8 @@ void SpVoiceImpl::resume()
     {
         std::lock_guard lock(m_mutex);
         m_paused = false;
-        if (m_device)
-            m_device->resume();
+        if (m_output)
+            m_output->resume();
     }
     m_wake.notify_all();
 }
@@ -291,120 +301,179 @@ void SpVoiceImpl::run()
         m_sentenceLength = 0;
         m_done.notify_all();
     }
-    std::unique_ptr<AudioOutput> device = std::move(m_device);
-    lock.unlock();
 }
 
-HRESULT SpVoiceImpl::openDevice(const Job& job)
-{
+// One utterance on its way from the engines to the output: the pieces'
+// samples, converted to the output's format and handed on as they come.
+class SpVoiceImpl::Synthesis {
+public:
+    Synthesis(SpVoiceImpl& voice, const Job& job, unsigned generation, AudioOutput& out)
+        : m_voice(voice), m_job(job), m_generation(generation), m_out(out),
+          m_inputRate(job.engine->sampleRate()),
+          m_converter(std::make_unique<FormatConverter>(m_inputRate, job.formatType))
     {
-        std::lock_guard lock(m_mutex);
-        if (m_device && m_deviceSink == job.sink && m_device->formatType() == job.formatType)
-            return S_OK;
-    }
-    std::unique_ptr<AudioOutput> fresh;
-    const HRESULT hr = provider->openDevice(job.sink, job.formatType, &fresh);
-    std::unique_ptr<AudioOutput> old;
-    std::lock_guard lock(m_mutex);
-    old = std::move(m_device);
-    m_device = std::move(fresh);
-    m_deviceSink = job.sink;
-    if (m_device && m_paused)
-        m_device->pause();
-    return hr;
-}
-
-HRESULT SpVoiceImpl::perform(Job& job, unsigned generation)
-{
-    const FrontEndResult prepared = frontEnd.prepare(job.text, job.flags, job.voice, &m_keptMarkup);
-    const auto enterSentence = [&](int index) {
-        std::lock_guard lock(m_mutex);
-        if (index >= 0 && std::size_t(index) < prepared.sentences.size()) {
-            m_sentencePosition = prepared.sentences[std::size_t(index)].position;
-            m_sentenceLength = prepared.sentences[std::size_t(index)].length;
-        }
-    };
-    enterSentence(0);
-    if (cancelled(generation))
-        return S_OK;
-
-    AudioOutput* device = nullptr;
-    if (!job.file) {
-        const HRESULT hr = openDevice(job);
-        if (Failed(hr))
-            return hr;
-        std::lock_guard lock(m_mutex);
-        device = m_device.get();
-        device->reset();
     }
 
-    // A voice tag can hand a piece to an engine of another sample rate.
-    int inputRate = job.engine->sampleRate();
-    auto converter = std::make_unique<FormatConverter>(inputRate, job.formatType);
-    std::string bytes;
-    HRESULT result = S_OK;
-    // Device output streams as it is made; file output is written whole.
-    const auto deliver = [&]() -> bool {
-        if (!device || bytes.empty())
-            return true;
-        const HRESULT hr = device->write(bytes.data(), bytes.size());
-        bytes.clear();
-        if (Failed(hr))
-            result = hr;
-        return hr == S_OK;
-    };
-    const PcmSink sink = [&](const std::int16_t* samples, std::size_t count) {
-        if (job.file) {
-            // A paused file reading holds its synthesis.
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [&] { return !m_paused || generation != m_generation || m_stop; });
-        }
-        if (cancelled(generation))
+    // The engine's sample sink: false stops the engine.
+    bool take(const std::int16_t* samples, std::size_t count)
+    {
+        if (m_voice.cancelled(m_generation))
             return false;
-        converter->process(samples, count, &bytes);
+        m_converter->process(samples, count, &m_bytes);
         return deliver();
-    };
+    }
 
-    for (const SpeechPiece& piece : prepared.pieces) {
-        enterSentence(piece.sentence);
-        std::shared_ptr<SpeechEngine> engine = job.engine;
+    // Speaks one piece; false when the utterance ends here (cancelled or failed).
+    bool speak(const SpeechPiece& piece)
+    {
+        std::shared_ptr<SpeechEngine> engine = m_job.engine;
         if (piece.voice) {
-            if (std::shared_ptr<SpeechEngine> other = provider->engineFor(piece.voice))
+            if (std::shared_ptr<SpeechEngine> other = m_voice.provider->engineFor(piece.voice))
                 engine = other;
         }
-        if (engine->sampleRate() != inputRate) {
-            converter->flush(&bytes);
-            inputRate = engine->sampleRate();
-            converter = std::make_unique<FormatConverter>(inputRate, job.formatType);
+        // A voice tag can hand a piece to an engine of another sample rate.
+        if (engine->sampleRate() != m_inputRate) {
+            m_converter->flush(&m_bytes);
+            m_inputRate = engine->sampleRate();
+            m_converter = std::make_unique<FormatConverter>(m_inputRate, m_job.formatType);
         }
-        Prosody prosody = job.prosody;
+        if (piece.silenceMs > 0 && !silence(piece.silenceMs))
+            return false;
+        if (piece.text.empty())
+            return true;
+        const HRESULT hr = engine->speak(piece.text, prosodyOf(piece),
+                                         [this](const std::int16_t* s, std::size_t n) { return take(s, n); });
+        if (Failed(hr)) {
+            qCInfo(lcSpeech, "the engine failed on its text: 0x%08x", unsigned(hr));
+            fail(hr);
+        }
+        return hr == S_OK;
+    }
+
+    // The trailing pause, then everything the converter still holds.
+    bool close()
+    {
+        const std::vector<std::int16_t> pause(size_t(m_inputRate) * kTrailingSilenceMs / 1000);
+        m_converter->process(pause.data(), pause.size(), &m_bytes);
+        m_converter->flush(&m_bytes);
+        return deliver();
+    }
+
+    HRESULT result() const { return m_result; }
+
+private:
+    Prosody prosodyOf(const SpeechPiece& piece) const
+    {
+        Prosody prosody = m_job.prosody;
         prosody.rate = std::clamp(prosody.rate + piece.rateDelta, -10, 10);
         prosody.volume = std::clamp(prosody.volume * piece.volumePercent / 100, 0, 100);
         prosody.pitch = std::clamp(piece.pitch, -10, 10);
         prosody.punctuation = piece.punctuation;
-        if (piece.silenceMs > 0) {
-            const std::vector<std::int16_t> silence(size_t(inputRate) * size_t(piece.silenceMs) / 1000);
-            if (!sink(silence.data(), silence.size()))
-                break;
-        }
-        if (piece.text.empty())
-            continue;
-        const HRESULT hr = engine->speak(piece.text, prosody, sink);
-        if (Failed(hr) && Succeeded(result))
-            result = hr;
-        if (hr != S_OK)
+        return prosody;
+    }
+
+    bool silence(int ms)
+    {
+        const std::vector<std::int16_t> samples(size_t(m_inputRate) * size_t(ms) / 1000);
+        return take(samples.data(), samples.size());
+    }
+
+    bool deliver()
+    {
+        if (m_bytes.empty())
+            return true;
+        const HRESULT hr = m_out.write(m_bytes.data(), m_bytes.size());
+        m_bytes.clear();
+        if (Failed(hr))
+            fail(hr);
+        return hr == S_OK;
+    }
+
+    void fail(HRESULT hr)
+    {
+        if (Succeeded(m_result))
+            m_result = hr;
+    }
+
+    SpVoiceImpl& m_voice;
+    const Job& m_job;
+    const unsigned m_generation;
+    AudioOutput& m_out;
+    int m_inputRate;
+    std::unique_ptr<FormatConverter> m_converter;
+    std::string m_bytes;
+    HRESULT m_result = S_OK;
+};
+
+HRESULT SpVoiceImpl::perform(Job& job, unsigned generation)
+{
+    const FrontEndResult prepared = m_frontEnd.prepare(job.text, job.flags, job.voice, &m_keptMarkup);
+    enterSentence(prepared, 0);
+    if (cancelled(generation))
+        return S_OK;
+
+    AudioOutput* out = nullptr;
+    const HRESULT opened = openOutput(job, &out);
+    if (Failed(opened))
+        return opened;
+
+    Synthesis synthesis(*this, job, generation, *out);
+    for (const SpeechPiece& piece : prepared.pieces) {
+        enterSentence(prepared, piece.sentence);
+        if (!synthesis.speak(piece))
             break;
     }
-    if (cancelled(generation) || Failed(result))
-        return result;
+    if (cancelled(generation) || Failed(synthesis.result()))
+        return synthesis.result();
+    if (!synthesis.close())
+        return synthesis.result();
+    const HRESULT finished = finishUtterance(*out);
+    return Failed(finished) ? finished : synthesis.result();
+}
 
-    const std::vector<std::int16_t> pause(size_t(inputRate) * kTrailingSilenceMs / 1000);
-    converter->process(pause.data(), pause.size(), &bytes);
-    converter->flush(&bytes);
-    if (job.file)
-        return job.file->writeUtterance(bytes.data(), bytes.size());
-    if (!deliver())
-        return result;
+void SpVoiceImpl::enterSentence(const FrontEndResult& prepared, int index)
+{
+    std::lock_guard lock(m_mutex);
+    if (index >= 0 && std::size_t(index) < prepared.sentences.size()) {
+        m_sentencePosition = prepared.sentences[std::size_t(index)].position;
+        m_sentenceLength = prepared.sentences[std::size_t(index)].length;
+    }
+}
+
+HRESULT SpVoiceImpl::openOutput(const Job& job, AudioOutput** out)
+{
+    bool reuse;
+    {
+        std::lock_guard lock(m_mutex);
+        reuse = m_output && m_outputFile == job.file && m_outputSink == job.sink &&
+                m_output->formatType() == job.formatType;
+    }
+    if (!reuse) {
+        std::unique_ptr<AudioOutput> fresh;
+        const HRESULT hr = job.file ? job.file->openWriter(job.formatType, &fresh)
+                                    : provider->openDevice(job.sink, job.formatType, &fresh);
+        std::unique_ptr<AudioOutput> old;
+        std::lock_guard lock(m_mutex);
+        old = std::move(m_output);
+        m_output = std::move(fresh);
+        m_outputFile = job.file;
+        m_outputSink = job.sink;
+        if (m_output && m_paused)
+            m_output->pause();
+        if (Failed(hr))
+            return hr;
+    }
+    // Nothing else replaces the output while the worker speaks into it.
+    m_output->reset();
+    *out = m_output.get();
+    return S_OK;
+}
+
+HRESULT SpVoiceImpl::finishUtterance(AudioOutput& out)
+{
+    HRESULT hr = out.endUtterance();
+    if (Failed(hr))
+        return hr;
     // Queued lines play back to back; only the last one waits for the sound to end.
     bool more;
     {
@@ -412,11 +481,11 @@ HRESULT SpVoiceImpl::perform(Job& job, unsigned generation)
         more = !m_queue.empty();
     }
     if (!more) {
-        const HRESULT hr = device->drain();
+        hr = out.drain();
         if (Failed(hr))
             return hr;
     }
-    return result;
+    return S_OK;
 }
 
 SpVoice::SpVoice(std::shared_ptr<SpProvider> provider) : d(std::make_unique<SpVoiceImpl>(std::move(provider)))

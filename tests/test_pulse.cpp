@@ -5,16 +5,19 @@
 #include "speech/PulseOutput.h"
 #include "speech/SpTypes.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
+#include "tests/support/SecondSink.h"
 #include "tests/support/SoundMonitor.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <numbers>
@@ -31,6 +34,27 @@ std::string testSink()
     const char* sink = std::getenv("ORVEL_PULSE_SINK");
     return sink ? sink : "";
 }
+
+// Set by one thread, waited for by another.
+class Flag {
+public:
+    void set()
+    {
+        std::lock_guard lock(m_mutex);
+        m_set = true;
+        m_changed.notify_all();
+    }
+    bool wait(std::chrono::milliseconds timeout = 10s)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, timeout, [this] { return m_set; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_set = false;
+};
 
 // A tone in the layout of a format type (same-rate conversion only changes width and channels).
 std::string toneBytes(int type, double seconds, double hz = 440.0)
@@ -200,11 +224,53 @@ TEST_F(PulseTest, abortReleasesADrainHeldByPause)
     ASSERT_EQ(out->write(tone.data(), tone.size()), S_OK);
     out->pause();
     HRESULT drainResult = E_FAIL;
-    std::thread drainer([&] { drainResult = out->drain(); });
-    QThread::msleep(100); // let the drain start waiting; the result does not depend on it
+    Flag started;
+    std::thread drainer([&] {
+        started.set();
+        drainResult = out->drain();
+    });
+    // Aborted before or while the drain waits, it ends the same way.
+    ASSERT_TRUE(started.wait());
     out->abort();
     drainer.join();
     EXPECT_EQ(drainResult, S_FALSE);
+}
+
+// The connections this process holds under the program's name (the test's
+// own monitor connects under another).
+int orvelClients()
+{
+    QProcess p;
+    p.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("clients")});
+    p.waitForFinished();
+    const QByteArray pid =
+        "application.process.id = \"" + QByteArray::number(QCoreApplication::applicationPid()) + "\"";
+    int count = 0;
+    for (const QByteArray& client : p.readAllStandardOutput().split('#'))
+        count += client.contains("application.name = \"Orvel\"") && client.contains(pid) ? 1 : 0;
+    return count;
+}
+
+TEST_F(PulseTest, sinksComingAndGoingAreSeenOverTheOneConnection)
+{
+    auto hasSink = [](const std::string& name) {
+        std::vector<SpTokenPtr> outputs;
+        AudioOutputs::list(&outputs);
+        return std::any_of(outputs.begin(), outputs.end(),
+                           [&](const SpTokenPtr& t) { return AudioOutputs::sinkName(t) == name; });
+    };
+    auto out = open(22);
+    ASSERT_NE(out, nullptr);
+    EXPECT_FALSE(hasSink("orvel_pulse_second"));
+    EXPECT_EQ(orvelClients(), 1) << "the output and the list share one connection";
+    {
+        SecondSink second(QStringLiteral("orvel_pulse_second"), QStringLiteral("Second"));
+        ASSERT_TRUE(second.loaded());
+        EXPECT_TRUE(hasSink("orvel_pulse_second"));
+        second.unload();
+        EXPECT_FALSE(hasSink("orvel_pulse_second"));
+    }
+    EXPECT_EQ(orvelClients(), 1);
 }
 
 TEST(PulseNoServer, noServerMeansNoOutputs)
@@ -244,10 +310,10 @@ protected:
         if (!m_server.waitForStarted())
             GTEST_SKIP() << "pulseaudio cannot be started";
         ScopedEnv server("PULSE_SERVER", "unix:" + socket.toStdString());
-        for (int i = 0; i < 100 && !m_out; ++i) {
-            if (Failed(PulseOutput::open("dying", 8, &m_out)))
-                QThread::msleep(50);
-        }
+        // Refused until the server listens: retried until it does or the deadline passes.
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (Failed(PulseOutput::open("dying", 8, &m_out)) && std::chrono::steady_clock::now() < deadline)
+            m_server.waitForFinished(20); // returns early only if the server ended
         ASSERT_NE(m_out, nullptr) << "the private server did not come up";
     }
     void TearDown() override
@@ -272,8 +338,14 @@ TEST_F(DyingServerTest, blockedWriteFailsWhenTheServerDies)
 {
     const std::string tone = toneBytes(8, 30.0);
     HRESULT writeResult = S_OK;
-    std::thread player([&] { writeResult = m_out->write(tone.data(), tone.size()); });
-    QThread::msleep(200); // usually inside the blocked write by now; either way it must fail, not hang
+    Flag started;
+    std::thread player([&] {
+        started.set();
+        writeResult = m_out->write(tone.data(), tone.size());
+    });
+    // Thirty seconds of sound do not fit the buffer: the write is on its way or blocked, and must fail, not
+    // hang.
+    ASSERT_TRUE(started.wait());
     killServer();
     player.join();
     EXPECT_TRUE(Failed(writeResult)) << std::hex << writeResult;
@@ -290,8 +362,12 @@ TEST_F(DyingServerTest, pendingDrainFailsWhenTheServerDies)
     ASSERT_EQ(m_out->write(tone.data(), tone.size()), S_OK);
     m_out->pause(); // the drain cannot finish while corked
     HRESULT drainResult = S_OK;
-    std::thread drainer([&] { drainResult = m_out->drain(); });
-    QThread::msleep(100);
+    Flag started;
+    std::thread drainer([&] {
+        started.set();
+        drainResult = m_out->drain();
+    });
+    ASSERT_TRUE(started.wait());
     killServer();
     drainer.join();
     EXPECT_EQ(drainResult, SPERR_AUDIO_STOPPED);

@@ -98,7 +98,10 @@ private:
 struct TestProvider::Shared {
     std::atomic<int> countdown[2] = {-1, -1};
     std::mutex mutex;
+    std::condition_variable changed;
     std::string marker;
+    bool held = false;
+    int waiting = 0; // engines waiting at the hold
     std::shared_ptr<OutputRecord> outputs;
 };
 
@@ -114,7 +117,11 @@ public:
     HRESULT speak(const std::string& utf8, const Prosody& prosody, const PcmSink& sink) override
     {
         {
-            std::lock_guard lock(m_shared->mutex);
+            std::unique_lock lock(m_shared->mutex);
+            ++m_shared->waiting;
+            m_shared->changed.notify_all();
+            m_shared->changed.wait(lock, [this] { return !m_shared->held; });
+            --m_shared->waiting;
             if (!m_shared->marker.empty() && utf8.find(m_shared->marker) != std::string::npos)
                 return SPERR_ENGINE_RESPONSE_INVALID;
         }
@@ -138,6 +145,22 @@ void TestProvider::failEngineOn(std::string marker)
 {
     std::lock_guard lock(m_shared->mutex);
     m_shared->marker = std::move(marker);
+}
+
+void TestProvider::holdEngines(bool held)
+{
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->held = held;
+    }
+    m_shared->changed.notify_all();
+}
+
+bool TestProvider::waitEngineHeld(int timeoutMs)
+{
+    std::unique_lock lock(m_shared->mutex);
+    return m_shared->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                      [this] { return m_shared->waiting > 0; });
 }
 
 std::shared_ptr<OutputRecord> TestProvider::useOutputDoubles()

@@ -56,6 +56,10 @@ public:
     // Speaking a text that contains marker fails with SPERR_ENGINE_RESPONSE_INVALID,
     // as an engine failing on its input; an empty marker clears it.
     void failEngineOn(std::string marker);
+    // While held, the engines wait before they speak; waitEngineHeld waits
+    // until one does (false after timeoutMs).
+    void holdEngines(bool held);
+    bool waitEngineHeld(int timeoutMs = 10000);
     // Device outputs become doubles that need no sound server and record into
     // the returned record.
     std::shared_ptr<OutputRecord> useOutputDoubles();
