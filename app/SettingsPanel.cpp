@@ -351,6 +351,7 @@ void TOrvelMain::Button13Click()
 
 void TOrvelMain::categoryButtonClick(int category)
 {
+    // The dialog is created once at start-up, as the window's child.
     auto* form = findChild<TVoiceForm*>(QString(), Qt::FindDirectChildrenOnly);
     if (!form)
         return;

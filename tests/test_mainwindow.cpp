@@ -112,7 +112,7 @@ protected:
 
     void setBusy(bool running, bool paused)
     {
-        main->setRunState(paused ? ::RunState::Paused : running ? ::RunState::Writing : ::RunState::Idle);
+        main->setRunState(paused ? RunState::Paused : running ? RunState::Writing : RunState::Idle);
     }
 
     QTemporaryDir dir;
@@ -251,19 +251,19 @@ TEST_F(MainWindowTest, EditOpensTheTrimmedPathThroughTheDesktopUnlessTooLong)
 
 // --- Category switches and the comment distinction -----------------------
 
-enum class RunState { Idle, Paused, Busy };
+enum class Busyness { Idle, Paused, Busy };
 
-class UncheckBothKinds : public MainWindowTest, public ::testing::WithParamInterface<RunState> {};
+class UncheckBothKinds : public MainWindowTest, public ::testing::WithParamInterface<Busyness> {};
 
 TEST_P(UncheckBothKinds, SwitchesToNoDistinctionOnlyWhileARunningReadingIsNotPaused)
 {
     start("[Voice]\r\nVOICE1=a\r\nVOICE2=b\r\n");
     main->RadioButton7->click();
     ASSERT_TRUE(main->CheckBox2->isChecked() && main->CheckBox3->isChecked());
-    setBusy(GetParam() != RunState::Idle, GetParam() == RunState::Paused);
+    setBusy(GetParam() != Busyness::Idle, GetParam() == Busyness::Paused);
     main->CheckBox2->click();
     main->CheckBox3->click();
-    if (GetParam() == RunState::Busy) {
+    if (GetParam() == Busyness::Busy) {
         EXPECT_TRUE(main->RadioButton6->isChecked());
         EXPECT_EQ(main->Ini->COMMENT, 0);
         EXPECT_FALSE(main->CheckBox2->isVisibleTo(main.get()));
@@ -278,10 +278,10 @@ TEST_P(UncheckBothKinds, SwitchesToNoDistinctionOnlyWhileARunningReadingIsNotPau
 }
 
 INSTANTIATE_TEST_SUITE_P(States, UncheckBothKinds,
-                         ::testing::Values(RunState::Idle, RunState::Paused, RunState::Busy),
+                         ::testing::Values(Busyness::Idle, Busyness::Paused, Busyness::Busy),
                          [](const auto& info) {
-                             return std::string(info.param == RunState::Idle     ? "Idle"
-                                                : info.param == RunState::Paused ? "Paused"
+                             return std::string(info.param == Busyness::Idle     ? "Idle"
+                                                : info.param == Busyness::Paused ? "Paused"
                                                                                  : "Busy");
                          });
 
