@@ -29,19 +29,26 @@ void ReadingSession::forgetObjects()
     m_stream.reset();
 }
 
-HRESULT ReadingSession::createVoice(std::unique_ptr<SpVoice>* voice) const
+namespace {
+const char* kVoiceCreationFailed = "SAPI 5.1: Voiceオブジェクトが作成できません";
+}
+
+std::unique_ptr<SpVoice> ReadingSession::createVoice() const
 {
-    return SpVoice::create(voice, m_provider);
+    std::unique_ptr<SpVoice> voice;
+    if (Failed(SpVoice::create(&voice, m_provider)))
+        m_msg->ReportUtf8(MSG_ERROR, kVoiceCreationFailed);
+    return voice;
 }
 
 bool ReadingSession::create()
 {
     bool ok = true;
     for (auto& voice : m_voices)
-        ok = ok && Succeeded(createVoice(&voice));
-    ok = ok && Succeeded(createVoice(&m_spare));
+        ok = ok && Succeeded(SpVoice::create(&voice, m_provider));
+    ok = ok && Succeeded(SpVoice::create(&m_spare, m_provider));
     if (!ok) {
-        m_msg->ReportUtf8(MSG_ERROR, "SAPI 5.1: Voiceオブジェクトが作成できません");
+        m_msg->ReportUtf8(MSG_ERROR, kVoiceCreationFailed);
     } else if (Failed(SpFileStream::create(&m_stream, m_provider))) {
         m_msg->ReportUtf8(MSG_ERROR, "SAPI 5.1: FileStreamオブジェクトが作成できません");
         ok = false;

@@ -100,6 +100,16 @@ INSTANTIATE_TEST_SUITE_P(
                       CreationCase{"FileStream", SpObjectKind::FileStream, 0, kStreamMessage}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SessionTest, FurtherVoiceComesFromTheProviderAndItsFailureIsReported)
+{
+    ASSERT_TRUE(session.create());
+    EXPECT_TRUE(session.createVoice());
+    provider->failCreation(SpObjectKind::Voice, 0);
+    EXPECT_FALSE(session.createVoice());
+    ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
+    EXPECT_EQ(presenter.messages()[0].text, kVoiceMessage);
+}
+
 TEST_F(SessionTest, EngineFailureIsReportedFromItsStreamEndOnceBesideTheLineMessage)
 {
     ASSERT_TRUE(session.create());

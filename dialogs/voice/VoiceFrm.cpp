@@ -390,11 +390,9 @@ void TVoiceForm::SelectFormatOfVoice()
 {
     if (m_context.readingInProgress() && m_context.ini->WAV_OUT)
         return;
-    std::unique_ptr<SpVoice> probe;
-    if (Failed(m_context.session->createVoice(&probe))) {
-        m_context.msg->ReportUtf8(MSG_ERROR, "SAPI 5.1: Voiceオブジェクトが作成できません");
+    const std::unique_ptr<SpVoice> probe = m_context.session->createVoice();
+    if (!probe)
         return;
-    }
     // A fresh voice object takes the format of the voice it is given.
     try {
         SpObjectTokens tokens;
