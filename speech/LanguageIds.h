@@ -5,7 +5,7 @@
 #include <vector>
 
 // Windows-style language ids (0x411 = Japanese, 0x409 = US English) and their
-// names, for voice tokens and the dialogs that show a voice's language.
+// names, for the language attributes of voice tokens.
 namespace LanguageIds {
 
 // The id of a BCP 47 or POSIX locale tag ("ja", "en-US", "en_GB.UTF-8");
