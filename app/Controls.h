@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <QWidget>
 
-// A push button with a tag, where the main window keeps its run states.
+// A push button with a tag; the main window's run buttons show its run state in theirs.
 class TButton : public QPushButton {
     Q_OBJECT
 

@@ -6,14 +6,12 @@
 #include "app/StatusPanel.h"
 #include "base/CodePage.h"
 #include "base/Msg.h"
-#include "base/SpResult.h"
 #include "engine/File.h"
+#include "engine/ReadingSession.h"
 #include "engine/RunChecks.h"
 #include "engine/Voice.h"
 #include "settings/Ini.h"
 #include "settings/IniPaths.h"
-#include "speech/SpFileStream.h"
-#include "speech/SpVoice.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -25,7 +23,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPointer>
 #include <QRadioButton>
 #include <QStandardPaths>
 
@@ -33,8 +30,6 @@
 #include <unistd.h>
 
 namespace {
-
-TOrvelMain* g_main = nullptr;
 
 bool hasIniExtension(const QString& path)
 {
@@ -48,14 +43,8 @@ std::string expandPath(const QString& path)
 
 } // namespace
 
-TOrvelMain* OrvelMain()
-{
-    return g_main;
-}
-
 TOrvelMain::TOrvelMain(const StartOptions& options, QWidget* parent) : QMainWindow(parent)
 {
-    g_main = this;
     setObjectName(QStringLiteral("OrvelMain"));
     setWindowTitle(QStringLiteral("Orvel"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -85,8 +74,6 @@ TOrvelMain::TOrvelMain(const StartOptions& options, QWidget* parent) : QMainWind
 TOrvelMain::~TOrvelMain()
 {
     FormDestroy();
-    if (g_main == this)
-        g_main = nullptr;
 }
 
 std::string TOrvelMain::defaultIniPathFor(const QString& programFolder)
@@ -178,10 +165,6 @@ void TOrvelMain::FormCreate(const StartOptions& options)
     createSpeechObjects(options.provider);
     if (Startup::failureMark())
         return;
-
-    Engine = std::make_unique<CVoice>(Ini.get(), Msg.get(), Voice[0].get(), Voice[1].get(), Voice[2].get(),
-                                      Voice[3].get(), FileStream.get());
-    Engine->setHost(this);
     RefreshSettingsPanel();
 }
 
@@ -220,35 +203,60 @@ bool TOrvelMain::readCommandLine(const QStringList& args)
 
 void TOrvelMain::createSpeechObjects(const std::shared_ptr<SpProvider>& provider)
 {
-    bool ok = true;
-    for (auto& voice : Voice)
-        ok = ok && Succeeded(SpVoice::create(&voice, provider));
-    ok = ok && Succeeded(SpVoice::create(&SpareVoice, provider));
-    if (!ok) {
-        Msg->ReportUtf8(MSG_ERROR, "SAPI 5.1: Voiceオブジェクトが作成できません");
-    } else if (Failed(SpFileStream::create(&FileStream, provider))) {
-        Msg->ReportUtf8(MSG_ERROR, "SAPI 5.1: FileStreamオブジェクトが作成できません");
-        ok = false;
-    }
-    if (!ok) {
-        for (auto& voice : Voice)
-            voice.reset();
-        SpareVoice.reset();
-        FileStream.reset();
+    m_session = std::make_unique<ReadingSession>(Ini.get(), Msg.get(), provider);
+    if (!m_session->create()) {
         Startup::setFailureMark(1);
         return;
     }
-    // Events are queued; one may arrive after the window has gone.
-    QPointer<TOrvelMain> self(this);
-    for (auto& voice : Voice) {
-        voice->put_AllowAudioOutputFormatChangesOnNextSet(false);
-        voice->put_EventInterests(SVEStartInputStream | SVEEndInputStream | SVEPrivate);
-        voice->setEventHandler([self](int type, unsigned) {
-            if (self && type == SVEEndInputStream)
-                self->VoiceEndStream();
-        });
-    }
-    SpareVoice->put_AllowAudioOutputFormatChangesOnNextSet(false);
+    // The session's voice objects die with the window, and their queued events with them.
+    m_session->setEndStreamHandler([this] { VoiceEndStream(); });
+    m_session->engine()->setHost(this);
+}
+
+SpVoice* TOrvelMain::Voice(int index) const
+{
+    return m_session ? m_session->voice(index) : nullptr;
+}
+
+SpVoice* TOrvelMain::SpareVoice() const
+{
+    return m_session ? m_session->spareVoice() : nullptr;
+}
+
+SpFileStream* TOrvelMain::FileStream() const
+{
+    return m_session ? m_session->fileStream() : nullptr;
+}
+
+CVoice* TOrvelMain::Engine() const
+{
+    return m_session ? m_session->engine() : nullptr;
+}
+
+DialogContext TOrvelMain::dialogContext()
+{
+    DialogContext context;
+    context.ini = Ini.get();
+    context.msg = Msg.get();
+    context.session = m_session.get();
+    context.failureMark = &Startup::failureMark;
+    context.setFailureMark = &Startup::setFailureMark;
+    context.readingInProgress = [this] { return readingInProgress(); };
+    context.applyVoiceSettings = [this](int category) { return ApplyVoiceSettings(category); };
+    context.voiceDialogReady = [this](bool japanese, bool english) { voiceSettingsReady(japanese, english); };
+    return context;
+}
+
+void TOrvelMain::voiceSettingsReady(bool japaneseVoice, bool englishVoice)
+{
+    HasJapaneseVoice = HasJapaneseVoice || japaneseVoice;
+    HasEnglishVoice = HasEnglishVoice || englishVoice;
+    LexiconEnabled = HasJapaneseVoice || (HasEnglishVoice && Ini->ENG_LEXICON);
+    Lexicon1->setEnabled(LexiconEnabled);
+    VoiceDialogReady = true;
+    // The batch reading starts only once the four voice objects are configured.
+    if (BatchMode)
+        QCoreApplication::postEvent(this, new QEvent(QEvent::Type(WM_START_READING)));
 }
 
 void TOrvelMain::closeEvent(QCloseEvent* event)
@@ -258,10 +266,10 @@ void TOrvelMain::closeEvent(QCloseEvent* event)
 
 void TOrvelMain::FormCloseQuery(QCloseEvent* event)
 {
-    if (Engine && readingInProgress()) {
-        Engine->Stop();
+    if (Engine() && readingInProgress()) {
+        Engine()->Stop();
         if (paused())
-            Engine->Resume();
+            Engine()->Resume();
         CloseRequested = true;
         event->ignore(); // the run procedure closes the window when the reading has ended
         return;
@@ -289,11 +297,8 @@ void TOrvelMain::FormDestroy()
         std::filesystem::create_directories(std::filesystem::path(DefaultIniPath).parent_path(), ec);
         Ini->WriteIni(DefaultIniPath);
     }
+    // The session goes first: its voice objects report through Msg.
+    m_session.reset();
     Msg.reset();
     Ini.reset();
-    FileStream.reset();
-    for (auto& voice : Voice)
-        voice.reset();
-    SpareVoice.reset();
-    Engine.reset();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "dialogs/DialogContext.h"
 #include "engine/Host.h"
+#include "engine/RunState.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -12,6 +14,7 @@ class CMsg;
 class CMsgPresenter;
 class CIni;
 class CVoice;
+class ReadingSession;
 class SpVoice;
 class SpFileStream;
 class SpProvider;
@@ -50,10 +53,14 @@ public:
 
     std::unique_ptr<CMsg> Msg;
     std::unique_ptr<CIni> Ini;
-    std::unique_ptr<SpVoice> Voice[4];
-    std::unique_ptr<SpVoice> SpareVoice;
-    std::shared_ptr<SpFileStream> FileStream;
-    std::unique_ptr<CVoice> Engine;
+    // The reading session's objects; nullptr when the start-up did not create them.
+    ReadingSession* session() const { return m_session.get(); }
+    SpVoice* Voice(int index) const;
+    SpVoice* SpareVoice() const;
+    SpFileStream* FileStream() const;
+    CVoice* Engine() const;
+    // What the dialogs are given at their construction.
+    DialogContext dialogContext();
 
     // Paths in the system code page, as the settings record keeps them.
     std::string DefaultIniPath;
@@ -86,7 +93,8 @@ public:
     QLabel* Label1;
     QRadioButton* RadioButton6;
     QRadioButton* RadioButton7;
-    // Run buttons: Button7 tag 1 = a reading runs, Button8 tag 1 = it is paused.
+    // Run buttons: Button7 tag 1 = a reading runs, Button8 tag 1 = it is paused
+    // (both follow the run state).
     TButton *Button9, *Button10, *Button8, *Button7, *Button6;
     TStatusBar* StatusBar1;
     // Menu items that a reading locks, and the ones it leaves alone.
@@ -97,7 +105,9 @@ public:
     // The path the settings file dialogs chose; empty when none was.
     QString ChosenSettingsPath;
 
-    // Run states, as other windows test them.
+    // The run state, and the buttons and status text that follow it.
+    RunState runState() const { return m_runState; }
+    void setRunState(RunState state);
     bool readingInProgress() const;
     bool paused() const;
 
@@ -123,8 +133,8 @@ public:
     void Button4Click();
     void Button12Click();
     void Button13Click();
-    // Gives a category's voice object its settings, through the voice
-    // settings dialog's lists; false (reported) on a platform failure.
+    // Gives a category's voice object its settings, through the session's
+    // voice and output lists; false (reported) on a platform failure.
     bool ApplyVoiceSettings(int category);
 
     // Menu.
@@ -156,7 +166,7 @@ public:
     // CEngineHost
     void processPendingMessages() override;
     void repaintProgress() override;
-    void setStatusText(const char* text) override;
+    void readingStateChanged(RunState state) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -169,6 +179,10 @@ private:
     bool readCommandLine(const QStringList& args);
     void createSpeechObjects(const std::shared_ptr<SpProvider>& provider);
     void StartReadingMessage();
+    // The voice settings dialog has configured the category voices.
+    void voiceSettingsReady(bool japaneseVoice, bool englishVoice);
+    // Percent and line number of the reading, as the status bar shows them.
+    void showProgress();
 
     void createMenu();
     void nameControls();
@@ -184,9 +198,8 @@ private:
     QString summaryText(int category) const;
 
     std::unique_ptr<CMsgPresenter> m_presenter;
+    std::unique_ptr<ReadingSession> m_session;
+    RunState m_runState = RunState::Idle;
     // The refresh checks the distinction radio without checking both boxes.
     bool m_refreshing = false;
 };
-
-// The one main window of the process, for the dialogs.
-TOrvelMain* OrvelMain();

@@ -4,8 +4,8 @@
 #include "app/StatusPanel.h"
 #include "base/CodePage.h"
 #include "base/Msg.h"
-#include "base/SpResult.h"
 #include "engine/File.h"
+#include "engine/ReadingSession.h"
 #include "engine/RunChecks.h"
 #include "engine/Voice.h"
 #include "settings/Ini.h"
@@ -18,8 +18,6 @@
 #include <QRadioButton>
 
 namespace {
-
-const QString kSearching = QStringLiteral("Searching");
 
 void processEvents()
 {
@@ -60,14 +58,26 @@ void TOrvelMain::createRunControls(QWidget* controls, QWidget* area)
     };
 }
 
+void TOrvelMain::setRunState(RunState state)
+{
+    m_runState = state;
+    const bool reading = state != RunState::Idle;
+    const bool pausedNow = state == RunState::Paused;
+    Button7->Tag = reading ? 1 : 0;
+    Button7->setText(reading ? QStringLiteral("中止") : QStringLiteral("実行"));
+    Button8->Tag = pausedNow ? 1 : 0;
+    Button8->setText(pausedNow ? QStringLiteral("再開") : QStringLiteral("一時停止"));
+    StatusBar1->setPanelText(0, QString::fromLatin1(runStateText(state)));
+}
+
 bool TOrvelMain::readingInProgress() const
 {
-    return Button7->Tag == 1;
+    return m_runState != RunState::Idle;
 }
 
 bool TOrvelMain::paused() const
 {
-    return Button8->Tag == 1;
+    return m_runState == RunState::Paused;
 }
 
 bool TOrvelMain::isBusy() const
@@ -79,9 +89,9 @@ void TOrvelMain::Button7Click()
 {
     Button7->setEnabled(false);
     if (readingInProgress()) {
-        Engine->Stop();
+        Engine()->Stop();
         if (paused())
-            Engine->Resume(); // so that the purge can finish
+            Engine()->Resume(); // so that the purge can finish
         processEvents();
         return;
     }
@@ -92,7 +102,7 @@ void TOrvelMain::Button7Click()
     input.bodyChecked = CheckBox2->isChecked();
     input.commentChecked = CheckBox3->isChecked();
     const RunCheckResult check =
-        checkBeforeRun(input, Ini.get(), Msg.get(), Voice[0].get(), Voice[1].get(), &processEvents);
+        checkBeforeRun(input, Ini.get(), Msg.get(), Voice(0), Voice(1), &processEvents);
     if (!check.ok) {
         Button7->setEnabled(true);
         QWidget* const targets[] = {nullptr, Button1, Edit1,    CheckBox2, Button4,
@@ -102,13 +112,12 @@ void TOrvelMain::Button7Click()
         return;
     }
 
-    Engine->VoiceCategory = Ini->COMMENT && Ini->COMMENT_TYPE == 2 ? 2 : 1;
     EnterRunningState();
     ShowRunState(true);
     processEvents();
     Button7->setEnabled(true);
     try {
-        Engine->Run();
+        m_session->run();
     } catch (...) {
         // The general error report shows it; the window must not stay locked.
         EnterIdleState();
@@ -127,14 +136,12 @@ void TOrvelMain::Button7Click()
 void TOrvelMain::Button8Click()
 {
     if (!paused()) {
-        if (StatusBar1->panelText(0) != kSearching) {
-            Engine->Pause();
-            Button8->setText(QStringLiteral("再開"));
-            Button8->Tag = 1;
+        if (m_runState != RunState::Searching) {
+            Engine()->Pause();
+            setRunState(RunState::Paused);
             UnlockSettingsPanel(); // voices and categories can change while paused
             Button9->setEnabled(false);
             Button10->setEnabled(false);
-            StatusBar1->setPanelText(0, QStringLiteral("Paused"));
         }
     } else {
         bool ok = true;
@@ -149,13 +156,10 @@ void TOrvelMain::Button8Click()
         }
         if (ok) {
             LockSettingsPanel();
-            Engine->Resume();
-            Button8->setText(QStringLiteral("一時停止"));
-            Button8->Tag = 0;
+            Engine()->Resume();
+            setRunState(Ini->WAV_OUT ? RunState::Writing : RunState::Speaking);
             Button9->setEnabled(true);
             Button10->setEnabled(true);
-            StatusBar1->setPanelText(0,
-                                     Ini->WAV_OUT ? QStringLiteral("Writing") : QStringLiteral("Speaking"));
         }
     }
     processEvents();
@@ -163,14 +167,14 @@ void TOrvelMain::Button8Click()
 
 void TOrvelMain::Button9Click()
 {
-    if (StatusBar1->panelText(0) != kSearching)
-        Engine->Again();
+    if (m_runState != RunState::Searching)
+        Engine()->Again();
 }
 
 void TOrvelMain::Button10Click()
 {
-    if (StatusBar1->panelText(0) != kSearching)
-        Engine->Next();
+    if (m_runState != RunState::Searching)
+        Engine()->Next();
 }
 
 void TOrvelMain::Button6Click()
@@ -180,10 +184,7 @@ void TOrvelMain::Button6Click()
 
 void TOrvelMain::EnterRunningState()
 {
-    Button7->Tag = 1;
-    Button7->setText(QStringLiteral("中止"));
-    Button8->setText(QStringLiteral("一時停止"));
-    Button8->Tag = 0;
+    setRunState(Ini->WAV_OUT ? RunState::Writing : RunState::Speaking);
     Button8->show();
     for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Button1),
                        static_cast<QWidget*>(Button2), static_cast<QWidget*>(RadioButton4),
@@ -199,8 +200,7 @@ void TOrvelMain::EnterRunningState()
 
 void TOrvelMain::EnterIdleState()
 {
-    Button7->Tag = 0;
-    Button7->setText(QStringLiteral("実行"));
+    setRunState(RunState::Idle);
     Button8->hide();
     for (QWidget* w :
          {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2),
@@ -265,25 +265,29 @@ void TOrvelMain::UnlockSettingsPanel()
 
 void TOrvelMain::ShowRunState(bool running)
 {
-    if (running) {
-        StatusBar1->setPanelText(0, Ini->WAV_OUT ? QStringLiteral("Writing") : QStringLiteral("Speaking"));
-        StatusBar1->setPanelText(1, QStringLiteral("0%"));
-    } else {
-        StatusBar1->setPanelText(0, QStringLiteral("Ready"));
-        StatusBar1->setPanelText(1, QString());
-    }
+    StatusBar1->setPanelText(0, QString::fromLatin1(runStateText(m_runState)));
+    StatusBar1->setPanelText(1, running ? QStringLiteral("0%") : QString());
     StatusBar1->setPanelText(3, QString());
     StatusBar1->repaint();
 }
 
+void TOrvelMain::showProgress()
+{
+    const CVoice* engine = Engine();
+    if (!engine || !engine->running() || !engine->fileIn())
+        return;
+    const CFileIn* in = engine->fileIn();
+    StatusBar1->setPanelText(1, QString::number(progressPercent(engine->bytesConsumed(), in->FileSize)) +
+                                    QLatin1Char('%'));
+    StatusBar1->setPanelText(3, QString::number(in->LineCount) + QStringLiteral("行目"));
+}
+
 void TOrvelMain::StatusBar1DrawPanel(QPainter& painter, int panel, const QRect& rect)
 {
-    if (panel != 2 || !Engine || !Engine->running() || !Engine->fileIn())
+    const CVoice* engine = Engine();
+    if (panel != 2 || !engine || !engine->running() || !engine->fileIn())
         return; // a clear brush: nothing shows
-    const CFileIn* in = Engine->fileIn();
-    const unsigned percent = progressPercent(Engine->bytesConsumed(), in->FileSize);
-    StatusBar1->setPanelText(1, QString::number(percent) + QLatin1Char('%'));
-    StatusBar1->setPanelText(3, QString::number(in->LineCount) + QStringLiteral("行目"));
+    const unsigned percent = progressPercent(engine->bytesConsumed(), engine->fileIn()->FileSize);
     const int right = rect.left() - 1 + int(percent * unsigned(rect.width()) / 100);
     if (right > rect.left() + 1)
         painter.fillRect(QRect(QPoint(rect.left() + 1, rect.top() + 2), QPoint(right, rect.bottom() - 2)),
@@ -292,18 +296,8 @@ void TOrvelMain::StatusBar1DrawPanel(QPainter& painter, int panel, const QRect& 
 
 void TOrvelMain::VoiceEndStream()
 {
-    if (!Engine)
-        return;
-    const int result = Engine->LastResult();
-    if (result == 0)
-        return;
-    if (result == int(SPERR_ENGINE_RESPONSE_INVALID))
-        Msg->ReportUtf8(
-            MSG_ERROR,
-            "このテキストは一行の長さが長すぎるなどの原因により、Voiceエンジン側で処理ができません。\n"
-            "使用されたメモリが解放されていない可能性があるため、一旦、Orvelを終了させてください。");
-    else
-        Msg->ReportUtf8(MSG_ERROR, "SAPI 5.1: LastHResult = " + std::to_string(result));
+    if (m_session)
+        m_session->reportEndStream();
 }
 
 void TOrvelMain::processPendingMessages()
@@ -313,15 +307,18 @@ void TOrvelMain::processPendingMessages()
 
 void TOrvelMain::repaintProgress()
 {
+    showProgress();
     // Lines passed over come by the million: their paints are coalesced into
     // the next handling of messages. Every line read aloud is shown at once.
-    if (StatusBar1->panelText(0) == kSearching)
+    if (m_runState == RunState::Searching)
         StatusBar1->update();
     else
         StatusBar1->repaint();
 }
 
-void TOrvelMain::setStatusText(const char* text)
+void TOrvelMain::readingStateChanged(RunState state)
 {
-    StatusBar1->setPanelText(0, QString::fromLatin1(text));
+    // A pause holds until the user resumes, whatever line the engine is at.
+    if (m_runState != RunState::Paused && m_runState != state)
+        setRunState(state);
 }

@@ -8,8 +8,8 @@
 #include "base/Msg.h"
 #include "dialogs/voice/VoiceFrm.h"
 #include "engine/FormatCatalog.h"
+#include "engine/ReadingSession.h"
 #include "engine/RunChecks.h"
-#include "engine/VoiceSetup.h"
 #include "settings/Ini.h"
 #include "speech/SpVoice.h"
 
@@ -312,10 +312,11 @@ void TOrvelMain::RadioButton4Click()
         Shape5->setFilled(false);
         if (VoiceDialogReady) {
             // Back to the default device, keeping each voice's format.
-            for (auto& voice : Voice) {
-                const int type = FormatCatalog::currentType(voice.get());
+            for (int i = 0; i < 4; ++i) {
+                SpVoice* voice = Voice(i);
+                const int type = FormatCatalog::currentType(voice);
                 voice->putref_AudioOutputStream(nullptr);
-                FormatCatalog::setType(voice.get(), type);
+                FormatCatalog::setType(voice, type);
             }
         }
     } else {
@@ -350,7 +351,8 @@ void TOrvelMain::Button13Click()
 
 void TOrvelMain::categoryButtonClick(int category)
 {
-    TVoiceForm* form = VoiceForm();
+    // The dialog is created once at start-up, as the window's child.
+    auto* form = findChild<TVoiceForm*>(QString(), Qt::FindDirectChildrenOnly);
     if (!form)
         return;
     form->Category = category;
@@ -376,11 +378,7 @@ void TOrvelMain::categoryButtonClick(int category)
 
 bool TOrvelMain::ApplyVoiceSettings(int category)
 {
-    if (category < 2 || category > 4)
-        category = 1;
-    const TVoiceForm* form = VoiceForm();
-    return ::ApplyVoiceSettings(category, Voice[category - 1].get(), Ini.get(),
-                                form ? form->lists() : VoiceLists(), readingInProgress(), Msg.get());
+    return m_session && m_session->applyVoiceSettings(category, readingInProgress());
 }
 
 QString TOrvelMain::summaryText(int category) const

@@ -36,7 +36,6 @@ void TStatusBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
-    // Owner-drawn panels first: drawing one may change the texts of the others.
     for (int i = 0; i < panelCount(); ++i) {
         const QRect r = panelRect(i);
         qDrawShadePanel(&painter, r, palette(), true, 1);

@@ -33,10 +33,10 @@ int main(int argc, char** argv)
         StartOptions options;
         options.arguments = QCoreApplication::arguments().mid(1);
         TOrvelMain mainForm(options);
-        TVoiceForm voiceForm(&mainForm);
-        TLexForm lexForm(&mainForm);
-        TLAddForm lAddForm(&mainForm);
-        TLAdd2Form lAdd2Form(&mainForm);
+        TVoiceForm voiceForm(mainForm.dialogContext(), &mainForm);
+        TLexForm lexForm(mainForm.dialogContext(), &mainForm);
+        TLAddForm lAddForm(mainForm.dialogContext(), &mainForm);
+        TLAdd2Form lAdd2Form(mainForm.dialogContext(), &mainForm);
         if (Startup::failureMark() == 0) {
             mainForm.show();
             app.exec();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/RunState.h"
+
 // What the reading engine needs from whoever shows it: the window, the
 // console reader or a test.
 class CEngineHost {
@@ -9,8 +11,8 @@ public:
     virtual void processPendingMessages() = 0;
     // The progress shown from the engine's bytes consumed has changed.
     virtual void repaintProgress() = 0;
-    // "Searching", "Writing" or "Speaking".
-    virtual void setStatusText(const char* text) = 0;
+    // Searching while lines are passed over, Speaking or Writing while one is read.
+    virtual void readingStateChanged(RunState state) = 0;
 };
 
 // Processes the Qt event queue and shows nothing.
@@ -18,5 +20,5 @@ class CEventLoopHost : public CEngineHost {
 public:
     void processPendingMessages() override;
     void repaintProgress() override {}
-    void setStatusText(const char*) override {}
+    void readingStateChanged(RunState) override {}
 };

@@ -1,6 +1,7 @@
 #include "engine/Voice.h"
 
 #include "base/CodePage.h"
+#include "base/Logging.h"
 #include "base/Msg.h"
 #include "base/SpError.h"
 #include "engine/File.h"
@@ -88,12 +89,19 @@ void CVoice::CancelSpeech()
         SP_CHECK(m_current->Speak(QString(), SVSFPurgeBeforeSpeak, nullptr));
         // A purged voice never stays paused.
         m_current->Resume();
-    } catch (const SpError&) {
+    } catch (const SpError& e) {
+        qCInfo(lcReading, "the purge failed with result 0x%08x", unsigned(e.code()));
         reportUtf8("PurgeBeforeSpeakでエラーが発生しました");
     }
 }
 
 void CVoice::Stop()
+{
+    qCInfo(lcReading, "stop requested");
+    halt();
+}
+
+void CVoice::halt()
 {
     if (m_current)
         CancelSpeech();
@@ -104,24 +112,28 @@ void CVoice::Again()
 {
     if (!m_current)
         return;
+    qCInfo(lcReading, "repeat of the line requested");
     m_repeatRequested = true;
     CancelSpeech();
 }
 
 void CVoice::Next()
 {
+    qCInfo(lcReading, "next line requested");
     if (m_current)
         CancelSpeech();
 }
 
 void CVoice::Pause()
 {
+    qCInfo(lcReading, "pause requested");
     if (m_current)
         m_current->Pause();
 }
 
 void CVoice::Resume()
 {
+    qCInfo(lcReading, "resume requested");
     if (m_current)
         m_current->Resume();
 }
@@ -229,10 +241,10 @@ CVoice::Classified CVoice::classify()
     if (!m_ini->COMMENT)
         return Classified::Speak;
     if (skipped(m_lineCategory)) {
-        m_host->setStatusText("Searching");
+        m_host->readingStateChanged(RunState::Searching);
         return Classified::Skip;
     }
-    m_host->setStatusText(m_ini->WAV_OUT ? "Writing" : "Speaking");
+    m_host->readingStateChanged(m_ini->WAV_OUT ? RunState::Writing : RunState::Speaking);
     processMessages();
     if (m_lineCategory != VoiceCategory) {
         SelectVoice(m_lineCategory);
@@ -243,6 +255,22 @@ CVoice::Classified CVoice::classify()
 
 bool CVoice::Run()
 {
+    resetForReading();
+    qCInfo(lcReading, "reading %s", CodePage::toUtf8(m_ini->IN_TEXT).c_str());
+    bool result = Prepare() && readLines();
+    if (result && !m_stopRequested && m_ini->EOFMSG && !AnnounceEof(false)) {
+        qCInfo(lcReading, "the end-of-file notice failed");
+        reportUtf8("EOFメッセージがSpeakできませんでした");
+        result = false;
+    }
+    result = endReading(result);
+    qCInfo(lcReading, "reading ended %s at line %u%s", result ? "normally" : "with a failure",
+           m_fileIn ? m_fileIn->LineCount : 0u, m_stopRequested ? " (stop requested)" : "");
+    return result;
+}
+
+void CVoice::resetForReading()
+{
     if (m_current)
         CancelSpeech();
     m_stopRequested = false;
@@ -250,101 +278,101 @@ bool CVoice::Run()
     m_bytesConsumed = 0;
     m_utf16Marker.clear();
     m_utf16MarkerTaken = false;
+}
 
-    bool result = false;
-    if (Prepare()) {
-        SelectVoice(VoiceCategory);
-        m_running = true;
-        bool haveLine = false;
-        for (;;) {
-            // Lines passed over come by the million; the window needs its messages
-            // handled every few milliseconds, not after every one of them.
-            const auto now = std::chrono::steady_clock::now();
-            if (now - m_lastMessages >= std::chrono::milliseconds(2)) {
-                m_lastMessages = now;
-                processMessages();
-            }
-            if (m_stopRequested) {
-                result = true;
-                break;
-            }
-            if (m_repeatRequested && haveLine) {
-                m_repeatRequested = false;
-            } else {
-                m_repeatRequested = false;
-                if (!m_fileIn->ReadLine()) {
-                    result = false;
-                    break;
-                }
-                if (m_fileIn->AtEnd) {
-                    result = true;
-                    break;
-                }
-                haveLine = true;
-                const std::uint32_t limit = std::uint32_t(m_ini->MAX_IN_SIZE) * 1024u;
-                if (std::uint64_t(m_fileIn->LineLength) > limit) {
-                    reportUtf8(lineMessage("行目で") + std::to_string(m_ini->MAX_IN_SIZE) +
-                               "Kバイトを超える行が見つかったため処理を中止します");
-                    result = false;
-                    break;
-                }
-                m_bytesConsumed += m_fileIn->LineLength + (m_fileIn->Utf16 ? 4 : 2);
-            }
-            m_host->repaintProgress();
+void CVoice::processMessagesThrottled()
+{
+    // Lines passed over come by the million; the window needs its messages
+    // handled every few milliseconds, not after every one of them.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastMessages >= std::chrono::milliseconds(2)) {
+        m_lastMessages = now;
+        processMessages();
+    }
+}
 
-            if (classify() == Classified::Skip)
-                continue;
+// True when the reading ended at the end of the text or by a stop request.
+bool CVoice::readLines()
+{
+    SelectVoice(VoiceCategory);
+    m_running = true;
+    bool haveLine = false;
+    for (;;) {
+        processMessagesThrottled();
+        if (m_stopRequested)
+            return true;
+        const LineStep step = nextLine(&haveLine);
+        if (step != LineStep::Read)
+            return step == LineStep::End;
+        m_host->repaintProgress();
+        if (classify() == Classified::Skip)
+            continue;
+        if (!speakLine())
+            return false;
+        if (m_stopRequested)
+            return true;
+    }
+}
 
-            if (m_ini->LINENO && !AnnounceLineNumber(m_fileIn->LineCount, false)) {
-                reportUtf8(lineMessage("行目の行番号がSpeakできませんでした"));
-                m_lineText.clear();
-                result = false;
-                break;
-            }
+// The next line, or the same one again when a repeat was asked for.
+CVoice::LineStep CVoice::nextLine(bool* haveLine)
+{
+    if (m_repeatRequested && *haveLine) {
+        m_repeatRequested = false;
+        return LineStep::Read;
+    }
+    m_repeatRequested = false;
+    if (!m_fileIn->ReadLine())
+        return LineStep::Failed;
+    if (m_fileIn->AtEnd)
+        return LineStep::End;
+    *haveLine = true;
+    const std::uint32_t limit = std::uint32_t(m_ini->MAX_IN_SIZE) * 1024u;
+    if (std::uint64_t(m_fileIn->LineLength) > limit) {
+        qCInfo(lcReading, "line %u is longer than %d KB", m_fileIn->LineCount, m_ini->MAX_IN_SIZE);
+        reportUtf8(lineMessage("行目で") + std::to_string(m_ini->MAX_IN_SIZE) +
+                   "Kバイトを超える行が見つかったため処理を中止します");
+        return LineStep::Failed;
+    }
+    m_bytesConsumed += m_fileIn->LineLength + (m_fileIn->Utf16 ? 4 : 2);
+    return LineStep::Read;
+}
 
-            if (!m_lineText.isEmpty()) {
-                SetSpeakFlags(m_lineCategory);
-                SelectVoice(m_lineCategory);
-                bool failed = false;
-                try {
-                    SP_CHECK(m_current->Speak(m_lineText, m_speakFlags, nullptr));
-                    while (!m_stopRequested) {
-                        bool done = false;
-                        SP_CHECK(m_current->WaitUntilDone(10, &done));
-                        // A line that failed quickly is done too: its result still counts.
-                        SpVoiceStatus status;
-                        SP_CHECK(m_current->get_Status(&status));
-                        if (status.LastHResult != 0) {
-                            Stop();
-                            failed = true;
-                            break;
-                        }
-                        if (done)
-                            break;
-                        processMessages();
-                    }
-                } catch (const SpError&) {
-                    failed = true;
-                }
-                if (failed) {
-                    reportUtf8(lineMessage("行目でSpeakメソッドにエラーが発生しました"));
-                    m_lineText.clear();
-                    result = false;
-                    break;
-                }
-            }
+// Announces the line number when asked to and speaks the classified line.
+bool CVoice::speakLine()
+{
+    if (m_ini->LINENO && !AnnounceLineNumber(m_fileIn->LineCount, false)) {
+        qCInfo(lcReading, "line %u: the line number could not be spoken", m_fileIn->LineCount);
+        reportUtf8(lineMessage("行目の行番号がSpeakできませんでした"));
+        m_lineText.clear();
+        return false;
+    }
+    if (!m_lineText.isEmpty()) {
+        SetSpeakFlags(m_lineCategory);
+        SelectVoice(m_lineCategory);
+        HRESULT failure = S_OK;
+        try {
+            SP_CHECK(m_current->Speak(m_lineText, m_speakFlags, nullptr));
+            failure = waitUntilSpoken(m_current, false);
+            if (failure != S_OK)
+                halt();
+        } catch (const SpError& e) {
+            failure = e.code();
+        }
+        if (failure != S_OK) {
+            qCInfo(lcReading, "line %u: Speak failed with result 0x%08x", m_fileIn->LineCount,
+                   unsigned(failure));
+            reportUtf8(lineMessage("行目でSpeakメソッドにエラーが発生しました"));
             m_lineText.clear();
-            if (m_stopRequested) {
-                result = true;
-                break;
-            }
+            return false;
         }
     }
+    m_lineText.clear();
+    return true;
+}
 
-    if (result && !m_stopRequested && m_ini->EOFMSG && !AnnounceEof(false)) {
-        reportUtf8("EOFメッセージがSpeakできませんでした");
-        result = false;
-    }
+bool CVoice::endReading(bool result)
+{
     m_running = false;
     m_lineText.clear();
     m_utf16Marker.clear();
@@ -352,11 +380,29 @@ bool CVoice::Run()
         m_fileIn->Close();
     try {
         SP_CHECK(m_stream->Close());
-    } catch (const SpError&) {
+    } catch (const SpError& e) {
+        qCInfo(lcReading, "the file stream could not be closed: result 0x%08x", unsigned(e.code()));
         reportUtf8("FileStreamオブジェクトがクローズできませんでした");
-        result = false;
+        return false;
     }
     return result;
+}
+
+int CVoice::waitUntilSpoken(SpVoice* voice, bool waitToEnd)
+{
+    while (waitToEnd || !m_stopRequested) {
+        bool done = false;
+        SP_CHECK(voice->WaitUntilDone(10, &done));
+        // A line that failed quickly is done too: its result still counts.
+        SpVoiceStatus status;
+        SP_CHECK(voice->get_Status(&status));
+        if (status.LastHResult != S_OK)
+            return status.LastHResult;
+        if (done)
+            break;
+        processMessages();
+    }
+    return S_OK;
 }
 
 bool CVoice::speakAndWait(SpVoice* voice, bool waitToEnd)
@@ -364,21 +410,14 @@ bool CVoice::speakAndWait(SpVoice* voice, bool waitToEnd)
     m_markupText = CodePage::toQString(m_markup);
     try {
         SP_CHECK(voice->Speak(m_markupText, SVSFlagsAsync | SVSFIsXML, nullptr));
-        while (waitToEnd || !m_stopRequested) {
-            bool done = false;
-            SP_CHECK(voice->WaitUntilDone(10, &done));
-            SpVoiceStatus status;
-            SP_CHECK(voice->get_Status(&status));
-            if (status.LastHResult != 0)
-                return false;
-            if (done)
-                break;
-            processMessages();
-        }
-    } catch (const SpError&) {
+        const HRESULT failure = waitUntilSpoken(voice, waitToEnd);
+        if (failure != S_OK)
+            qCInfo(lcReading, "an announcement failed with result 0x%08x", unsigned(failure));
+        return failure == S_OK;
+    } catch (const SpError& e) {
+        qCInfo(lcReading, "an announcement failed with result 0x%08x", unsigned(e.code()));
         return false;
     }
-    return true;
 }
 
 bool CVoice::AnnounceLineNumber(std::uint32_t number, bool waitToEnd)

@@ -50,12 +50,27 @@ public:
     const std::string& markup() const { return m_markup; }
 
 private:
+    // The steps of a reading, in the order Run takes them.
+    void resetForReading();
     bool Prepare();
+    bool readLines();
+    enum class LineStep { Read, End, Failed };
+    LineStep nextLine(bool* haveLine);
+    bool speakLine();
+    bool endReading(bool result);
+
+    void halt();
     void CancelSpeech();
     void SelectVoice(int category);
     void SetSpeakFlags(int category);
     bool speakAndWait(SpVoice* voice, bool waitToEnd);
+    // 0 once the voice has spoken all it was given, or a stop request ended
+    // the wait (unless waitToEnd); else the failed result it reports.
+    // Platform failures throw SpError.
+    int waitUntilSpoken(SpVoice* voice, bool waitToEnd);
     void processMessages();
+    // Handles messages when the last handling is a few milliseconds old.
+    void processMessagesThrottled();
     // Sets m_lineText and m_lineCategory; false when the line is skipped.
     enum class Classified { Speak, Skip, Failed };
     Classified classify();

@@ -7,7 +7,7 @@ class CMsg;
 class SpVoice;
 
 // The texts that settings name voices and devices by, as the voice
-// settings dialog lists them.
+// settings dialog lists them and the reading session keeps them.
 struct VoiceLists {
     QStringList voices;
     QStringList outputs;

@@ -95,7 +95,7 @@ protected:
         options.programFolder = dir.path();
         options.presenter = &presenter;
         main = std::make_unique<TOrvelMain>(options);
-        new TVoiceForm(main.get()); // the window owns it
+        new TVoiceForm(main->dialogContext(), main.get()); // the window owns it
         ASSERT_TRUE(main->VoiceDialogReady);
         main->show();
         main->activateWindow();
@@ -112,8 +112,7 @@ protected:
 
     void setBusy(bool running, bool paused)
     {
-        main->Button7->Tag = running ? 1 : 0;
-        main->Button8->Tag = paused ? 1 : 0;
+        main->setRunState(paused ? RunState::Paused : running ? RunState::Writing : RunState::Idle);
     }
 
     QTemporaryDir dir;
@@ -217,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Table, InputField,
 TEST_F(MainWindowTest, OutputRadiosSwitchTheWavRowAndKeepEachVoiceFormat)
 {
     start("");
-    FormatCatalog::setType(main->Voice[1].get(), 22);
+    FormatCatalog::setType(main->Voice(1), 22);
     main->RadioButton5->click();
     EXPECT_EQ(main->Ini->WAV_OUT, 1);
     EXPECT_TRUE(main->Edit5->isEnabled());
@@ -231,7 +230,7 @@ TEST_F(MainWindowTest, OutputRadiosSwitchTheWavRowAndKeepEachVoiceFormat)
     EXPECT_FALSE(main->Edit5->isEnabled());
     EXPECT_FALSE(main->Button5->isEnabled());
     EXPECT_TRUE(main->Button7->isEnabled());
-    EXPECT_EQ(FormatCatalog::currentType(main->Voice[1].get()), 22);
+    EXPECT_EQ(FormatCatalog::currentType(main->Voice(1)), 22);
 }
 
 TEST_F(MainWindowTest, EditOpensTheTrimmedPathThroughTheDesktopUnlessTooLong)
@@ -252,19 +251,19 @@ TEST_F(MainWindowTest, EditOpensTheTrimmedPathThroughTheDesktopUnlessTooLong)
 
 // --- Category switches and the comment distinction -----------------------
 
-enum class RunState { Idle, Paused, Busy };
+enum class Busyness { Idle, Paused, Busy };
 
-class UncheckBothKinds : public MainWindowTest, public ::testing::WithParamInterface<RunState> {};
+class UncheckBothKinds : public MainWindowTest, public ::testing::WithParamInterface<Busyness> {};
 
 TEST_P(UncheckBothKinds, SwitchesToNoDistinctionOnlyWhileARunningReadingIsNotPaused)
 {
     start("[Voice]\r\nVOICE1=a\r\nVOICE2=b\r\n");
     main->RadioButton7->click();
     ASSERT_TRUE(main->CheckBox2->isChecked() && main->CheckBox3->isChecked());
-    setBusy(GetParam() != RunState::Idle, GetParam() == RunState::Paused);
+    setBusy(GetParam() != Busyness::Idle, GetParam() == Busyness::Paused);
     main->CheckBox2->click();
     main->CheckBox3->click();
-    if (GetParam() == RunState::Busy) {
+    if (GetParam() == Busyness::Busy) {
         EXPECT_TRUE(main->RadioButton6->isChecked());
         EXPECT_EQ(main->Ini->COMMENT, 0);
         EXPECT_FALSE(main->CheckBox2->isVisibleTo(main.get()));
@@ -279,10 +278,10 @@ TEST_P(UncheckBothKinds, SwitchesToNoDistinctionOnlyWhileARunningReadingIsNotPau
 }
 
 INSTANTIATE_TEST_SUITE_P(States, UncheckBothKinds,
-                         ::testing::Values(RunState::Idle, RunState::Paused, RunState::Busy),
+                         ::testing::Values(Busyness::Idle, Busyness::Paused, Busyness::Busy),
                          [](const auto& info) {
-                             return std::string(info.param == RunState::Idle     ? "Idle"
-                                                : info.param == RunState::Paused ? "Paused"
+                             return std::string(info.param == Busyness::Idle     ? "Idle"
+                                                : info.param == Busyness::Paused ? "Paused"
                                                                                  : "Busy");
                          });
 

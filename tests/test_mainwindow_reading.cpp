@@ -91,7 +91,7 @@ protected:
         options.presenter = &presenter;
         options.provider = provider;
         main = std::make_unique<TOrvelMain>(options);
-        new TVoiceForm(main.get());
+        new TVoiceForm(main->dialogContext(), main.get());
         main->LexiconEnabled = true;
         main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
@@ -116,8 +116,8 @@ protected:
     }
 
     // Runs f (once) when panel `panel` first shows `text`: at once for the
-    // state panel, which the reading sets itself; for the others, which the
-    // status bar sets while it paints, at the next event after that paint.
+    // state panel; for the progress panels, which are set just before the
+    // progress is repainted, at the next event after that repaint.
     void when(int panel, const QString& text, std::function<void()> f)
     {
         auto done = std::make_shared<bool>(false);
@@ -144,7 +144,10 @@ protected:
         EXPECT_EQ(main->StatusBar1->panelText(0), QString("Ready"));
     }
 
-    std::uint32_t linesRead() const { return main->Engine->fileIn() ? main->Engine->fileIn()->LineCount : 0; }
+    std::uint32_t linesRead() const
+    {
+        return main->Engine()->fileIn() ? main->Engine()->fileIn()->LineCount : 0;
+    }
 
     static std::string lines(int count)
     {
@@ -332,7 +335,7 @@ TEST_F(ReadingWindowTest, EngineFailureIsReportedFromTheEndOfStreamAndByTheReadi
 TEST_F(ReadingWindowTest, VoiceStillSpeakingRefusesTheRun)
 {
     start("one\r\n", false);
-    main->Voice[0]->Speak("a long sentence that keeps the voice busy for a while, and then some more words",
+    main->Voice(0)->Speak("a long sentence that keeps the voice busy for a while, and then some more words",
                           1, nullptr);
     main->Button7->click();
     ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
@@ -341,7 +344,7 @@ TEST_F(ReadingWindowTest, VoiceStillSpeakingRefusesTheRun)
         "Voiceエンジン側でまだ一つ前の処理が完了していません。\nしばらく待ってから再実行してください。");
     EXPECT_EQ(presenter.messages()[0].kind, MSG_INFO);
     EXPECT_EQ(state(), kIdle);
-    main->Voice[0]->Speak(QString(), SVSFPurgeBeforeSpeak, nullptr);
+    main->Voice(0)->Speak(QString(), SVSFPurgeBeforeSpeak, nullptr);
 }
 
 TEST_F(ReadingWindowTest, BatchFormReadsTheFileAndEndsWithCodeZero)

@@ -38,7 +38,7 @@ int main(int argc, char** argv)
         options.programFolder = empty.path();
         options.presenter = &presenter;
         TOrvelMain main(options);
-        TVoiceForm voiceForm(&main);
+        TVoiceForm voiceForm(main.dialogContext(), &main);
         main.show();
         app.processEvents();
         ok = main.grab().save(out + QStringLiteral("/orvel-defaults.png"));
@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     options.presenter = &presenter;
     Startup::setFailureMark(0);
     TOrvelMain main(options);
-    TVoiceForm voiceForm(&main);
+    TVoiceForm voiceForm(main.dialogContext(), &main);
     if (Startup::failureMark())
         return 1;
     main.show();

@@ -67,7 +67,7 @@ protected:
         options.programFolder = dir.path();
         options.presenter = &presenter;
         main = std::make_unique<TOrvelMain>(options);
-        new TVoiceForm(main.get());
+        new TVoiceForm(main->dialogContext(), main.get());
         ASSERT_TRUE(main->VoiceDialogReady) << presenter.dump();
         main->show();
     }
@@ -164,11 +164,11 @@ TEST_F(MenuTest, SaveThenLoadThroughTheMenu)
     EXPECT_EQ(main->Edit3->text(), QString("eSpeak NG Japanese")) << "the window is refreshed";
     EXPECT_TRUE(main->RadioButton4->isChecked()) << "the output switch follows WAV_OUT";
     EXPECT_EQ(main->Ini->WAV_OUT, 0);
-    EXPECT_EQ(voiceDescription(main->Voice[0].get()), QString("eSpeak NG Japanese")) << "applied at once";
+    EXPECT_EQ(voiceDescription(main->Voice(0)), QString("eSpeak NG Japanese")) << "applied at once";
     int volume = 0;
-    main->Voice[0]->get_Volume(&volume);
+    main->Voice(0)->get_Volume(&volume);
     EXPECT_EQ(volume, 35);
-    EXPECT_EQ(FormatCatalog::currentType(main->Voice[0].get()), 18);
+    EXPECT_EQ(FormatCatalog::currentType(main->Voice(0)), 18);
     EXPECT_TRUE(main->ControlArea->isEnabled());
     EXPECT_TRUE(main->File1->isEnabled());
     EXPECT_FALSE(QApplication::overrideCursor());

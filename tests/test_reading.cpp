@@ -33,7 +33,7 @@ public:
             onPoll();
     }
     void repaintProgress() override { ++repaints; }
-    void setStatusText(const char* text) override { statuses.push_back(text); }
+    void readingStateChanged(RunState state) override { statuses.push_back(runStateText(state)); }
 
     std::function<void()> onPoll;
     int repaints = 0;
@@ -230,6 +230,50 @@ TEST_F(ReadingTest, PauseHoldsTheReadingAndResumeCompletesIt)
     EXPECT_EQ(pausedPolls, 20);
     EXPECT_NEAR(wavSeconds(ini.OUT_WAV), full, 0.05 * full);
 }
+
+struct PausedRequestCase {
+    const char* name;
+    void (CVoice::*request)();
+    int bodyStarts; // line 2 starts again when it is repeated
+};
+
+class PausedRequest : public ReadingTest, public ::testing::WithParamInterface<PausedRequestCase> {};
+
+// The window offers neither while paused, but the engine must not leave its
+// voice paused after purging it: the reading would wait forever.
+TEST_P(PausedRequest, LeavesTheVoiceSpeakingAndTheReadingEnds)
+{
+    std::string longLine;
+    for (int i = 0; i < 60; ++i)
+        longLine += "a paused line goes on later, ";
+    input("one\r\n" + longLine + "\r\nthree");
+    bool paused = false, requested = false, stuck = false;
+    int pollsAfter = 0;
+    host.onPoll = [&] {
+        if (!paused && engine->fileIn()->LineCount == 2 && starts[0] == 2) {
+            engine->Pause();
+            paused = true;
+        } else if (paused && !requested) {
+            (engine.get()->*GetParam().request)();
+            requested = true;
+        } else if (requested && ++pollsAfter == 3000) {
+            // Some 30 seconds of 10 ms waits: the voice was left paused.
+            stuck = true;
+            engine->Stop();
+        }
+    };
+    ASSERT_TRUE(engine->Run()) << presenter.dump();
+    settle();
+    ASSERT_TRUE(requested);
+    EXPECT_FALSE(stuck) << "the voice stayed paused after the purge";
+    EXPECT_EQ(starts[0], GetParam().bodyStarts);
+    EXPECT_EQ(engine->fileIn()->LineCount, 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PausedRequest,
+                         ::testing::Values(PausedRequestCase{"Next", &CVoice::Next, 3},
+                                           PausedRequestCase{"Again", &CVoice::Again, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct LimitCase {
     const char* name;

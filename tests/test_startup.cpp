@@ -83,7 +83,7 @@ TEST_P(CommandLine, ChoosesTheSettingsFileOrRefuses)
         EXPECT_EQ(presenter.messages()[0].kind, MSG_ERROR);
         EXPECT_EQ(presenter.messages()[0].text, c.message);
         EXPECT_EQ(Startup::failureMark(), 1);
-        EXPECT_FALSE(main->Engine);
+        EXPECT_FALSE(main->Engine());
         main.reset();
         EXPECT_FALSE(QFile::exists(defaultIni)) << "a refused start must not save";
         return;
@@ -93,7 +93,7 @@ TEST_P(CommandLine, ChoosesTheSettingsFileOrRefuses)
     const QString expected = *c.startIni ? dir.filePath(c.startIni) : defaultIni;
     EXPECT_EQ(main->StartIniPath, expected.toStdString());
     EXPECT_EQ(main->BatchMode, c.batch);
-    EXPECT_TRUE(main->Engine);
+    EXPECT_TRUE(main->Engine());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -155,7 +155,7 @@ TEST_F(StartupTest, BatchFormPostsTheStartReadingMessageOnceTheVoiceDialogIsRead
 {
     auto main = start({"/f", "a.txt"});
     main->show();
-    TVoiceForm voiceForm(main.get());
+    TVoiceForm voiceForm(main->dialogContext(), main.get());
     EXPECT_TRUE(main->VoiceDialogReady);
     EXPECT_TRUE(main->isVisible());
     QCoreApplication::processEvents();
@@ -173,7 +173,7 @@ TEST_F(StartupTest, UnreadableSettingsFileEndsStartupWithoutSaving)
     ASSERT_EQ(presenter.messages().size(), 1u);
     EXPECT_EQ(presenter.messages()[0].text, broken.toStdString() + " が読み込めません");
     EXPECT_EQ(Startup::failureMark(), 1);
-    EXPECT_FALSE(main->Voice[0]);
+    EXPECT_FALSE(main->Voice(0));
     main.reset();
     EXPECT_FALSE(QFile::exists(defaultIni));
 }
@@ -181,7 +181,7 @@ TEST_F(StartupTest, UnreadableSettingsFileEndsStartupWithoutSaving)
 TEST_F(StartupTest, LaterWindowsDoNothingAfterAFailedStart)
 {
     auto main = start({"x.txt"});
-    TVoiceForm voiceForm(main.get());
+    TVoiceForm voiceForm(main->dialogContext(), main.get());
     EXPECT_FALSE(main->VoiceDialogReady);
 }
 
@@ -202,11 +202,11 @@ TEST_P(SpeechCreation, FailureForgetsEveryObjectAndEndsStartup)
     ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
     EXPECT_EQ(presenter.messages()[0].text, c.message);
     EXPECT_EQ(Startup::failureMark(), 1);
-    for (auto& voice : main->Voice)
-        EXPECT_FALSE(voice);
-    EXPECT_FALSE(main->SpareVoice);
-    EXPECT_FALSE(main->FileStream);
-    EXPECT_FALSE(main->Engine);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(main->Voice(i));
+    EXPECT_FALSE(main->SpareVoice());
+    EXPECT_FALSE(main->FileStream());
+    EXPECT_FALSE(main->Engine());
     main.reset();
     EXPECT_FALSE(QFile::exists(defaultIni));
 }
@@ -223,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(Objects, SpeechCreation,
 TEST_F(StartupTest, CategoryVoicesGetTheirSettingsAndTheSpareOnlyTheFormatRule)
 {
     auto main = start({});
-    for (auto& voice : main->Voice) {
+    for (int i = 0; i < 4; ++i) {
+        SpVoice* voice = main->Voice(i);
         bool allow = true;
         int interests = 0;
         voice->get_AllowAudioOutputFormatChangesOnNextSet(&allow);
@@ -233,8 +234,8 @@ TEST_F(StartupTest, CategoryVoicesGetTheirSettingsAndTheSpareOnlyTheFormatRule)
     }
     bool allow = true;
     int interests = -1;
-    main->SpareVoice->get_AllowAudioOutputFormatChangesOnNextSet(&allow);
-    main->SpareVoice->get_EventInterests(&interests);
+    main->SpareVoice()->get_AllowAudioOutputFormatChangesOnNextSet(&allow);
+    main->SpareVoice()->get_EventInterests(&interests);
     EXPECT_FALSE(allow);
     EXPECT_EQ(interests, 0);
 }

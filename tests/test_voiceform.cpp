@@ -180,7 +180,7 @@ protected:
         options.programFolder = dir.path();
         options.presenter = &presenter;
         main = std::make_unique<TOrvelMain>(options);
-        form = new TVoiceForm(main.get());
+        form = new TVoiceForm(main->dialogContext(), main.get());
         ASSERT_TRUE(main->VoiceDialogReady) << presenter.dump();
     }
 
@@ -274,8 +274,8 @@ TEST_F(VoiceFormTest, CreationFillsTheListsSetsTheFlagsAndConfiguresTheVoices)
     start("[Voice]\r\nVOICE1=eSpeak NG Japanese\r\nVOLUME1=30\r\nRATE2=-4\r\nAUDIO_FORMAT3=8kHz 16 Bit "
           "Mono\r\n");
     SpObjectTokens voices, outputs;
-    main->SpareVoice->GetVoices(QString(), QString(), &voices);
-    main->SpareVoice->GetAudioOutputs(QString(), QString(), &outputs);
+    main->SpareVoice()->GetVoices(QString(), QString(), &voices);
+    main->SpareVoice()->GetAudioOutputs(QString(), QString(), &outputs);
     ASSERT_EQ(form->ComboBox1->count(), voices.Count());
     ASSERT_EQ(form->ComboBox2->count(), outputs.Count());
     for (int i = 0; i < voices.Count(); ++i) {
@@ -290,19 +290,19 @@ TEST_F(VoiceFormTest, CreationFillsTheListsSetsTheFlagsAndConfiguresTheVoices)
         EXPECT_EQ(form->ComboBox3->itemText(k), QString(kLabels[k]));
         EXPECT_EQ(form->ComboBox3->itemData(k).toInt(), 4 + k);
     }
-    EXPECT_EQ(form->ComboBox1->itemText(form->DefaultVoiceIndex), voiceDescription(main->SpareVoice.get()));
+    EXPECT_EQ(form->ComboBox1->itemText(form->DefaultVoiceIndex), voiceDescription(main->SpareVoice()));
     EXPECT_TRUE(main->HasJapaneseVoice);
     EXPECT_TRUE(main->HasEnglishVoice);
     EXPECT_TRUE(main->LexiconEnabled);
     EXPECT_TRUE(main->Lexicon1->isEnabled());
 
-    EXPECT_EQ(voiceDescription(main->Voice[0].get()), QString(kJapanese));
+    EXPECT_EQ(voiceDescription(main->Voice(0)), QString(kJapanese));
     int volume = 0, rate = 0;
-    main->Voice[0]->get_Volume(&volume);
-    main->Voice[1]->get_Rate(&rate);
+    main->Voice(0)->get_Volume(&volume);
+    main->Voice(1)->get_Rate(&rate);
     EXPECT_EQ(volume, 30);
     EXPECT_EQ(rate, -4);
-    EXPECT_EQ(FormatCatalog::currentType(main->Voice[2].get()), 6);
+    EXPECT_EQ(FormatCatalog::currentType(main->Voice(2)), 6);
     EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
 }
 
@@ -622,8 +622,7 @@ TEST_P(VoiceFormRunState, DisablesWhatAReadingUses)
     const RunStateCase& c = GetParam();
     start(std::string("[File]\r\nWAV_OUT=") + (c.wav ? "ON" : "OFF") +
           "\r\n[Voice]\r\nAUDIO_FORMAT3=24kHz 8 Bit Mono\r\n");
-    main->Button7->Tag = c.reading ? 1 : 0;
-    main->Button8->Tag = c.reading ? 1 : 0;
+    main->setRunState(c.reading ? RunState::Paused : RunState::Idle);
     show(3);
     EXPECT_EQ(form->ComboBox2->isEnabled(), c.outputs);
     EXPECT_EQ(form->Button5->isEnabled(), c.outputs);
@@ -634,8 +633,7 @@ TEST_P(VoiceFormRunState, DisablesWhatAReadingUses)
     EXPECT_TRUE(form->TrackBar1->isEnabled());
     selectVoice(kKal8);
     EXPECT_EQ(form->ComboBox3->currentText(), QString(c.formats ? "8kHz 16 Bit Mono" : "24kHz 8 Bit Mono"));
-    main->Button7->Tag = 0;
-    main->Button8->Tag = 0;
+    main->setRunState(RunState::Idle);
 }
 
 INSTANTIATE_TEST_SUITE_P(States, VoiceFormRunState,
@@ -648,15 +646,15 @@ TEST_F(VoiceFormTest, ResetChangesOnlyTheFiveControls)
 {
     start("[Voice]\r\nVOICE1=Flite kal (US English, Male, 8 kHz)\r\nAUDIO_FORMAT1=48kHz 8 Bit Mono\r\n"
           "VOLUME1=10\r\nRATE1=9\r\nXML1=ON\r\nPRESIST_XML1=ON\r\nPUNC_CHAR1=ON\r\n");
-    main->SpareVoice->put_Volume(77);
-    main->SpareVoice->put_Rate(-2);
+    main->SpareVoice()->put_Volume(77);
+    main->SpareVoice()->put_Rate(-2);
     show(1);
     form->Button5Click();
     EXPECT_EQ(form->ComboBox1->currentIndex(), form->DefaultVoiceIndex);
     EXPECT_EQ(form->ComboBox3->currentIndex(), proposedPosition(form->ComboBox1->currentText()));
     EXPECT_EQ(form->ComboBox2->currentText(), form->ComboBox2->itemText(form->ComboBox2->currentIndex()));
     SpTokenPtr output;
-    main->SpareVoice->get_AudioOutput(&output);
+    main->SpareVoice()->get_AudioOutput(&output);
     QString description;
     output->GetDescription(0, &description);
     EXPECT_EQ(form->ComboBox2->currentText(), description);
@@ -698,8 +696,8 @@ TEST_F(VoiceFormTest, ApplyingTheSameSettingsTwiceMakesNoSecondSettingCall)
     EXPECT_GT(first, 0);
     EXPECT_TRUE(main->ApplyVoiceSettings(2));
     EXPECT_EQ(log.count(), first);
-    EXPECT_EQ(voiceDescription(main->Voice[1].get()), QString(kFemale));
-    EXPECT_EQ(FormatCatalog::currentType(main->Voice[1].get()), 30);
+    EXPECT_EQ(voiceDescription(main->Voice(1)), QString(kFemale));
+    EXPECT_EQ(FormatCatalog::currentType(main->Voice(1)), 30);
 }
 
 TEST_F(VoiceFormTest, AVoiceNotInstalledLeavesTheVoiceButVolumeAndRateApply)
@@ -710,10 +708,10 @@ TEST_F(VoiceFormTest, AVoiceNotInstalledLeavesTheVoiceButVolumeAndRateApply)
         main->Ini->VOLUME1 = 45;
         main->Ini->RATE1 = -6;
         EXPECT_TRUE(main->ApplyVoiceSettings(1));
-        EXPECT_EQ(voiceDescription(main->Voice[0].get()), QString(kJapanese)) << missing;
+        EXPECT_EQ(voiceDescription(main->Voice(0)), QString(kJapanese)) << missing;
         int volume = 0, rate = 0;
-        main->Voice[0]->get_Volume(&volume);
-        main->Voice[0]->get_Rate(&rate);
+        main->Voice(0)->get_Volume(&volume);
+        main->Voice(0)->get_Rate(&rate);
         EXPECT_EQ(volume, 45);
         EXPECT_EQ(rate, -6);
         main->Ini->VOLUME1 = 100;
@@ -738,8 +736,8 @@ TEST_F(VoiceFormTest, CategoryButtonOpensTheDialogAndAppliesItsResult)
     EXPECT_EQ(main->Edit4->text(), QString(kJapanese));
     EXPECT_FALSE(main->Shape4->filled());
     EXPECT_EQ(main->Label4->text(), QString("16kHz 16 Bit Mono/60/2"));
-    EXPECT_EQ(voiceDescription(main->Voice[1].get()), QString(kJapanese));
-    EXPECT_EQ(FormatCatalog::currentType(main->Voice[1].get()), 18);
+    EXPECT_EQ(voiceDescription(main->Voice(1)), QString(kJapanese));
+    EXPECT_EQ(FormatCatalog::currentType(main->Voice(1)), 18);
     EXPECT_FALSE(QApplication::overrideCursor()) << "the hourglass is gone";
 
     QTimer::singleShot(0, [this] {
@@ -748,7 +746,7 @@ TEST_F(VoiceFormTest, CategoryButtonOpensTheDialogAndAppliesItsResult)
     });
     main->Button4Click();
     EXPECT_EQ(main->Edit4->text(), QString(kJapanese));
-    EXPECT_EQ(voiceDescription(main->Voice[1].get()), QString(kJapanese));
+    EXPECT_EQ(voiceDescription(main->Voice(1)), QString(kJapanese));
 }
 
 // A second device, so that changing or keeping the device shows.
@@ -767,9 +765,8 @@ TEST_F(VoiceFormDevices, PausedReadingOkChangesVoiceVolumeRateButNotTheDevice)
     start("[File]\r\nCOMMENT=ON\r\nIN_CMNT=//\r\n[Voice]\r\nVOICE2=eSpeak NG Japanese\r\n");
     const int second = form->ComboBox2->findText("Orvel_Second_Output");
     ASSERT_GT(second, 0);
-    const QString deviceBefore = outputId(main->Voice[1].get());
-    main->Button7->Tag = 1; // a reading, paused
-    main->Button8->Tag = 1;
+    const QString deviceBefore = outputId(main->Voice(1));
+    main->setRunState(RunState::Paused);
     QTimer::singleShot(0, [this, second] {
         EXPECT_FALSE(form->ComboBox2->isEnabled());
         selectVoice(kFemale);
@@ -779,19 +776,18 @@ TEST_F(VoiceFormDevices, PausedReadingOkChangesVoiceVolumeRateButNotTheDevice)
         form->Button1->click();
     });
     main->Button4Click();
-    EXPECT_EQ(voiceDescription(main->Voice[1].get()), QString(kFemale));
+    EXPECT_EQ(voiceDescription(main->Voice(1)), QString(kFemale));
     int volume = 0, rate = 0;
-    main->Voice[1]->get_Volume(&volume);
-    main->Voice[1]->get_Rate(&rate);
+    main->Voice(1)->get_Volume(&volume);
+    main->Voice(1)->get_Rate(&rate);
     EXPECT_EQ(volume, 25);
     EXPECT_EQ(rate, -3);
-    EXPECT_EQ(outputId(main->Voice[1].get()), deviceBefore);
+    EXPECT_EQ(outputId(main->Voice(1)), deviceBefore);
     EXPECT_TRUE(main->CheckBox3->isEnabled());
-    main->Button7->Tag = 0;
-    main->Button8->Tag = 0;
+    main->setRunState(RunState::Idle);
     // Once the reading has ended, the stored device comes with the next application.
     EXPECT_TRUE(main->ApplyVoiceSettings(2));
-    EXPECT_NE(outputId(main->Voice[1].get()), deviceBefore);
+    EXPECT_NE(outputId(main->Voice(1)), deviceBefore);
 }
 
 TEST_F(VoiceFormDevices, SwitchingBackFromAWavReadingGivesTheDefaultDeviceAndKeepsTheFormat)
@@ -804,22 +800,22 @@ TEST_F(VoiceFormDevices, SwitchingBackFromAWavReadingGivesTheDefaultDeviceAndKee
           "Mono\r\n"
           "AUDIO_FORMAT4=48kHz 16 Bit Stereo\r\n");
     SpTokenPtr defaultOutput;
-    main->SpareVoice->get_AudioOutput(&defaultOutput);
-    ASSERT_NE(outputId(main->Voice[0].get()), defaultOutput->Id());
+    main->SpareVoice()->get_AudioOutput(&defaultOutput);
+    ASSERT_NE(outputId(main->Voice(0)), defaultOutput->Id());
     main->Button7Click();
     ASSERT_TRUE(presenter.messages().empty()) << presenter.dump();
     main->RadioButton4->click();
     // Each keeps the type of the stream it wrote into: the file's, the body voice's format.
     for (int i = 0; i < 4; ++i) {
         SpStreamPtr stream;
-        main->Voice[i]->get_AudioOutputStream(&stream);
+        main->Voice(i)->get_AudioOutputStream(&stream);
         EXPECT_FALSE(std::dynamic_pointer_cast<SpFileStream>(stream)) << i;
-        EXPECT_EQ(outputId(main->Voice[i].get()), defaultOutput->Id()) << i;
-        EXPECT_EQ(FormatCatalog::currentType(main->Voice[i].get()), 22) << i;
+        EXPECT_EQ(outputId(main->Voice(i)), defaultOutput->Id()) << i;
+        EXPECT_EQ(FormatCatalog::currentType(main->Voice(i)), 22) << i;
     }
     // The configured device and format come back with the next application.
     EXPECT_TRUE(main->ApplyVoiceSettings(2));
-    EXPECT_EQ(FormatCatalog::currentType(main->Voice[1].get()), 17);
+    EXPECT_EQ(FormatCatalog::currentType(main->Voice(1)), 17);
     EXPECT_TRUE(main->ApplyVoiceSettings(1));
-    EXPECT_NE(outputId(main->Voice[0].get()), defaultOutput->Id());
+    EXPECT_NE(outputId(main->Voice(0)), defaultOutput->Id());
 }

@@ -158,7 +158,7 @@ protected:
         options.programFolder = dir.path();
         options.presenter = &presenter;
         main = std::make_unique<TOrvelMain>(options);
-        form = new TVoiceForm(main.get());
+        form = new TVoiceForm(main->dialogContext(), main.get());
         ASSERT_TRUE(main->VoiceDialogReady) << presenter.dump();
         main->show();
     }
@@ -211,7 +211,7 @@ TEST_P(PreviewCategory, SpeaksTheDialogValuesAndPutsEverythingBack)
     start(kSettings);
     const int n = GetParam();
     const Fields fields = fieldsOf(main->Ini.get());
-    const VoiceState voice = stateOf(main->Voice[n - 1].get());
+    const VoiceState voice = stateOf(main->Voice(n - 1));
     show(n);
     changeEverything();
     QPushButton* button = n == 3 ? form->Button3 : form->Button4;
@@ -222,15 +222,15 @@ TEST_P(PreviewCategory, SpeaksTheDialogValuesAndPutsEverythingBack)
     EXPECT_TRUE(button->isEnabled());
     EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
     if (n == 3) {
-        EXPECT_EQ(main->Engine->markup(),
+        EXPECT_EQ(main->Engine()->markup(),
                   "<pitch absmiddle=\"-6\">Line<context ID = \"number_cardinal\">1234</context>"
                   "now<silence msec=\"0\"/></pitch>");
     } else {
-        EXPECT_EQ(main->Engine->markup(),
+        EXPECT_EQ(main->Engine()->markup(),
                   "<pitch absmiddle=\"7\">That was the last line of the file.</pitch>");
     }
     EXPECT_EQ(fieldsOf(main->Ini.get()), fields);
-    EXPECT_EQ(stateOf(main->Voice[n - 1].get()), voice);
+    EXPECT_EQ(stateOf(main->Voice(n - 1)), voice);
     EXPECT_TRUE(form->isVisible());
 }
 
@@ -240,7 +240,7 @@ TEST_F(PreviewTest, LettersInTheSilenceFieldSpeakNothingAndChangeNothing)
 {
     start(kSettings);
     const Fields fields = fieldsOf(main->Ini.get());
-    const VoiceState voice = stateOf(main->Voice[2].get());
+    const VoiceState voice = stateOf(main->Voice(2));
     show(3);
     changeEverything();
     form->Edit9->setText("soon");
@@ -248,9 +248,9 @@ TEST_F(PreviewTest, LettersInTheSilenceFieldSpeakNothingAndChangeNothing)
     ASSERT_EQ(presenter.messages().size(), 1u);
     EXPECT_EQ(presenter.messages()[0].kind, MSG_INFO);
     EXPECT_EQ(presenter.messages()[0].text, "整数の値を指定してください");
-    EXPECT_EQ(main->Engine->markup(), "") << "nothing spoken";
+    EXPECT_EQ(main->Engine()->markup(), "") << "nothing spoken";
     EXPECT_EQ(fieldsOf(main->Ini.get()), fields);
-    EXPECT_EQ(stateOf(main->Voice[2].get()), voice);
+    EXPECT_EQ(stateOf(main->Voice(2)), voice);
     EXPECT_TRUE(form->Button3->isEnabled());
 }
 
@@ -258,7 +258,7 @@ TEST_F(PreviewTest, CancelAfterAPreviewLeavesSettingsAndVoiceAsBefore)
 {
     start(kSettings);
     const Fields fields = fieldsOf(main->Ini.get());
-    const VoiceState voice = stateOf(main->Voice[3].get());
+    const VoiceState voice = stateOf(main->Voice(3));
     const std::string voice4 = main->Ini->VOICE4;
     show(4);
     changeEverything();
@@ -267,7 +267,7 @@ TEST_F(PreviewTest, CancelAfterAPreviewLeavesSettingsAndVoiceAsBefore)
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(fieldsOf(main->Ini.get()), fields);
     EXPECT_EQ(main->Ini->VOICE4, voice4);
-    EXPECT_EQ(stateOf(main->Voice[3].get()), voice);
+    EXPECT_EQ(stateOf(main->Voice(3)), voice);
 }
 
 TEST_F(PreviewTest, OkDuringAPreviewIsCarriedOutAfterTheRestore)
@@ -296,7 +296,7 @@ TEST_F(PreviewTest, CancelDuringAPreviewClosesOnceEverythingIsBack)
 {
     start(kSettings);
     const Fields fields = fieldsOf(main->Ini.get());
-    const VoiceState voice = stateOf(main->Voice[3].get());
+    const VoiceState voice = stateOf(main->Voice(3));
     show(4);
     changeEverything();
     QTimer::singleShot(20, [this] {
@@ -307,7 +307,7 @@ TEST_F(PreviewTest, CancelDuringAPreviewClosesOnceEverythingIsBack)
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(form->result(), QDialog::Rejected);
     EXPECT_EQ(fieldsOf(main->Ini.get()), fields);
-    EXPECT_EQ(stateOf(main->Voice[3].get()), voice);
+    EXPECT_EQ(stateOf(main->Voice(3)), voice);
 }
 
 TEST_F(PreviewTest, AFailingStepIsReportedOnceAndEverythingIsStillPutBack)
@@ -316,7 +316,7 @@ TEST_F(PreviewTest, AFailingStepIsReportedOnceAndEverythingIsStillPutBack)
     ASSERT_TRUE(sink.loaded());
     start(kSettings);
     const Fields fields = fieldsOf(main->Ini.get());
-    const VoiceState voice = stateOf(main->Voice[2].get());
+    const VoiceState voice = stateOf(main->Voice(2));
     show(3);
     changeEverything();
     select(form->ComboBox2, "Orvel_Preview_Output");
@@ -326,9 +326,9 @@ TEST_F(PreviewTest, AFailingStepIsReportedOnceAndEverythingIsStillPutBack)
     ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
     EXPECT_EQ(presenter.messages()[0].kind, MSG_ERROR);
     EXPECT_EQ(presenter.messages()[0].text, "試聴でエラーが発生しました");
-    EXPECT_EQ(main->Engine->markup(), "") << "nothing spoken";
+    EXPECT_EQ(main->Engine()->markup(), "") << "nothing spoken";
     EXPECT_EQ(fieldsOf(main->Ini.get()), fields);
-    EXPECT_EQ(stateOf(main->Voice[2].get()), voice);
+    EXPECT_EQ(stateOf(main->Voice(2)), voice);
     EXPECT_TRUE(form->Button3->isEnabled());
 }
 

@@ -7,12 +7,11 @@
 #include "engine/File.h"
 #include "engine/FormatCatalog.h"
 #include "engine/Host.h"
+#include "engine/ReadingSession.h"
 #include "engine/RunChecks.h"
 #include "engine/Voice.h"
-#include "engine/VoiceSetup.h"
 #include "settings/Ini.h"
 #include "settings/IniPaths.h"
-#include "speech/SpFileStream.h"
 #include "speech/SpVoice.h"
 
 #include <QCoreApplication>
@@ -61,9 +60,9 @@ public:
             m_engine->Stop();
     }
     void repaintProgress() override { draw(); }
-    void setStatusText(const char* text) override
+    void readingStateChanged(RunState state) override
     {
-        m_state = text;
+        m_state = runStateText(state);
         draw();
     }
     void finish()
@@ -183,99 +182,83 @@ struct ReadOptions {
     bool yes = false;
 };
 
-int read(const ReadOptions& options)
+// The settings file named, or the default one, with the command line's choices over it.
+bool loadSettings(const ReadOptions& options, CIni* ini)
 {
-    CStderrPresenter presenter(options.yes ? MSG_YES : MSG_NO);
-    CMsg msg(&presenter);
-    CIni ini(&msg);
-
     const std::string programFolder = CodePage::fromQString(QCoreApplication::applicationDirPath());
     const std::string settings = options.settings.isEmpty()
                                      ? defaultIniPathFor(programFolder)
                                      : CodePage::fromQString(QFileInfo(options.settings).absoluteFilePath());
     if (!options.settings.isEmpty() && !QFileInfo::exists(options.settings)) {
         std::fprintf(stderr, "orvel-cli: %s: no such settings file\n", qPrintable(options.settings));
-        return 1;
+        return false;
     }
-    if (QFileInfo::exists(CodePage::toQString(settings)) && !ini.ReadIni(settings))
-        return 1;
-    ini.IN_TEXT = CodePage::fromQString(options.text);
-    ini.WAV_OUT = options.wav.isEmpty() ? 0 : 1;
+    if (QFileInfo::exists(CodePage::toQString(settings)) && !ini->ReadIni(settings))
+        return false;
+    ini->IN_TEXT = CodePage::fromQString(options.text);
+    ini->WAV_OUT = options.wav.isEmpty() ? 0 : 1;
     if (!options.wav.isEmpty())
-        ini.OUT_WAV = CodePage::fromQString(options.wav);
+        ini->OUT_WAV = CodePage::fromQString(options.wav);
     if (!options.voice.isEmpty())
         for (int c = 1; c <= 4; ++c)
-            if (ini.voiceOf(c).empty())
-                ini.voiceOf(c) = CodePage::fromQString(options.voice);
+            if (ini->voiceOf(c).empty())
+                ini->voiceOf(c) = CodePage::fromQString(options.voice);
+    return true;
+}
 
-    std::unique_ptr<SpVoice> voices[4];
-    for (auto& voice : voices) {
-        if (Failed(SpVoice::create(&voice))) {
-            msg.ReportUtf8(MSG_ERROR, "SAPI 5.1: Voiceオブジェクトが作成できません");
-            return 1;
-        }
-        voice->put_AllowAudioOutputFormatChangesOnNextSet(false);
-        voice->put_EventInterests(SVEStartInputStream | SVEEndInputStream | SVEPrivate);
-    }
-    std::shared_ptr<SpFileStream> stream;
-    if (Failed(SpFileStream::create(&stream))) {
-        msg.ReportUtf8(MSG_ERROR, "SAPI 5.1: FileStreamオブジェクトが作成できません");
-        return 1;
-    }
-    CVoice engine(&ini, &msg, voices[0].get(), voices[1].get(), voices[2].get(), voices[3].get(),
-                  stream.get());
-    ConsoleHost host(&engine, ini.WAV_OUT);
-    engine.setHost(&host);
-
-    // Engine failures are reported when a voice's stream ends, as in the window.
-    for (auto& voice : voices)
-        voice->setEventHandler([&engine, &msg, &host](int type, unsigned) {
-            if (type != SVEEndInputStream)
-                return;
-            const int result = engine.LastResult();
-            if (result == 0)
-                return;
-            host.finish();
-            if (result == SPERR_ENGINE_RESPONSE_INVALID)
-                msg.ReportUtf8(MSG_ERROR,
-                               "このテキストは一行の長さが長すぎるなどの原因により、Voiceエンジン側で処理が"
-                               "できません。\n使用されたメモリが解放されていない可能性があるため、一旦、"
-                               "Orvelを終了させてください。");
-            else
-                msg.ReportUtf8(MSG_ERROR, "SAPI 5.1: LastHResult = " + std::to_string(result));
-        });
-
-    VoiceLists lists;
+// Gives the four category voices their settings, as the voice settings dialog
+// does at the window's start, and names the voices no engine offers.
+bool configureVoices(ReadingSession& session, CIni& ini, CMsg* msg)
+{
     try {
-        lists.fill(voices[0].get());
+        session.fillLists();
     } catch (const SpError& e) {
-        msg.Report(MSG_ERROR, e.text());
-        return 1;
+        msg->Report(MSG_ERROR, e.text());
+        return false;
     }
     for (int c = 1; c <= 4; ++c)
-        if (!ApplyVoiceSettings(c, voices[c - 1].get(), &ini, lists, false, &msg))
-            return 1;
+        if (!session.applyVoiceSettings(c, false))
+            return false;
     for (int c = 1; c <= 4; ++c)
         if (!ini.voiceOf(c).empty() &&
-            VoiceLists::find(lists.voices, CodePage::toQString(ini.voiceOf(c))) < 0)
+            VoiceLists::find(session.lists().voices, CodePage::toQString(ini.voiceOf(c))) < 0)
             std::fprintf(stderr,
                          "orvel-cli: voice \"%s\" is not installed; category %d keeps the default voice\n",
                          CodePage::toUtf8(ini.voiceOf(c)).c_str(), c);
+    return true;
+}
 
-    const RunCheckResult check = checkBeforeRun(runCheckInputFromSettings(&ini), &ini, &msg, voices[0].get(),
-                                                voices[1].get(), [] { QCoreApplication::processEvents(); });
-    if (!check.ok) {
-        if (check.focus == RunCheckFocus::Button3 || check.focus == RunCheckFocus::Button4 ||
-            check.focus == RunCheckFocus::Button12 || check.focus == RunCheckFocus::Button13)
-            std::fprintf(stderr, "orvel-cli: name the voices in the settings file, or pass --voice "
-                                 "(see: orvel-cli voices)\n");
+bool checkRun(CIni* ini, CMsg* msg, const ReadingSession& session)
+{
+    const RunCheckResult check = checkBeforeRun(runCheckInputFromSettings(ini), ini, msg, session.voice(0),
+                                                session.voice(1), [] { QCoreApplication::processEvents(); });
+    if (!check.ok && (check.focus == RunCheckFocus::Button3 || check.focus == RunCheckFocus::Button4 ||
+                      check.focus == RunCheckFocus::Button12 || check.focus == RunCheckFocus::Button13))
+        std::fprintf(stderr, "orvel-cli: name the voices in the settings file, or pass --voice "
+                             "(see: orvel-cli voices)\n");
+    return check.ok;
+}
+
+int read(const ReadOptions& options)
+{
+    CStderrPresenter presenter(options.yes ? MSG_YES : MSG_NO);
+    CMsg msg(&presenter);
+    CIni ini(&msg);
+    if (!loadSettings(options, &ini))
         return 1;
-    }
-    engine.VoiceCategory = ini.COMMENT && ini.COMMENT_TYPE == 2 ? 2 : 1;
+    ReadingSession session(&ini, &msg);
+    if (!session.create())
+        return 1;
+    ConsoleHost host(session.engine(), ini.WAV_OUT);
+    session.engine()->setHost(&host);
+    // The progress line ends before an engine failure is reported.
+    session.setEndStreamHandler([&session, &host] { session.reportEndStream([&host] { host.finish(); }); });
+    if (!configureVoices(session, ini, &msg) || !checkRun(&ini, &msg, session))
+        return 1;
 
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
-    const bool ok = engine.Run();
+    const bool ok = session.run();
     host.finish();
     // Let the last end-of-stream events be reported.
     QCoreApplication::processEvents();

@@ -1,8 +1,6 @@
 #include "dialogs/lexicon/LAdd2Frm.h"
 
-#include "app/Startup.h"
-
-TLAdd2Form::TLAdd2Form(QWidget* parent) : QDialog(parent)
+TLAdd2Form::TLAdd2Form(const DialogContext& context, QWidget* parent) : QDialog(parent), m_context(context)
 {
     setObjectName(QStringLiteral("LAdd2Form"));
     FormCreate();
@@ -10,6 +8,6 @@ TLAdd2Form::TLAdd2Form(QWidget* parent) : QDialog(parent)
 
 void TLAdd2Form::FormCreate()
 {
-    if (Startup::failureMark())
+    if (m_context.failureMark())
         return;
 }

@@ -1,8 +1,6 @@
 #include "dialogs/lexicon/LAddFrm.h"
 
-#include "app/Startup.h"
-
-TLAddForm::TLAddForm(QWidget* parent) : QDialog(parent)
+TLAddForm::TLAddForm(const DialogContext& context, QWidget* parent) : QDialog(parent), m_context(context)
 {
     setObjectName(QStringLiteral("LAddForm"));
     FormCreate();
@@ -10,6 +8,6 @@ TLAddForm::TLAddForm(QWidget* parent) : QDialog(parent)
 
 void TLAddForm::FormCreate()
 {
-    if (Startup::failureMark())
+    if (m_context.failureMark())
         return;
 }

@@ -1,8 +1,6 @@
 #include "dialogs/lexicon/LexFrm.h"
 
-#include "app/Startup.h"
-
-TLexForm::TLexForm(QWidget* parent) : QDialog(parent)
+TLexForm::TLexForm(const DialogContext& context, QWidget* parent) : QDialog(parent), m_context(context)
 {
     setObjectName(QStringLiteral("LexForm"));
     FormCreate();
@@ -10,6 +8,6 @@ TLexForm::TLexForm(QWidget* parent) : QDialog(parent)
 
 void TLexForm::FormCreate()
 {
-    if (Startup::failureMark())
+    if (m_context.failureMark())
         return;
 }

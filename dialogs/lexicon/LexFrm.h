@@ -1,13 +1,17 @@
 #pragma once
 
+#include "dialogs/DialogContext.h"
+
 #include <QDialog>
 
 class TLexForm : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TLexForm(QWidget* parent = nullptr);
+    explicit TLexForm(const DialogContext& context, QWidget* parent = nullptr);
 
 private:
     void FormCreate();
+
+    DialogContext m_context;
 };

@@ -1,11 +1,10 @@
 #include "dialogs/voice/VoiceFrm.h"
 
-#include "app/MainFrm.h"
-#include "app/Startup.h"
 #include "base/CodePage.h"
 #include "base/Msg.h"
 #include "base/SpError.h"
 #include "engine/FormatCatalog.h"
+#include "engine/ReadingSession.h"
 #include "engine/RunChecks.h"
 #include "settings/Ini.h"
 #include "speech/SpVoice.h"
@@ -28,8 +27,6 @@
 #include <cstring>
 
 namespace {
-
-TVoiceForm* g_voiceForm = nullptr;
 
 constexpr int kWidth = 420;
 
@@ -92,15 +89,8 @@ VoiceLanguage voiceLanguageOf(const QString& attribute)
     return VoiceLanguage::Other;
 }
 
-TVoiceForm* VoiceForm()
+TVoiceForm::TVoiceForm(const DialogContext& context, QWidget* parent) : QDialog(parent), m_context(context)
 {
-    return g_voiceForm;
-}
-
-TVoiceForm::TVoiceForm(QWidget* parent) : QDialog(parent)
-{
-    g_voiceForm = this;
-    m_main = OrvelMain();
     setObjectName(QStringLiteral("VoiceForm"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     if (parent)
@@ -112,12 +102,6 @@ TVoiceForm::TVoiceForm(QWidget* parent) : QDialog(parent)
     createButtonBar();
     nameControls();
     FormCreate();
-}
-
-TVoiceForm::~TVoiceForm()
-{
-    if (g_voiceForm == this)
-        g_voiceForm = nullptr;
 }
 
 void TVoiceForm::createVoicePage()
@@ -283,30 +267,26 @@ void TVoiceForm::nameControls()
 
 void TVoiceForm::FormCreate()
 {
-    if (Startup::failureMark() || !m_main)
+    if (!m_context.session || m_context.failureMark())
         return;
     if (!(FillVoiceList() && FillAudioOutputList())) {
-        Startup::setFailureMark(1);
+        m_context.setFailureMark(1);
         QCoreApplication::quit();
     } else {
         FillFormatList();
     }
+    // The category voices are configured by the texts the lists show.
+    m_context.session->setLists(lists());
     for (int category = 1; category <= 4; ++category)
-        m_main->ApplyVoiceSettings(category);
-    m_main->LexiconEnabled =
-        m_main->HasJapaneseVoice || (m_main->HasEnglishVoice && m_main->Ini->ENG_LEXICON);
-    m_main->Lexicon1->setEnabled(m_main->LexiconEnabled);
-    m_main->VoiceDialogReady = true;
-    // The batch reading starts only once the four voice objects are configured.
-    if (m_main->BatchMode)
-        QCoreApplication::postEvent(m_main, new QEvent(QEvent::Type(WM_START_READING)));
+        m_context.applyVoiceSettings(category);
+    m_context.voiceDialogReady(HasJapaneseVoice, HasEnglishVoice);
 }
 
 bool TVoiceForm::FillVoiceList()
 {
     ComboBox1->clear();
     ComboBox1->setUpdatesEnabled(false);
-    SpVoice* spare = m_main->SpareVoice.get();
+    SpVoice* spare = m_context.session->spareVoice();
     try {
         SpObjectTokens tokens;
         SP_CHECK(spare->GetVoices(QString(), QString(), &tokens));
@@ -319,18 +299,18 @@ bool TVoiceForm::FillVoiceList()
             SP_CHECK(token->GetAttribute(QStringLiteral("Language"), &language));
             const VoiceLanguage kind = voiceLanguageOf(language);
             if (kind == VoiceLanguage::Japanese)
-                m_main->HasJapaneseVoice = true;
+                HasJapaneseVoice = true;
             else if (kind == VoiceLanguage::English)
-                m_main->HasEnglishVoice = true;
+                HasEnglishVoice = true;
         }
     } catch (const SpError&) {
         ComboBox1->setUpdatesEnabled(true);
-        m_main->Msg->ReportUtf8(MSG_ERROR, "SAPI 5.1: Voiceオブジェクトが作成できません");
+        m_context.msg->ReportUtf8(MSG_ERROR, "SAPI 5.1: Voiceオブジェクトが作成できません");
         return false;
     }
     ComboBox1->setUpdatesEnabled(true);
     if (ComboBox1->count() == 0) {
-        m_main->Msg->ReportUtf8(MSG_ERROR, "選択できるVoiceが一つもありません");
+        m_context.msg->ReportUtf8(MSG_ERROR, "選択できるVoiceが一つもありません");
         return false;
     }
     try {
@@ -340,7 +320,7 @@ bool TVoiceForm::FillVoiceList()
         SP_CHECK(token ? token->GetDescription(0, &text) : E_FAIL);
         DefaultVoiceIndex = std::max(0, VoiceLists::find(lists().voices, text));
     } catch (const SpError&) {
-        m_main->Msg->ReportUtf8(MSG_ERROR, "デフォルトのVoiceにアクセスできません");
+        m_context.msg->ReportUtf8(MSG_ERROR, "デフォルトのVoiceにアクセスできません");
         DefaultVoiceIndex = 0;
     }
     ComboBox1->setCurrentIndex(DefaultVoiceIndex);
@@ -351,7 +331,7 @@ bool TVoiceForm::FillAudioOutputList()
 {
     ComboBox2->clear();
     ComboBox2->setUpdatesEnabled(false);
-    SpVoice* spare = m_main->SpareVoice.get();
+    SpVoice* spare = m_context.session->spareVoice();
     try {
         SpObjectTokens tokens;
         SP_CHECK(spare->GetAudioOutputs(QString(), QString(), &tokens));
@@ -364,12 +344,12 @@ bool TVoiceForm::FillAudioOutputList()
         }
     } catch (const SpError&) {
         ComboBox2->setUpdatesEnabled(true);
-        m_main->Msg->ReportUtf8(MSG_ERROR, "SAPI 5.1: Voiceオブジェクトが作成できません");
+        m_context.msg->ReportUtf8(MSG_ERROR, "SAPI 5.1: Voiceオブジェクトが作成できません");
         return false;
     }
     ComboBox2->setUpdatesEnabled(true);
     if (ComboBox2->count() == 0) {
-        m_main->Msg->ReportUtf8(MSG_ERROR, "選択できるAudioOutputが一つもありません");
+        m_context.msg->ReportUtf8(MSG_ERROR, "選択できるAudioOutputが一つもありません");
         return false;
     }
     // A failure reading the default output is left to the general error report.
@@ -388,7 +368,7 @@ void TVoiceForm::FillFormatList()
     for (const FormatCatalog::Entry& entry : FormatCatalog::entries())
         ComboBox3->addItem(entry.label, entry.type);
     ComboBox3->setCurrentIndex(
-        FormatCatalog::positionOfType(FormatCatalog::currentType(m_main->SpareVoice.get())));
+        FormatCatalog::positionOfType(FormatCatalog::currentType(m_context.session->spareVoice())));
 }
 
 VoiceLists TVoiceForm::lists() const
@@ -408,13 +388,11 @@ int TVoiceForm::category() const
 
 void TVoiceForm::SelectFormatOfVoice()
 {
-    if (m_main->readingInProgress() && m_main->Ini->WAV_OUT)
+    if (m_context.readingInProgress() && m_context.ini->WAV_OUT)
         return;
-    std::unique_ptr<SpVoice> probe;
-    if (Failed(SpVoice::create(&probe))) {
-        m_main->Msg->ReportUtf8(MSG_ERROR, "SAPI 5.1: Voiceオブジェクトが作成できません");
+    const std::unique_ptr<SpVoice> probe = m_context.session->createVoice();
+    if (!probe)
         return;
-    }
     // A fresh voice object takes the format of the voice it is given.
     try {
         SpObjectTokens tokens;
@@ -445,9 +423,9 @@ void TVoiceForm::showEvent(QShowEvent* event)
 
 void TVoiceForm::FormShow()
 {
-    CIni* ini = m_main->Ini.get();
+    CIni* ini = m_context.ini;
     const int n = category();
-    const bool reading = m_main->readingInProgress();
+    const bool reading = m_context.readingInProgress();
     ComboBox2->setEnabled(!reading);
     Button5->setEnabled(!reading);
     const bool formats = !(reading && ini->WAV_OUT);
@@ -545,7 +523,7 @@ void TVoiceForm::Button5Click()
     ComboBox1->setCurrentIndex(DefaultVoiceIndex);
     SelectFormatOfVoice();
     // Platform failures here are left to the general error report.
-    SpVoice* spare = m_main->SpareVoice.get();
+    SpVoice* spare = m_context.session->spareVoice();
     SpTokenPtr output;
     SP_CHECK(spare->get_AudioOutput(&output));
     QString text;
@@ -591,7 +569,7 @@ bool TVoiceForm::ReadSilenceField(int* value)
     bool ok = match.hasMatch();
     const int read = ok ? match.captured(1).toInt(&ok) : 0;
     if (!ok) {
-        m_main->Msg->ReportUtf8(MSG_INFO, "整数の値を指定してください");
+        m_context.msg->ReportUtf8(MSG_INFO, "整数の値を指定してください");
         Edit9->setFocus();
         return false;
     }
@@ -611,12 +589,12 @@ void TVoiceForm::Button1Click()
 
 bool TVoiceForm::storeFields()
 {
-    CIni* ini = m_main->Ini.get();
+    CIni* ini = m_context.ini;
     const int n = category();
     if (n == 2) {
         const std::string marker = trimmed(Edit2);
         if (marker.empty()) {
-            m_main->Msg->ReportUtf8(MSG_INFO, "コメント行の条件を指定してください");
+            m_context.msg->ReportUtf8(MSG_INFO, "コメント行の条件を指定してください");
             Edit2->setFocus();
             return false;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/DialogContext.h"
 #include "engine/VoiceSetup.h"
 
 #include <QDialog>
@@ -16,7 +17,6 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 class SpVoice;
-class TOrvelMain;
 
 // Which language flag a voice's "Language" attribute sets: the part before
 // the first ";" is "411" (Japanese) or "409" (English, US).
@@ -24,18 +24,21 @@ enum class VoiceLanguage { Other, Japanese, English };
 VoiceLanguage voiceLanguageOf(const QString& attribute);
 
 // The voice settings dialog: created once at start-up, after the main window;
-// edits one category's voice settings per showing.
+// edits one category's voice settings per showing. Its start-up fills the
+// session's voice and output lists and configures the four category voices.
 class TVoiceForm : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TVoiceForm(QWidget* parent = nullptr);
-    ~TVoiceForm() override;
+    explicit TVoiceForm(const DialogContext& context, QWidget* parent = nullptr);
 
     // The category whose voice is being set: 2, 3, 4; anything else is 1.
     int Category = 1;
     // The platform's default voice in the voice list, for the reset button.
     int DefaultVoiceIndex = 0;
+    // The voice list holds a Japanese, an English (US) voice.
+    bool HasJapaneseVoice = false;
+    bool HasEnglishVoice = false;
 
     // Voice page.
     QFrame* Panel_Voice;
@@ -73,8 +76,8 @@ public:
     QPushButton* Button1;
     QPushButton* Button2;
 
-    // The voice and audio output lists' texts, the lookup tables of the
-    // voice object configuration.
+    // The voice and audio output lists' texts, handed to the session that
+    // configures the voice objects by them.
     VoiceLists lists() const;
 
     bool FillVoiceList();
@@ -114,11 +117,9 @@ private:
     bool storeFields();
     bool runPreview(int category);
 
-    TOrvelMain* m_main = nullptr;
+    DialogContext m_context;
     bool m_previewing = false;
     // OK or Cancel pressed while a preview speaks, carried out when it has ended.
     enum class Pending { None, Ok, Cancel };
     Pending m_pending = Pending::None;
 };
-
-TVoiceForm* VoiceForm();

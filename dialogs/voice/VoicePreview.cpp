@@ -1,11 +1,11 @@
 // The preview: the dialog's unsaved values are lent to the real announcements
 // and to the category's voice object, then everything is put back.
-#include "app/MainFrm.h"
 #include "base/CodePage.h"
 #include "base/Msg.h"
 #include "base/SpError.h"
 #include "dialogs/voice/VoiceFrm.h"
 #include "engine/FormatCatalog.h"
+#include "engine/ReadingSession.h"
 #include "engine/RunChecks.h"
 #include "engine/Voice.h"
 #include "settings/Ini.h"
@@ -120,7 +120,7 @@ void TVoiceForm::Button3Click()
 
 bool TVoiceForm::runPreview(int n)
 {
-    CIni* ini = m_main->Ini.get();
+    CIni* ini = m_context.ini;
     const int savedSilence = ini->LINENO_SLNCE, savedPitch = ini->LINENO_PITCH,
               savedEofPitch = ini->EOF_PITCH;
     const std::string savedPre = ini->LINENO_PRE, savedSuf = ini->LINENO_SUF, savedMessage = ini->EOF_MESSAGE;
@@ -137,7 +137,7 @@ bool TVoiceForm::runPreview(int n)
         ini->EOF_PITCH = TrackBar4->value();
     }
 
-    SpVoice* voice = m_main->Voice[n - 1].get();
+    SpVoice* voice = m_context.session->voice(n - 1);
     bool failed = false;
     bool saved = false;
     VoiceState state;
@@ -149,9 +149,9 @@ bool TVoiceForm::runPreview(int n)
         applyChoices(voice, ComboBox1->currentIndex(), ComboBox2->currentIndex(), type, TrackBar1->value(),
                      TrackBar2->value());
         if (n == 3)
-            m_main->Engine->AnnounceLineNumber(1234, true);
+            m_context.session->engine()->AnnounceLineNumber(1234, true);
         else
-            m_main->Engine->AnnounceEof(true);
+            m_context.session->engine()->AnnounceEof(true);
     } catch (const SpError&) {
         failed = true;
     }
@@ -170,6 +170,6 @@ bool TVoiceForm::runPreview(int n)
     ini->EOF_MESSAGE = savedMessage;
     ini->EOF_PITCH = savedEofPitch;
     if (failed)
-        m_main->Msg->ReportUtf8(MSG_ERROR, "試聴でエラーが発生しました");
+        m_context.msg->ReportUtf8(MSG_ERROR, "試聴でエラーが発生しました");
     return !failed;
 }

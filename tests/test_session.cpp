@@ -1,0 +1,180 @@
+// The reading session: its objects, its creation failures and its
+// end-of-stream reports, over test outputs that need no sound server.
+#include "engine/ReadingSession.h"
+
+#include "base/Msg.h"
+#include "engine/Voice.h"
+#include "settings/Ini.h"
+#include "speech/SpVoice.h"
+#include "tests/support/Events.h"
+#include "tests/support/Recorder.h"
+#include "tests/support/SpDoubles.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* kVoiceMessage = "SAPI 5.1: Voiceオブジェクトが作成できません";
+const char* kStreamMessage = "SAPI 5.1: FileStreamオブジェクトが作成できません";
+const std::string kEngineMessage =
+    "このテキストは一行の長さが長すぎるなどの原因により、Voiceエンジン側で処理ができません。\n"
+    "使用されたメモリが解放されていない可能性があるため、一旦、Orvelを終了させてください。";
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        installQueuedEventDispatcher();
+        provider->useOutputDoubles();
+        ini.WAV_OUT = 1;
+        ini.OUT_WAV = dir.filePath("out.wav").toStdString();
+    }
+    void TearDown() override { spSetEventDispatcher(nullptr); }
+
+    void input(const std::string& data)
+    {
+        ini.IN_TEXT = dir.filePath("in.txt").toStdString();
+        std::ofstream(ini.IN_TEXT, std::ios::binary) << data;
+    }
+
+    // Lets the queued start and end events arrive.
+    void settle()
+    {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    size_t count(const std::string& text) const
+    {
+        return size_t(std::count_if(presenter.messages().begin(), presenter.messages().end(),
+                                    [&](const auto& m) { return m.text == text; }));
+    }
+
+    QTemporaryDir dir;
+    RecordingPresenter presenter;
+    CMsg msg{&presenter};
+    CIni ini{&msg};
+    std::shared_ptr<TestProvider> provider = std::make_shared<TestProvider>();
+    ReadingSession session{&ini, &msg, provider};
+};
+
+struct CreationCase {
+    const char* name;
+    SpObjectKind kind;
+    int after;
+    const char* message;
+};
+
+class SessionCreation : public SessionTest, public ::testing::WithParamInterface<CreationCase> {};
+
+TEST_P(SessionCreation, FailureIsReportedOnceAndKeepsNoObject)
+{
+    const CreationCase& c = GetParam();
+    provider->failCreation(c.kind, c.after);
+    EXPECT_FALSE(session.create());
+    ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
+    EXPECT_EQ(presenter.messages()[0].text, c.message);
+    EXPECT_EQ(presenter.messages()[0].kind, MSG_ERROR);
+    EXPECT_FALSE(session.created());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(session.voice(i)) << i;
+    EXPECT_FALSE(session.spareVoice());
+    EXPECT_FALSE(session.fileStream());
+    EXPECT_FALSE(session.engine());
+    EXPECT_FALSE(session.applyVoiceSettings(1, false)) << "nothing to configure";
+    EXPECT_FALSE(session.reportEndStream());
+    EXPECT_EQ(presenter.messages().size(), 1u) << presenter.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Objects, SessionCreation,
+    ::testing::Values(CreationCase{"FirstVoice", SpObjectKind::Voice, 0, kVoiceMessage},
+                      CreationCase{"LastCategoryVoice", SpObjectKind::Voice, 3, kVoiceMessage},
+                      CreationCase{"SpareVoice", SpObjectKind::Voice, 4, kVoiceMessage},
+                      CreationCase{"FileStream", SpObjectKind::FileStream, 0, kStreamMessage}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionTest, FurtherVoiceComesFromTheProviderAndItsFailureIsReported)
+{
+    ASSERT_TRUE(session.create());
+    EXPECT_TRUE(session.createVoice());
+    provider->failCreation(SpObjectKind::Voice, 0);
+    EXPECT_FALSE(session.createVoice());
+    ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
+    EXPECT_EQ(presenter.messages()[0].text, kVoiceMessage);
+}
+
+// The stream end reads the engine's latest result, so the purge that stops
+// the reading may bring a second report of the same failure.
+TEST_F(SessionTest, EngineFailureIsReportedFromTheStreamEndBesideTheLineMessage)
+{
+    ASSERT_TRUE(session.create());
+    input("fine\r\nbroken here\r\nnever read\r\n");
+    provider->failEngineOn("broken");
+    EXPECT_FALSE(session.run());
+    settle();
+    const size_t engineReports = count(kEngineMessage);
+    EXPECT_GE(engineReports, 1u) << presenter.dump();
+    EXPECT_EQ(count(ini.IN_TEXT + "の2行目でSpeakメソッドにエラーが発生しました"), 1u) << presenter.dump();
+    EXPECT_EQ(presenter.messages().size(), engineReports + 1) << presenter.dump();
+}
+
+TEST_F(SessionTest, ReplacedEndStreamHandlerGetsTheReportWithItsHookFirst)
+{
+    ASSERT_TRUE(session.create());
+    std::vector<size_t> shownBeforeHook;
+    int ends = 0;
+    session.setEndStreamHandler([&] {
+        ++ends;
+        session.reportEndStream([&] { shownBeforeHook.push_back(presenter.messages().size()); });
+    });
+    input("one\r\ntwo\r\n");
+    EXPECT_TRUE(session.run()) << presenter.dump();
+    settle();
+    EXPECT_EQ(ends, 2);
+    EXPECT_TRUE(shownBeforeHook.empty()) << "no failure, no hook";
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+
+    input("broken\r\n");
+    provider->failEngineOn("broken");
+    EXPECT_FALSE(session.run());
+    settle();
+    std::vector<size_t> engineMessageAt;
+    for (size_t i = 0; i < presenter.messages().size(); ++i)
+        if (presenter.messages()[i].text == kEngineMessage)
+            engineMessageAt.push_back(i);
+    ASSERT_FALSE(engineMessageAt.empty()) << presenter.dump();
+    EXPECT_EQ(shownBeforeHook, engineMessageAt) << "the hook runs just before each report";
+}
+
+TEST_F(SessionTest, CategorySettingsApplyThroughTheSessionListsToThatCategoryOnly)
+{
+    ASSERT_TRUE(session.create());
+    session.fillLists();
+    ASSERT_FALSE(session.lists().voices.isEmpty());
+    ini.voiceOf(2) = "eSpeak NG Japanese";
+    ini.volumeOf(2) = 40;
+    ini.rateOf(2) = 3;
+    ASSERT_TRUE(session.applyVoiceSettings(2, false)) << presenter.dump();
+    SpTokenPtr token;
+    QString description;
+    session.voice(1)->get_Voice(&token);
+    ASSERT_TRUE(token);
+    token->GetDescription(0, &description);
+    EXPECT_EQ(description, QString("eSpeak NG Japanese"));
+    int volume = 0, rate = 0;
+    session.voice(1)->get_Volume(&volume);
+    session.voice(1)->get_Rate(&rate);
+    EXPECT_EQ(volume, 40);
+    EXPECT_EQ(rate, 3);
+    session.voice(0)->get_Volume(&volume);
+    EXPECT_EQ(volume, 100) << "the body voice keeps its own";
+}
+
+} // namespace
