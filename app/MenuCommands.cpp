@@ -74,7 +74,7 @@ void TOrvelMain::L1Click()
     ControlArea->setEnabled(true);
 }
 
-// The information, help and options dialogs: each is created for one showing.
+// The information, help and options dialogs do not exist yet: their items do nothing.
 void TOrvelMain::VInfo1Click() {}
 
 void TOrvelMain::AInfo1Click() {}

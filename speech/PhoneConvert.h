@@ -6,8 +6,7 @@
 
 // Pronunciations in the platform's phone sets: Japanese katakana with the
 // marks of the word entry (' + | . ? ! _ ゜ ・ ー ヽ ヾ), and the US English
-// phoneme symbols ("h eh 1 l ow"). Shared by the markup's pron tag, the
-// phone converter and the lexicon.
+// phoneme symbols ("h eh 1 l ow"), as the markup's pron tag gives them.
 namespace PhoneConvert {
 
 constexpr int kJapanese = 0x411;

@@ -163,6 +163,10 @@ TEST_F(ReadingTest, Utf16CommentMarkerWorksAsIn8BitText)
 
 TEST_F(ReadingTest, Cp932TextWithADoubleByteMarkerAndCommentTypes)
 {
+    // Later tests read UTF-8 again, also when an assertion here ends this one early.
+    struct Utf8Again {
+        ~Utf8Again() { CodePage::set("UTF-8"); }
+    } utf8Again;
     ASSERT_TRUE(CodePage::set("CP932"));
     input(CodePage::fromUtf8("本文です\r\n※注記です\r\n ※本文です\r\n※"));
     ini.COMMENT = 1;
@@ -180,7 +184,6 @@ TEST_F(ReadingTest, Cp932TextWithADoubleByteMarkerAndCommentTypes)
         EXPECT_EQ(starts[0], e.body) << "type " << e.type;
         EXPECT_EQ(starts[1], e.comment) << "type " << e.type; // the marker-only line speaks nothing
     }
-    CodePage::set("UTF-8");
 }
 
 TEST_F(ReadingTest, NextDropsTheRestOfTheCurrentLine)
@@ -393,10 +396,16 @@ TEST_P(Announcement, BuildsItsMarkupAndSpeaksIt)
     const MarkupCase& c = GetParam();
     c.set(ini);
     ini.WAV_OUT = 0;
-    voices[2]->putref_AudioOutputStream(nullptr);
-    const bool ok = c.eof ? engine->AnnounceEof(true) : engine->AnnounceLineNumber(12, true);
+    const std::shared_ptr<OutputRecord> device = provider->useOutputDoubles();
+    const int category = c.eof ? 4 : 3;
+    EXPECT_TRUE(c.eof ? engine->AnnounceEof(true) : engine->AnnounceLineNumber(12, true)) << presenter.dump();
     EXPECT_EQ(CodePage::toUtf8(engine->markup()), c.markup);
-    (void)ok; // speaking needs a sound server; the markup is what is checked here
+    settle();
+    EXPECT_EQ(starts[category - 1], 1) << "spoken by the category's own voice";
+    for (int i = 0; i < 4; ++i)
+        if (i != category - 1)
+            EXPECT_EQ(starts[i], 0) << "voice " << i + 1;
+    EXPECT_GT(device->counts().bytes, 0u) << "the announcement reached the output";
 }
 
 INSTANTIATE_TEST_SUITE_P(
