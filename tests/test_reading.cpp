@@ -402,9 +402,11 @@ TEST_P(Announcement, BuildsItsMarkupAndSpeaksIt)
     EXPECT_EQ(CodePage::toUtf8(engine->markup()), c.markup);
     settle();
     EXPECT_EQ(starts[category - 1], 1) << "spoken by the category's own voice";
-    for (int i = 0; i < 4; ++i)
-        if (i != category - 1)
+    for (int i = 0; i < 4; ++i) {
+        if (i != category - 1) {
             EXPECT_EQ(starts[i], 0) << "voice " << i + 1;
+        }
+    }
     EXPECT_GT(device->counts().bytes, 0u) << "the announcement reached the output";
 }
 
