@@ -3,6 +3,7 @@
 #include "speech/AudioOutputs.h"
 #include "speech/SpVoice.h"
 #include "tests/support/SoundMonitor.h"
+#include "tests/support/VoiceTests.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -10,34 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-SpTokenPtr voiceById(SpVoice* voice, const QString& id)
-{
-    SpObjectTokens tokens;
-    EXPECT_EQ(voice->GetVoices("", "", &tokens), S_OK);
-    for (const SpTokenPtr& t : tokens.items())
-        if (t->Id() == id)
-            return t;
-    ADD_FAILURE() << "no voice " << id.toStdString();
-    return nullptr;
-}
-
-std::unique_ptr<SpVoice> makeVoice(const QString& id = QStringLiteral("espeak-ng/en-us"))
-{
-    std::unique_ptr<SpVoice> voice;
-    EXPECT_EQ(SpVoice::create(&voice), S_OK);
-    if (voice)
-        voice->putref_Voice(voiceById(voice.get(), id));
-    return voice;
-}
-
-bool waitDone(SpVoice* voice, int ms = 20000)
-{
-    bool done = false;
-    for (int waited = 0; waited < ms && !done; waited += 10)
-        voice->WaitUntilDone(10, &done);
-    return done;
-}
 
 class SpVoiceTest : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 #include "speech/SpVoice.h"
 #include "tests/support/Events.h"
 #include "tests/support/SpDoubles.h"
+#include "tests/support/VoiceTests.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,27 +20,6 @@
 #include <functional>
 
 namespace {
-
-SpTokenPtr voiceById(SpVoice* voice, const QString& id)
-{
-    SpObjectTokens tokens;
-    EXPECT_EQ(voice->GetVoices("", "", &tokens), S_OK);
-    for (const SpTokenPtr& t : tokens.items())
-        if (t->Id() == id)
-            return t;
-    ADD_FAILURE() << "no voice " << id.toStdString();
-    return nullptr;
-}
-
-std::unique_ptr<SpVoice> makeVoice(const QString& id = QStringLiteral("espeak-ng/en-us"),
-                                   std::shared_ptr<SpProvider> provider = nullptr)
-{
-    std::unique_ptr<SpVoice> voice;
-    EXPECT_EQ(SpVoice::create(&voice, std::move(provider)), S_OK);
-    if (voice)
-        voice->putref_Voice(voiceById(voice.get(), id));
-    return voice;
-}
 
 struct WavInfo {
     int rate = 0, channels = 0, format = 0;
@@ -65,14 +45,6 @@ WavInfo readWav(const QString& path)
     w.seconds = double(info.frames) / info.samplerate;
     w.rms = samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
     return w;
-}
-
-bool waitDone(SpVoice* voice, int ms = 20000)
-{
-    bool done = false;
-    for (int waited = 0; waited < ms && !done; waited += 10)
-        voice->WaitUntilDone(10, &done);
-    return done;
 }
 
 class SpVoiceTest : public ::testing::Test {
