@@ -33,14 +33,6 @@ namespace {
 const char* kVoiceCreationFailed = "SAPI 5.1: Voiceオブジェクトが作成できません";
 }
 
-std::unique_ptr<SpVoice> ReadingSession::createVoice() const
-{
-    std::unique_ptr<SpVoice> voice;
-    if (Failed(SpVoice::create(&voice, m_provider)))
-        m_msg->ReportUtf8(MSG_ERROR, kVoiceCreationFailed);
-    return voice;
-}
-
 bool ReadingSession::create()
 {
     bool ok = true;

@@ -34,9 +34,6 @@ public:
     SpVoice* spareVoice() const { return m_spare.get(); }
     SpFileStream* fileStream() const { return m_stream.get(); }
     CVoice* engine() const { return m_engine.get(); }
-    // A further voice object from the session's provider, for probing a
-    // voice's format; nullptr (reported) when it cannot be created.
-    std::unique_ptr<SpVoice> createVoice() const;
 
     const VoiceLists& lists() const { return m_lists; }
     void setLists(VoiceLists lists) { m_lists = std::move(lists); }

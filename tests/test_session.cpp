@@ -100,16 +100,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CreationCase{"FileStream", SpObjectKind::FileStream, 0, kStreamMessage}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SessionTest, FurtherVoiceComesFromTheProviderAndItsFailureIsReported)
-{
-    ASSERT_TRUE(session.create());
-    EXPECT_TRUE(session.createVoice());
-    provider->failCreation(SpObjectKind::Voice, 0);
-    EXPECT_FALSE(session.createVoice());
-    ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
-    EXPECT_EQ(presenter.messages()[0].text, kVoiceMessage);
-}
-
 // The stream end reads the engine's latest result, so the purge that stops
 // the reading may bring a second report of the same failure.
 TEST_F(SessionTest, EngineFailureIsReportedFromTheStreamEndBesideTheLineMessage)

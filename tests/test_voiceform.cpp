@@ -14,6 +14,7 @@
 #include "tests/support/Events.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/SecondSink.h"
+#include "tests/support/SpDoubles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -179,6 +180,7 @@ protected:
         }
         options.programFolder = dir.path();
         options.presenter = &presenter;
+        options.provider = provider;
         main = std::make_unique<TOrvelMain>(options);
         form = new TVoiceForm(main->dialogContext(), main.get());
         ASSERT_TRUE(main->VoiceDialogReady) << presenter.dump();
@@ -201,6 +203,7 @@ protected:
 
     QTemporaryDir dir;
     RecordingPresenter presenter;
+    std::shared_ptr<TestProvider> provider = std::make_shared<TestProvider>();
     std::unique_ptr<TOrvelMain> main;
     TVoiceForm* form = nullptr;
 };
@@ -389,11 +392,14 @@ TEST_F(VoiceFormTest, StoredTextsAreFoundWithoutRegardToCaseAndUnknownOnesShowTh
 TEST_F(VoiceFormTest, ChoosingAVoiceProposesItsFormat)
 {
     start();
+    // The proposal is a query: no further voice object is made for it.
+    provider->failCreation(SpObjectKind::Voice, 0);
     show(1);
     selectVoice(kKal8);
     EXPECT_EQ(form->ComboBox3->currentText(), QString("8kHz 16 Bit Mono"));
     selectVoice(kAmerican);
     EXPECT_EQ(form->ComboBox3->currentIndex(), proposedPosition(kAmerican));
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
 }
 
 // --- OK and Cancel ------------------------------------------------------------

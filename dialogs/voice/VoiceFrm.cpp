@@ -390,17 +390,16 @@ void TVoiceForm::SelectFormatOfVoice()
 {
     if (m_context.readingInProgress() && m_context.ini->WAV_OUT)
         return;
-    const std::unique_ptr<SpVoice> probe = m_context.session->createVoice();
-    if (!probe)
-        return;
-    // A fresh voice object takes the format of the voice it is given.
+    // The format a fresh voice object would take for the chosen voice.
+    SpVoice* spare = m_context.session->spareVoice();
     try {
         SpObjectTokens tokens;
-        SP_CHECK(probe->GetVoices(QString(), QString(), &tokens));
+        SP_CHECK(spare->GetVoices(QString(), QString(), &tokens));
         SpTokenPtr token;
         SP_CHECK(tokens.Item(ComboBox1->currentIndex(), &token));
-        probe->putref_Voice(token);
-        ComboBox3->setCurrentIndex(FormatCatalog::positionOfType(FormatCatalog::currentType(probe.get())));
+        int type = 0;
+        SP_CHECK(spare->GetNativeFormatType(token, &type));
+        ComboBox3->setCurrentIndex(FormatCatalog::positionOfType(type));
     } catch (const SpError&) {
         ComboBox3->setCurrentIndex(0);
     }
