@@ -87,6 +87,7 @@ public:
 private:
     class Synthesis;
 
+    void startWorker();
     void run();
     HRESULT perform(Job& job, unsigned generation);
     void enterSentence(const FrontEndResult& prepared, int index);
@@ -115,7 +116,8 @@ private:
     std::unique_ptr<AudioOutput> m_output;
     std::shared_ptr<SpFileStream> m_outputFile; // what m_output speaks into
     std::string m_outputSink;
-    std::thread m_worker; // started by the first Speak
+    bool m_listening = false; // the worker waits for work
+    std::thread m_worker;     // started by the first Speak
 };
 
 SpVoiceImpl::SpVoiceImpl(std::shared_ptr<SpProvider> p) : provider(std::move(p)) {}
@@ -198,6 +200,7 @@ HRESULT SpVoiceImpl::speak(const QString& text, int flags, unsigned* streamNumbe
         job.sink = AudioOutputs::sinkName(output);
         job.formatType = deviceFormatType;
     }
+    startWorker();
     {
         std::lock_guard lock(m_mutex);
         job.stream = ++m_nextStream;
@@ -205,9 +208,6 @@ HRESULT SpVoiceImpl::speak(const QString& text, int flags, unsigned* streamNumbe
         if (streamNumber)
             *streamNumber = job.stream;
         m_queue.push_back(std::move(job));
-        // A voice object that never speaks (such as the spare one) needs no thread.
-        if (!m_worker.joinable())
-            m_worker = std::thread([this] { run(); });
     }
     m_wake.notify_all();
     if (!(flags & SVSFlagsAsync))
@@ -276,9 +276,23 @@ SpVoiceStatus SpVoiceImpl::status()
     return s;
 }
 
+// A voice object that never speaks (such as the spare one) needs no thread.
+// The first Speak waits until the worker listens, so that its line is taken up
+// as promptly as later ones: a pause or purge right after it finds it under way.
+void SpVoiceImpl::startWorker()
+{
+    std::unique_lock lock(m_mutex);
+    if (m_worker.joinable())
+        return;
+    m_worker = std::thread([this] { run(); });
+    m_done.wait(lock, [this] { return m_listening; });
+}
+
 void SpVoiceImpl::run()
 {
     std::unique_lock lock(m_mutex);
+    m_listening = true;
+    m_done.notify_all();
     for (;;) {
         m_wake.wait(lock, [this] { return m_stop || (!m_queue.empty() && !m_paused); });
         if (m_stop)
