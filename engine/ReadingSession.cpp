@@ -29,10 +29,6 @@ void ReadingSession::forgetObjects()
     m_stream.reset();
 }
 
-namespace {
-const char* kVoiceCreationFailed = "SAPI 5.1: Voiceオブジェクトが作成できません";
-}
-
 bool ReadingSession::create()
 {
     bool ok = true;
@@ -40,7 +36,7 @@ bool ReadingSession::create()
         ok = ok && Succeeded(SpVoice::create(&voice, m_provider));
     ok = ok && Succeeded(SpVoice::create(&m_spare, m_provider));
     if (!ok) {
-        m_msg->ReportUtf8(MSG_ERROR, kVoiceCreationFailed);
+        m_msg->ReportUtf8(MSG_ERROR, "SAPI 5.1: Voiceオブジェクトが作成できません");
     } else if (Failed(SpFileStream::create(&m_stream, m_provider))) {
         m_msg->ReportUtf8(MSG_ERROR, "SAPI 5.1: FileStreamオブジェクトが作成できません");
         ok = false;

@@ -388,7 +388,7 @@ bool CVoice::endReading(bool result)
     return result;
 }
 
-int CVoice::waitUntilSpoken(SpVoice* voice, bool waitToEnd)
+HRESULT CVoice::waitUntilSpoken(SpVoice* voice, bool waitToEnd)
 {
     while (waitToEnd || !m_stopRequested) {
         bool done = false;

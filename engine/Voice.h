@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/SpResult.h"
+
 #include <QString>
 
 #include <chrono>
@@ -67,7 +69,7 @@ private:
     // 0 once the voice has spoken all it was given, or a stop request ended
     // the wait (unless waitToEnd); else the failed result it reports.
     // Platform failures throw SpError.
-    int waitUntilSpoken(SpVoice* voice, bool waitToEnd);
+    HRESULT waitUntilSpoken(SpVoice* voice, bool waitToEnd);
     void processMessages();
     // Handles messages when the last handling is a few milliseconds old.
     void processMessagesThrottled();

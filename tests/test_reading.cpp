@@ -79,12 +79,7 @@ protected:
         std::ofstream(ini.IN_TEXT, std::ios::binary) << data;
     }
 
-    // Lets the queued start and end events arrive.
-    void settle()
-    {
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents();
-    }
+    void settle() { deliverQueuedEvents(); }
 
     QTemporaryDir dir;
     std::shared_ptr<TestProvider> provider = std::make_shared<TestProvider>();

@@ -43,12 +43,7 @@ protected:
         std::ofstream(ini.IN_TEXT, std::ios::binary) << data;
     }
 
-    // Lets the queued start and end events arrive.
-    void settle()
-    {
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents();
-    }
+    void settle() { deliverQueuedEvents(); }
 
     size_t count(const std::string& text) const
     {

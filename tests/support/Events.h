@@ -12,3 +12,10 @@ inline void installQueuedEventDispatcher()
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
     });
 }
+
+// Lets the queued start and end events of voices that have finished arrive.
+inline void deliverQueuedEvents()
+{
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+}
