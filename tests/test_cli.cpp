@@ -139,8 +139,10 @@ TEST_F(CliTest, InterruptStopsTheReadingAndLeavesAValidWav)
 // (the shell ignores SIGXFSZ, and so does the reader it becomes).
 QProcess* startWithFileLimit(QProcess& p, const QString& cli, int blocksOf512, const QStringList& args)
 {
-    p.start("/bin/sh", QStringList{"-c", QString("trap '' XFSZ; ulimit -f %1; exec \"$0\" \"$@\"").arg(blocksOf512),
-                                   cli} + args);
+    p.start(
+        "/bin/sh",
+        QStringList{"-c", QString("trap '' XFSZ; ulimit -f %1; exec \"$0\" \"$@\"").arg(blocksOf512), cli} +
+            args);
     return &p;
 }
 
@@ -157,7 +159,8 @@ TEST_F(CliTest, AFullDiskStopsTheReadingWithItsCodeAndLeavesAValidWav)
     const QString err = QString::fromUtf8(p.readAllStandardError());
     EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
     EXPECT_EQ(err.count("SAPI 5.1: LastHResult = -2147024784"), 1) << err.toStdString();
-    EXPECT_TRUE(err.contains("orvel-cli: 0x80070070: There is not enough space on the disk.")) << err.toStdString();
+    EXPECT_TRUE(err.contains("orvel-cli: 0x80070070: There is not enough space on the disk."))
+        << err.toStdString();
     EXPECT_TRUE(err.contains("行目でSpeakメソッドにエラーが発生しました")) << err.toStdString();
     EXPECT_TRUE(err.contains("orvel-cli: wrote " + wav)) << "it wrote part of the text";
     const Wav w = readWav(wav);

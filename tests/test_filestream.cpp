@@ -336,7 +336,9 @@ TEST(WavHeader, plainUpToTheLimitAndRf64Beyond)
         return quint32(quint8(h[at]) | quint8(h[at + 1]) << 8 | quint8(h[at + 2]) << 16 |
                        quint32(quint8(h[at + 3])) << 24);
     };
-    const auto u64 = [&](const std::string& h, size_t at) { return u32(h, at) | quint64(u32(h, at + 4)) << 32; };
+    const auto u64 = [&](const std::string& h, size_t at) {
+        return u32(h, at) | quint64(u32(h, at + 4)) << 32;
+    };
 
     const std::uint64_t limit = WavWriter::kPlainLimit;
     const std::string plain = wavHeader(39, limit, false, true);
@@ -370,7 +372,8 @@ TEST_F(FileStreamTest, dataPastThePlainLimitTurnsTheFileIntoRf64)
         const int frame = frameBytes(type);
         WavWriter writer(fd, type, std::uint64_t(1000 * frame));
         ASSERT_EQ(writer.start(), S_OK);
-        const std::vector<std::pair<int, int>> utterances = {{601, 1000}, {399, 2000}, {333, -3000}, {7, 4000}};
+        const std::vector<std::pair<int, int>> utterances = {
+            {601, 1000}, {399, 2000}, {333, -3000}, {7, 4000}};
         for (const auto& [frames, value] : utterances) {
             const std::string b = block(type, frames, value);
             ASSERT_EQ(writer.append(b.data(), b.size()), S_OK);
@@ -458,20 +461,23 @@ TEST_F(FileStreamTest, aDiskFullAtOpenRemovesOnlyAFileItCreated)
     EXPECT_EQ(describeResult(E_DISK_FULL), "There is not enough space on the disk.");
     // A new file: created, found unwritable, removed again.
     const QString fresh = path("fresh.wav");
-    EXPECT_EQ(withFileSizeLimit(0, [&] {
-                  auto s = newStream(22);
-                  return s->Open(fresh, SSFMCreateForWrite, false) == E_DISK_FULL && !s->isOpen() ? 0 : 1;
-              }),
+    EXPECT_EQ(withFileSizeLimit(
+                  0,
+                  [&] {
+                      auto s = newStream(22);
+                      return s->Open(fresh, SSFMCreateForWrite, false) == E_DISK_FULL && !s->isOpen() ? 0 : 1;
+                  }),
               0);
     EXPECT_FALSE(QFile::exists(fresh));
 
     // A file that was there stays, as does a device that is always full.
     const QString old = path("old.wav");
     QFile(old).open(QIODevice::WriteOnly);
-    EXPECT_EQ(withFileSizeLimit(0, [&] {
-                  auto s = newStream(22);
-                  return s->Open(old, SSFMCreateForWrite, false) == E_DISK_FULL ? 0 : 1;
-              }),
+    EXPECT_EQ(withFileSizeLimit(0,
+                                [&] {
+                                    auto s = newStream(22);
+                                    return s->Open(old, SSFMCreateForWrite, false) == E_DISK_FULL ? 0 : 1;
+                                }),
               0);
     EXPECT_TRUE(QFile::exists(old));
     const QString full = path("devfull.wav");

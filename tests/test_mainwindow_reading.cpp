@@ -2,6 +2,7 @@
 // progress, engine failures, and the batch form of the program.
 #include "app/Controls.h"
 #include "app/MainFrm.h"
+#include "app/MessageBoxPresenter.h"
 #include "app/Startup.h"
 #include "app/StatusPanel.h"
 #include "base/Msg.h"
@@ -20,8 +21,10 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -334,6 +337,33 @@ INSTANTIATE_TEST_SUITE_P(Table, EndWhilePaused,
                                            PausedEndCase{"CloseAudioDevice", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// As the program runs: in the message loop, with real message boxes (clicked
+// away). A box that an event queued as the reading ended opens after the
+// close: the loop must still end with the window.
+TEST_F(ReadingWindowTest, ClosingDuringAReadingEndsTheMessageLoop)
+{
+    start(lines(30));
+    MessageBoxPresenter boxes(main.get());
+    main->Msg->setPresenter(&boxes);
+    QTimer clickAway;
+    QObject::connect(&clickAway, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->buttons().first()->click();
+    });
+    clickAway.start(20);
+    when(3, "2行目", [&] { main->close(); });
+    when(0, "Ready", [&] {
+        QMetaObject::invokeMethod(
+            main.get(), [&] { main->Msg->ReportUtf8(MSG_ERROR, "late"); }, Qt::QueuedConnection);
+    });
+    QTimer::singleShot(0, main->Button7, &QPushButton::click);
+    // A safety net only: a loop that never ends fails here instead of hanging the suite.
+    QTimer::singleShot(30000, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(main->isVisible());
+    main->Msg->setPresenter(&presenter);
+}
+
 struct ProgressCase {
     const char* name;
     std::string text;
@@ -446,7 +476,8 @@ TEST_P(LateEndEvents, AFailureIsReportedOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LateEndEvents,
-                         ::testing::Values(LateEventsCase{"Engine", false}, LateEventsCase{"AudioDevice", true}),
+                         ::testing::Values(LateEventsCase{"Engine", false},
+                                           LateEventsCase{"AudioDevice", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReadingWindowTest, VoiceStillSpeakingRefusesTheRun)
