@@ -169,6 +169,8 @@ public:
         m_changed.wait(lock, [this] { return !m_paused || m_aborted; });
         if (m_aborted)
             return S_FALSE;
+        if (!m_file->isOpen())
+            return S_FALSE; // the reading closed the file: the line ends here
         m_pending.append(static_cast<const char*>(data), bytes);
         return S_OK;
     }

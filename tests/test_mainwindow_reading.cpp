@@ -243,6 +243,12 @@ TEST_F(ReadingWindowTest, StopWhilePausedEndsTheReadingAndTheNextOneStartsUnpaus
     EXPECT_EQ(stopping.pauseTag, 1);
     EXPECT_LT(linesRead(), 30u);
     expectIdleAfterStop();
+    // A pause that came before the worker took the line leaves it queued (the
+    // stop purges no sentence under way); it ends once the file is closed.
+    bool done = false;
+    main->Voice(0)->WaitUntilDone(-1, &done);
+    deliverQueuedEvents();
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
     presenter.clear();
 
     bool pausedAgain = false;
