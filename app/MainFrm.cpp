@@ -275,6 +275,10 @@ void TOrvelMain::FormCloseQuery(QCloseEvent* event)
         return;
     }
     event->accept();
+    // The program ends with this window. Qt's own quit on the last window
+    // closed is dropped when a message box opens before it is handled, which
+    // left a windowless process holding the single-instance lock.
+    QCoreApplication::quit();
 }
 
 void TOrvelMain::customEvent(QEvent* event)

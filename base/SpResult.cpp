@@ -27,6 +27,8 @@ std::string describeResult(HRESULT hr)
         return "The file is being used by another process.";
     case E_LOCK_VIOLATION:
         return "Another process has locked a portion of the file.";
+    case E_DISK_FULL:
+        return "There is not enough space on the disk.";
     case SPERR_UNINITIALIZED:
         return "The object has not been properly initialized.";
     case SPERR_UNSUPPORTED_FORMAT:

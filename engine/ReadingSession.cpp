@@ -90,13 +90,23 @@ bool ReadingSession::run()
     return m_engine->Run();
 }
 
-bool ReadingSession::reportEndStream(const std::function<void()>& beforeReport)
+bool ReadingSession::reportEndStream(const std::function<void()>& beforeReport, int* reported)
 {
     if (!m_engine)
         return false;
-    const int result = m_engine->LastResult();
+    const SpVoice* voice = nullptr;
+    unsigned stream = 0;
+    const int result = m_engine->LastResult(&voice, &stream);
     if (result == 0)
         return false;
+    // Events queue up while the reading waits; each reads the latest result,
+    // so the end of an earlier line would report a later line's failure again.
+    if (voice == m_reportedVoice && stream == m_reportedStream)
+        return false;
+    m_reportedVoice = voice;
+    m_reportedStream = stream;
+    if (reported)
+        *reported = result;
     qCInfo(lcReading, "a voice stream ended with result 0x%08x", unsigned(result));
     if (beforeReport)
         beforeReport();

@@ -47,9 +47,10 @@ public:
 
     // Replaces what a category voice's end-of-stream event does (by default reportEndStream()).
     void setEndStreamHandler(std::function<void()> handler) { m_endStream = std::move(handler); }
-    // Reports the engine's last result when it is a failure; beforeReport runs
-    // just before the message. True when something was reported.
-    bool reportEndStream(const std::function<void()>& beforeReport = nullptr);
+    // Reports the engine's last result when it is a failure not reported yet;
+    // beforeReport runs just before the message. True when something was
+    // reported, and *reported is then the result.
+    bool reportEndStream(const std::function<void()>& beforeReport = nullptr, int* reported = nullptr);
 
 private:
     void forgetObjects();
@@ -63,4 +64,7 @@ private:
     std::unique_ptr<CVoice> m_engine;
     VoiceLists m_lists;
     std::function<void()> m_endStream;
+    // The failure reported last, by the voice and stream it came from.
+    const SpVoice* m_reportedVoice = nullptr;
+    unsigned m_reportedStream = 0;
 };

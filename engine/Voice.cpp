@@ -140,10 +140,22 @@ void CVoice::Resume()
 
 int CVoice::LastResult()
 {
+    return LastResult(nullptr, nullptr);
+}
+
+int CVoice::LastResult(const SpVoice** voice, unsigned* stream)
+{
+    if (voice)
+        *voice = m_current;
+    if (stream)
+        *stream = 0;
     if (!m_current)
         return 0;
     SpVoiceStatus status;
     SP_CHECK(m_current->get_Status(&status));
+    // A failure belongs to the stream the voice took last: a new Speak clears it.
+    if (stream)
+        *stream = status.CurrentStreamNumber;
     return status.LastHResult;
 }
 
@@ -160,7 +172,12 @@ bool CVoice::Prepare()
 
     // Proves the file can be written, and leaves it empty. The lock comes
     // before the truncation so a file another program holds stays whole.
-    const int fd = ::open(m_ini->OUT_WAV.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    bool created = true;
+    int fd = ::open(m_ini->OUT_WAV.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        created = false;
+        fd = ::open(m_ini->OUT_WAV.c_str(), O_WRONLY | O_CLOEXEC);
+    }
     bool locked = false;
     bool ok = fd >= 0;
     if (ok && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -189,7 +206,11 @@ bool CVoice::Prepare()
         SP_CHECK(m_stream->get_Format(&own));
         own->put_Type(type);
         SP_CHECK(m_stream->Open(CodePage::toQString(m_ini->OUT_WAV), SSFMCreateForWrite, false));
-    } catch (const SpError&) {
+    } catch (const SpError& e) {
+        qCInfo(lcReading, "the file stream could not be opened: result 0x%08x", unsigned(e.code()));
+        // A file this reading created and could not write (a full disk) is not left behind.
+        if (created)
+            ::unlink(m_ini->OUT_WAV.c_str());
         reportUtf8("FileStreamオブジェクトがオープンできません");
         return false;
     }

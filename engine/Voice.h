@@ -34,6 +34,8 @@ public:
     void Resume();
     // The current voice's last result; 0 without a current voice.
     int LastResult();
+    // The same, with the voice and the stream number it belongs to.
+    int LastResult(const SpVoice** voice, unsigned* stream);
 
     // waitToEnd: wait until spoken even when a stop is requested.
     bool AnnounceLineNumber(std::uint32_t number, bool waitToEnd);

@@ -2,49 +2,26 @@
 
 #include "base/Logging.h"
 #include "speech/SpProvider.h"
+#include "speech/WavWriter.h"
 
 #include <QFile>
-
-#include <sndfile.h>
 
 #include <cerrno>
 #include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-HRESULT resultForErrno(int error)
-{
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-        return E_FILE_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-        return E_ACCESSDENIED;
-    case EWOULDBLOCK:
-        return E_LOCK_VIOLATION;
-    case ENOMEM:
-        return E_OUTOFMEMORY;
-    default:
-        return E_FAIL;
-    }
-}
-} // namespace
 
 class SpFileStreamImpl {
 public:
     void closeLocked()
     {
         if (file)
-            sf_close(file); // writes the final sizes into the header
-        file = nullptr;
+            file->finish(); // the final sizes; a full disk leaves the last ones written
+        file.reset();
         if (fd >= 0)
             ::close(fd); // releases the lock
         fd = -1;
@@ -52,9 +29,10 @@ public:
     }
 
     mutable std::mutex mutex;
-    SNDFILE* file = nullptr;
+    std::optional<WavWriter> file;
     int fd = -1;
     int type = 0;
+    SpFileStream::WrittenFile written;
 };
 
 SpFileStream::SpFileStream() : d(std::make_unique<SpFileStreamImpl>()) {}
@@ -94,35 +72,36 @@ HRESULT SpFileStream::Open(const QString& path, int mode, bool)
 
     const QByteArray name = QFile::encodeName(path);
     // Not O_TRUNC: a file that another program holds must stay untouched.
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    bool created = true;
+    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        created = false;
+        fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+    }
     if (fd < 0)
-        return resultForErrno(errno);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
+        return fileResultForErrno(errno);
+    // What this Open created and could not write goes again; a file that was there stays.
+    const auto fail = [&](HRESULT hr) {
         ::close(fd);
-        return error == EWOULDBLOCK ? E_LOCK_VIOLATION : resultForErrno(error);
-    }
-    if (::ftruncate(fd, 0) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return resultForErrno(error);
-    }
+        if (created)
+            ::unlink(name.constData());
+        return hr;
+    };
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return fail(errno == EWOULDBLOCK ? E_LOCK_VIOLATION : fileResultForErrno(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)
+        return fail(fileResultForErrno(errno));
 
-    SF_INFO info{};
-    info.samplerate = SpAudioFormat::samplesPerSec(type);
-    info.channels = SpAudioFormat::channels(type);
-    info.format =
-        SF_FORMAT_WAV | (SpAudioFormat::bitsPerSample(type) == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
-    SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
-    if (!file) {
-        ::close(fd);
-        return E_FAIL;
-    }
+    WavWriter file(fd, type);
     // A header right away, so even an empty file that is never closed is a valid WAV.
-    sf_command(file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    const HRESULT started = file.start();
+    if (Failed(started))
+        return fail(started);
     d->file = file;
     d->fd = fd;
     d->type = type;
+    d->written = {path, 0, type};
     return S_OK;
 }
 
@@ -136,7 +115,7 @@ HRESULT SpFileStream::Close()
 bool SpFileStream::isOpen() const
 {
     std::lock_guard lock(d->mutex);
-    return d->file != nullptr;
+    return d->file.has_value();
 }
 
 int SpFileStream::openFormatType() const
@@ -158,11 +137,15 @@ HRESULT SpFileStream::writeUtterance(const void* data, size_t bytes)
     if (bytes % frame != 0)
         return E_INVALIDARG;
     // The samples are already in the file's layout (unsigned 8 bit or 16-bit little-endian).
-    const sf_count_t written = sf_write_raw(d->file, data, sf_count_t(bytes));
-    sf_command(d->file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
-    if (written != sf_count_t(bytes))
-        return E_FAIL;
-    return S_OK;
+    const HRESULT hr = d->file->append(data, bytes);
+    d->written.dataBytes = d->file->dataBytes();
+    return hr;
+}
+
+SpFileStream::WrittenFile SpFileStream::lastWritten() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->written;
 }
 
 namespace {
@@ -186,6 +169,8 @@ public:
         m_changed.wait(lock, [this] { return !m_paused || m_aborted; });
         if (m_aborted)
             return S_FALSE;
+        if (!m_file->isOpen())
+            return S_FALSE; // the reading closed the file: the line ends here
         m_pending.append(static_cast<const char*>(data), bytes);
         return S_OK;
     }
@@ -233,6 +218,10 @@ private:
             utterance.swap(m_pending);
         }
         const HRESULT hr = m_file->writeUtterance(utterance.data(), utterance.size());
+        // A line still queued when the reading closed its file (a stop while
+        // paused leaves one) belongs to no file any more: it is dropped.
+        if (hr == SPERR_STREAM_CLOSED)
+            return S_FALSE;
         if (Failed(hr))
             qCInfo(lcAudio, "writing into the WAV file failed: 0x%08x", unsigned(hr));
         return hr;

@@ -3,6 +3,9 @@
 #include "speech/AudioOutput.h"
 #include "speech/SpTypes.h"
 
+#include <QString>
+
+#include <cstdint>
 #include <memory>
 
 class SpFileStreamImpl;
@@ -30,7 +33,17 @@ public:
 
     // Appends one utterance of PCM in the stream's format; the header is
     // brought up to date after it so that a cut-short file stays readable.
+    // A file past 4 GiB becomes RF64. A failed write leaves the file as it
+    // was before the utterance; a full disk fails with E_DISK_FULL.
     HRESULT writeUtterance(const void* data, size_t bytes);
+
+    // The file the last successful Open wrote, kept after Close.
+    struct WrittenFile {
+        QString path; // empty when nothing was opened
+        std::uint64_t dataBytes = 0;
+        int formatType = 0;
+    };
+    WrittenFile lastWritten() const;
 
 private:
     SpFileStream();

@@ -135,4 +135,75 @@ TEST_F(CliTest, InterruptStopsTheReadingAndLeavesAValidWav)
     EXPECT_LT(double(w.frames) / w.rate, 3000 * 3.0) << "stopped before the end";
 }
 
+// orvel-cli under a file size limit: writes past it fail as on a full disk
+// (the shell ignores SIGXFSZ, and so does the reader it becomes).
+QProcess* startWithFileLimit(QProcess& p, const QString& cli, int blocksOf512, const QStringList& args)
+{
+    p.start(
+        "/bin/sh",
+        QStringList{"-c", QString("trap '' XFSZ; ulimit -f %1; exec \"$0\" \"$@\"").arg(blocksOf512), cli} +
+            args);
+    return &p;
+}
+
+TEST_F(CliTest, AFullDiskStopsTheReadingWithItsCodeAndLeavesAValidWav)
+{
+    std::string lines;
+    for (int i = 1; i <= 40; ++i)
+        lines += "This is line number " + std::to_string(i) + " of a text that fills the disk.\r\n";
+    const QString text = write("in.txt", lines);
+    const QString wav = dir.filePath("out.wav");
+    QProcess p;
+    startWithFileLimit(p, cli(), 600, {"read", text, "--voice", "eSpeak NG English (America)", "--wav", wav});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_EQ(err.count("SAPI 5.1: LastHResult = -2147024784"), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("orvel-cli: 0x80070070: There is not enough space on the disk."))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains("行目でSpeakメソッドにエラーが発生しました")) << err.toStdString();
+    EXPECT_TRUE(err.contains("orvel-cli: wrote " + wav)) << "it wrote part of the text";
+    const Wav w = readWav(wav);
+    EXPECT_GT(double(w.frames) / w.rate, 1.0);
+    EXPECT_EQ(QFileInfo(wav).size(), 44 + w.frames * 2) << "the header counts what is in the file";
+    EXPECT_LE(QFileInfo(wav).size(), 600 * 512);
+}
+
+TEST_F(CliTest, WroteIsSaidOnlyAboutAFileTheReadingWrote)
+{
+    const QString text = write("in.txt", "Hi.\r\n");
+    // An old WAV file that the refused overwrite question leaves alone.
+    const QString old = dir.filePath("old.wav");
+    {
+        SF_INFO info{};
+        info.samplerate = 8000;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* f = sf_open(QFile::encodeName(old).constData(), SFM_WRITE, &info);
+        ASSERT_NE(f, nullptr);
+        const std::vector<short> second(8000, 100);
+        sf_write_short(f, second.data(), sf_count_t(second.size()));
+        sf_close(f);
+    }
+    const QString voice = "eSpeak NG English (America)";
+    QProcess refused;
+    refused.start(cli(), {"read", text, "--voice", voice, "--wav", old});
+    ASSERT_TRUE(refused.waitForFinished(30000));
+    EXPECT_EQ(refused.exitCode(), 1);
+    EXPECT_FALSE(QString::fromUtf8(refused.readAllStandardError()).contains("wrote"));
+
+    // A disk full from the start: the file the reading created goes again, one that was there stays.
+    const QString fresh = dir.filePath("fresh.wav");
+    for (const QString& target : {fresh, old}) {
+        QProcess full;
+        startWithFileLimit(full, cli(), 0, {"read", text, "--voice", voice, "--wav", target, "--yes"});
+        ASSERT_TRUE(full.waitForFinished(30000));
+        const QString err = QString::fromUtf8(full.readAllStandardError());
+        EXPECT_EQ(full.exitCode(), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains("FileStreamオブジェクトがオープンできません")) << err.toStdString();
+        EXPECT_FALSE(err.contains("wrote")) << err.toStdString();
+        EXPECT_EQ(QFile::exists(target), target == old);
+    }
+}
+
 } // namespace

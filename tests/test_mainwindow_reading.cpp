@@ -2,6 +2,7 @@
 // progress, engine failures, and the batch form of the program.
 #include "app/Controls.h"
 #include "app/MainFrm.h"
+#include "app/MessageBoxPresenter.h"
 #include "app/Startup.h"
 #include "app/StatusPanel.h"
 #include "base/Msg.h"
@@ -20,8 +21,10 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -240,6 +243,12 @@ TEST_F(ReadingWindowTest, StopWhilePausedEndsTheReadingAndTheNextOneStartsUnpaus
     EXPECT_EQ(stopping.pauseTag, 1);
     EXPECT_LT(linesRead(), 30u);
     expectIdleAfterStop();
+    // A pause that came before the worker took the line leaves it queued (the
+    // stop purges no sentence under way); it ends once the file is closed.
+    bool done = false;
+    main->Voice(0)->WaitUntilDone(-1, &done);
+    deliverQueuedEvents();
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
     presenter.clear();
 
     bool pausedAgain = false;
@@ -269,6 +278,96 @@ TEST_F(ReadingWindowTest, ClosingDuringAReadingStopsItAndTheWindowClosesAfterwar
     EXPECT_TRUE(refused);
     EXPECT_FALSE(main->isVisible());
     EXPECT_LT(linesRead(), 30u);
+}
+
+// A pause that comes between two lines finds no sentence under way: the next
+// line's Speak queues behind it, and a stop then purges nothing (the purge
+// only cancels a sentence under way). The line is spoken after the reading,
+// so into a file that the reading has closed.
+struct PausedEndCase {
+    const char* name;
+    bool wav;
+    bool close; // the window's close instead of the stop button
+};
+
+class EndWhilePaused : public ReadingWindowTest, public ::testing::WithParamInterface<PausedEndCase> {};
+
+TEST_P(EndWhilePaused, EndsTheReadingWithoutAMessage)
+{
+    const PausedEndCase c = GetParam();
+    // With the comment distinction on, a line's classification lets messages
+    // be handled before the line is spoken.
+    // Long lines into a file, so that the queued one is still being made when
+    // the file closes; on a device, shorter ones that end sooner.
+    std::string text;
+    for (int i = 1; i <= 30; ++i)
+        text += "line number " + std::to_string(i) + " of the text\r\n";
+    start(c.wav ? lines(30) : text, c.wav, "COMMENT=ON\r\nIN_CMNT=//\r\n");
+    when(3, "2行目", [&] { main->Button8->click(); });
+    QTimer queuedBehindPause;
+    QObject::connect(&queuedBehindPause, &QTimer::timeout, [&] {
+        SpVoiceStatus status;
+        main->Voice(0)->get_Status(&status);
+        if (!main->paused() || status.RunningState != SRSEIsSpeaking || status.InputSentenceLength != 0)
+            return;
+        queuedBehindPause.stop();
+        if (c.close)
+            main->close();
+        else
+            main->Button7->click();
+    });
+    queuedBehindPause.start(1);
+    main->Button7->click();
+    EXPECT_FALSE(queuedBehindPause.isActive()) << "the stop came while the line was queued";
+    // The line left queued is spoken after the reading; its end is what used to fail.
+    bool done = false;
+    main->Voice(0)->WaitUntilDone(-1, &done);
+    deliverQueuedEvents();
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+    EXPECT_LT(linesRead(), 30u);
+    if (c.close) {
+        EXPECT_FALSE(main->isVisible());
+        const std::string saved = main->DefaultIniPath;
+        QFile::remove(QString::fromStdString(saved));
+        main.reset();
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(saved))) << "closing saves the settings";
+    } else {
+        expectIdleAfterStop();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EndWhilePaused,
+                         ::testing::Values(PausedEndCase{"StopWav", true, false},
+                                           PausedEndCase{"CloseWav", true, true},
+                                           PausedEndCase{"StopAudioDevice", false, false},
+                                           PausedEndCase{"CloseAudioDevice", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// As the program runs: in the message loop, with real message boxes (clicked
+// away). A box that an event queued as the reading ended opens after the
+// close: the loop must still end with the window.
+TEST_F(ReadingWindowTest, ClosingDuringAReadingEndsTheMessageLoop)
+{
+    start(lines(30));
+    MessageBoxPresenter boxes(main.get());
+    main->Msg->setPresenter(&boxes);
+    QTimer clickAway;
+    QObject::connect(&clickAway, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->buttons().first()->click();
+    });
+    clickAway.start(20);
+    when(3, "2行目", [&] { main->close(); });
+    when(0, "Ready", [&] {
+        QMetaObject::invokeMethod(
+            main.get(), [&] { main->Msg->ReportUtf8(MSG_ERROR, "late"); }, Qt::QueuedConnection);
+    });
+    QTimer::singleShot(0, main->Button7, &QPushButton::click);
+    // A safety net only: a loop that never ends fails here instead of hanging the suite.
+    QTimer::singleShot(30000, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(main->isVisible());
+    main->Msg->setPresenter(&presenter);
 }
 
 struct ProgressCase {
@@ -324,13 +423,68 @@ TEST_F(ReadingWindowTest, EngineFailureIsReportedFromTheEndOfStreamAndByTheReadi
     const std::string engine =
         "このテキストは一行の長さが長すぎるなどの原因により、Voiceエンジン側で処理ができません。\n"
         "使用されたメモリが解放されていない可能性があるため、一旦、Orvelを終了させてください。";
-    EXPECT_NE(std::find(texts.begin(), texts.end(), engine), texts.end()) << presenter.dump();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), engine), 1) << presenter.dump();
     EXPECT_NE(std::find(texts.begin(), texts.end(),
                         path("in.txt") + "の2行目でSpeakメソッドにエラーが発生しました"),
               texts.end())
         << presenter.dump();
     EXPECT_EQ(state(), kIdle);
 }
+
+// End-of-stream events that arrive late (a message box's own loop delivers
+// them) each read the voice's latest result: the end of a line that went well
+// must not report the next line's failure a second time.
+struct LateEventsCase {
+    const char* name;
+    bool device; // a device that stops taking sound, else an engine failing on a line
+};
+
+class LateEndEvents : public ReadingWindowTest, public ::testing::WithParamInterface<LateEventsCase> {};
+
+TEST_P(LateEndEvents, AFailureIsReportedOnce)
+{
+    const bool device = GetParam().device;
+    std::shared_ptr<OutputRecord> record = device ? provider->useOutputDoubles() : nullptr;
+    start("fine\r\nthe second line\r\n", !device);
+    if (device) {
+        // A reading of the first line alone counts the writes it takes.
+        std::ofstream(path("in.txt"), std::ios::binary) << "fine\r\n";
+        main->Button7->click();
+        deliverQueuedEvents();
+        ASSERT_TRUE(presenter.messages().empty()) << presenter.dump();
+        std::ofstream(path("in.txt"), std::ios::binary) << "fine\r\nthe second line\r\n";
+        record->failWritesAfter(record->counts().writes);
+    } else {
+        provider->failEngineOn("second");
+    }
+    std::vector<std::function<void()>> held;
+    spSetEventDispatcher([&held](std::function<void()> call) { held.push_back(std::move(call)); });
+    main->Button7->click();
+    bool done = false;
+    main->Voice(0)->WaitUntilDone(-1, &done);
+    installQueuedEventDispatcher();
+    for (auto& call : held)
+        call();
+    deliverQueuedEvents();
+    const std::string failure =
+        device ? "SAPI 5.1: LastHResult = " + std::to_string(SPERR_AUDIO_STOPPED)
+               : "このテキストは一行の長さが長すぎるなどの原因により、Voiceエンジン側で処理ができません。\n"
+                 "使用されたメモリが解放されていない可能性があるため、一旦、Orvelを終了させてください。";
+    std::vector<std::string> texts;
+    for (const auto& m : presenter.messages())
+        texts.push_back(m.text);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), failure), 1) << presenter.dump();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(),
+                         path("in.txt") + "の2行目でSpeakメソッドにエラーが発生しました"),
+              1)
+        << presenter.dump();
+    EXPECT_EQ(texts.size(), 2u) << presenter.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LateEndEvents,
+                         ::testing::Values(LateEventsCase{"Engine", false},
+                                           LateEventsCase{"AudioDevice", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReadingWindowTest, VoiceStillSpeakingRefusesTheRun)
 {

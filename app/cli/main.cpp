@@ -12,12 +12,11 @@
 #include "engine/Voice.h"
 #include "settings/Ini.h"
 #include "settings/IniPaths.h"
+#include "speech/SpFileStream.h"
 #include "speech/SpVoice.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 
 #include <atomic>
 #include <chrono>
@@ -146,32 +145,12 @@ int listFormats(SpVoice* voice)
     return 0;
 }
 
-// Playing time of a WAV file from its header; negative when it is no WAV file.
-double wavSeconds(const QString& path)
+// Follows a message that carries a result code with the code's description.
+void describe(int result)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray head = file.read(12);
-    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
-        return -1;
-    quint32 byteRate = 0;
-    for (;;) {
-        const QByteArray chunk = file.read(8);
-        if (chunk.size() < 8)
-            return -1;
-        const quint32 size = qFromLittleEndian<quint32>(chunk.constData() + 4);
-        if (chunk.startsWith("fmt ")) {
-            const QByteArray fmt = file.read(size + (size & 1));
-            if (fmt.size() < 12)
-                return -1;
-            byteRate = qFromLittleEndian<quint32>(fmt.constData() + 8);
-        } else if (chunk.startsWith("data")) {
-            return byteRate ? double(size) / byteRate : -1;
-        } else if (!file.seek(file.pos() + size + (size & 1))) {
-            return -1;
-        }
-    }
+    const std::string description = describeResult(HRESULT(result));
+    std::fprintf(stderr, "orvel-cli: 0x%08X: %s\n", unsigned(result),
+                 description.empty() ? "(no description)" : description.c_str());
 }
 
 struct ReadOptions {
@@ -252,7 +231,11 @@ int read(const ReadOptions& options)
     ConsoleHost host(session.engine(), ini.WAV_OUT);
     session.engine()->setHost(&host);
     // The progress line ends before an engine failure is reported.
-    session.setEndStreamHandler([&session, &host] { session.reportEndStream([&host] { host.finish(); }); });
+    session.setEndStreamHandler([&session, &host] {
+        int result = 0;
+        if (session.reportEndStream([&host] { host.finish(); }, &result))
+            describe(result);
+    });
     if (!configureVoices(session, ini, &msg) || !checkRun(&ini, &msg, session))
         return 1;
 
@@ -264,11 +247,15 @@ int read(const ReadOptions& options)
     QCoreApplication::processEvents();
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
-    if (ini.WAV_OUT) {
-        const double seconds = wavSeconds(options.wav);
-        if (seconds >= 0)
-            std::fprintf(stderr, "orvel-cli: wrote %s (%.1f s)\n",
-                         qPrintable(QFileInfo(options.wav).absoluteFilePath()), seconds);
+    // Only a file this reading opened and wrote; a failed one keeps what it wrote before the failure.
+    const SpFileStream::WrittenFile written = session.fileStream()->lastWritten();
+    if (ini.WAV_OUT && !written.path.isEmpty()) {
+        const double bytesPerSecond = double(SpAudioFormat::samplesPerSec(written.formatType)) *
+                                      SpAudioFormat::channels(written.formatType) *
+                                      SpAudioFormat::bitsPerSample(written.formatType) / 8;
+        std::fprintf(stderr, "orvel-cli: wrote %s (%.1f s)\n",
+                     qPrintable(QFileInfo(written.path).absoluteFilePath()),
+                     double(written.dataBytes) / bytesPerSecond);
     }
     return ok ? 0 : 1;
 }
