@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -407,6 +408,41 @@ TEST_F(IniTest, WriteThroughALinkKeepsTheTargetsOwnerAndMode)
     EXPECT_EQ(st.st_uid, 4321u);
     EXPECT_EQ(st.st_gid, 4322u);
     EXPECT_EQ(st.st_mode & 07777, 0664u);
+}
+
+TEST_F(IniTest, FileThatCannotBeReplacedIsWrittenInPlace)
+{
+    // Another user's shared file in a folder only its owner may change.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a superuser to set up two users";
+    const std::string folder = dir.filePath("shared").toStdString();
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
+    const std::string shared = folder + "/s.ini";
+    writeFile(shared, "[File]\r\nIN_TEXT=old.txt\r\n");
+    ASSERT_EQ(::chown(shared.c_str(), 4321, 4321), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0666), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(shared.c_str(), &before), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        CIni ini(nullptr);
+        ini.IN_TEXT = "new.txt";
+        ::_exit(ini.WriteIni(shared) ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(status, 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(shared.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, 4321u);
+    EXPECT_EQ(after.st_mode & 07777, 0666u);
+    const std::string data = readFile(shared);
+    EXPECT_NE(data.find("IN_TEXT=new.txt\r\n"), std::string::npos);
+    EXPECT_EQ(data.find("old.txt"), std::string::npos);
 }
 
 TEST_F(IniTest, IndexFindsTheFirstSectionAndKeyAndAddsKeysAboveTrailingBlanks)
