@@ -9,13 +9,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-constexpr std::size_t npos = std::size_t(-1);
-}
 
 CFile::CFile(CIni* ini, CMsg* msg) : m_msg(msg), m_ini(ini) {}
 
@@ -53,7 +50,9 @@ bool CFileIn::Open(const std::string& path)
     m_capacity = block;
     Close();
 
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A pipe or a device is opened without waiting for a writer; reads wait
+    // for data in short steps instead.
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     // Others may read the text while we do, but not write it.
     bool locked = false;
     if (m_fd >= 0 && ::flock(m_fd, LOCK_SH | LOCK_NB) != 0) {
@@ -94,13 +93,14 @@ bool CFileIn::Open(const std::string& path)
     LineCount = 0;
     LineStart = nullptr;
     LineLength = 0;
+    LineEndLength = 0;
     Utf16 = false;
     return true;
 }
 
 // Moves the bytes from keepFrom to the data end to the start of the buffer
-// and reads behind them. False after a reported failure.
-bool CFileIn::fill(std::size_t keepFrom)
+// and reads behind them; a pipe or a device without data is waited for.
+CFileIn::Fill CFileIn::fill(std::size_t keepFrom)
 {
     const std::size_t kept = m_dataEnd - keepFrom;
     if (kept > 0 && keepFrom > 0)
@@ -108,44 +108,92 @@ bool CFileIn::fill(std::size_t keepFrom)
     m_dataEnd = kept;
     for (;;) {
         const ssize_t n = ::read(m_fd, m_storage.data() + m_dataEnd, m_capacity - m_dataEnd);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            report("", m_path, " が読み込めません");
-            return false;
+        if (n >= 0) {
+            m_dataEnd += std::size_t(n);
+            return Fill::Read;
         }
-        m_dataEnd += std::size_t(n);
-        return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN) {
+            report("", m_path, " が読み込めません");
+            return Fill::Failed;
+        }
+        const Fill waited = waitForData();
+        if (waited != Fill::Read)
+            return waited;
     }
 }
 
-// The offset of the first line end at or after searchFrom for a line that
-// starts at from, or npos.
-std::size_t CFileIn::findLineEnd(std::size_t from, std::size_t searchFrom) const
+// Waits in short steps, so that a stop request ends the wait at once.
+CFileIn::Fill CFileIn::waitForData()
+{
+    pollfd p{m_fd, POLLIN, 0};
+    for (;;) {
+        const int ready = ::poll(&p, 1, 100);
+        if (ready > 0)
+            return Fill::Read;
+        if (ready < 0 && errno != EINTR) {
+            report("", m_path, " が読み込めません");
+            return Fill::Failed;
+        }
+        m_lastCheck = std::chrono::steady_clock::now();
+        if (m_stopCheck && m_stopCheck())
+            return Fill::Stopped;
+    }
+}
+
+bool CFileIn::stopAsked()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_stopCheck || now - m_lastCheck < std::chrono::milliseconds(100))
+        return false;
+    m_lastCheck = now;
+    return m_stopCheck();
+}
+
+// The longest line the reading accepts, as it measures it: 32-bit arithmetic.
+std::size_t CFileIn::lineLimit() const
+{
+    if (!m_ini)
+        return std::size_t(-1) / 2;
+    return std::uint32_t(m_ini->MAX_IN_SIZE) * 1024u;
+}
+
+// Finds the first line end at or after searchFrom for a line that starts at
+// from: where it begins and how many bytes it has.
+bool CFileIn::findLineEnd(std::size_t from, std::size_t searchFrom, std::size_t* endStart,
+                          std::size_t* endLength) const
 {
     const char* data = m_storage.data();
-    if (Utf16) {
-        // The four bytes 0D 00 0A 00, at any alignment.
-        for (std::size_t i = std::max(from, searchFrom); i + 4 <= m_dataEnd; ++i) {
-            const void* cr = std::memchr(data + i, '\r', m_dataEnd - i);
-            if (!cr)
-                return npos;
-            i = std::size_t(static_cast<const char*>(cr) - data);
-            if (i + 4 <= m_dataEnd && data[i + 1] == 0 && data[i + 2] == '\n' && data[i + 3] == 0)
-                return i;
-        }
-        return npos;
-    }
-    // A LF ends a line only right after a CR.
     for (std::size_t i = std::max(from, searchFrom); i < m_dataEnd; ++i) {
         const void* lf = std::memchr(data + i, '\n', m_dataEnd - i);
         if (!lf)
-            return npos;
+            return false;
         i = std::size_t(static_cast<const char*>(lf) - data);
-        if (i > from && data[i - 1] == '\r')
-            return i - 1;
+        if (!Utf16) {
+            const bool cr = i > from && data[i - 1] == '\r';
+            *endStart = cr ? i - 1 : i;
+            *endLength = cr ? 2 : 1;
+            return true;
+        }
+        // 0A 00 at any alignment, as the CR LF pair has always been found.
+        if (i + 2 <= m_dataEnd && data[i + 1] == 0) {
+            const bool cr = i >= from + 2 && data[i - 2] == '\r' && data[i - 1] == 0;
+            *endStart = cr ? i - 2 : i;
+            *endLength = cr ? 4 : 2;
+            return true;
+        }
     }
-    return npos;
+    return false;
+}
+
+void CFileIn::deliver(std::size_t length, std::size_t endLength)
+{
+    LineStart = m_storage.data() + m_scan;
+    LineLength = length;
+    LineEndLength = endLength;
+    ++LineCount;
+    m_scan += length + endLength;
 }
 
 bool CFileIn::ReadLine()
@@ -154,11 +202,13 @@ bool CFileIn::ReadLine()
         report("", m_path, " が読み込めません");
         return false;
     }
+    m_lastCheck = std::chrono::steady_clock::now();
     if (!m_started) {
         m_started = true;
-        if (!fill(0))
+        const Fill first = fill(0);
+        if (first == Fill::Failed)
             return false;
-        if (m_dataEnd == 0) {
+        if (first == Fill::Stopped || m_dataEnd == 0) {
             AtEnd = true;
             return true;
         }
@@ -168,20 +218,23 @@ bool CFileIn::ReadLine()
         }
     }
 
-    const std::size_t endLength = Utf16 ? 4 : 2;
+    // With this many bytes and no line end, the line is surely over the
+    // limit, even if a CR LF would follow.
+    const std::size_t tooLong = lineLimit() + (Utf16 ? 4 : 2);
     std::size_t searched = m_scan;
     for (;;) {
-        const std::size_t end = findLineEnd(m_scan, searched);
-        if (end != npos) {
-            LineStart = m_storage.data() + m_scan;
-            LineLength = end - m_scan;
-            ++LineCount;
-            m_scan = end + endLength;
+        std::size_t endStart = 0, endLength = 0;
+        if (findLineEnd(m_scan, searched, &endStart, &endLength)) {
+            deliver(endStart - m_scan, endLength);
             return true;
         }
-        // A line end may start in the last bytes: search them again after the refill.
         const std::size_t unfinished = m_dataEnd - m_scan;
-        const std::size_t rescan = unfinished >= endLength - 1 ? unfinished - (endLength - 1) : 0;
+        if (unfinished >= tooLong) {
+            deliver(unfinished, 0);
+            return true;
+        }
+        // The 0A of a 0A 00 may be the last byte: search it again after the refill.
+        const std::size_t rescan = unfinished > 0 ? unfinished - 1 : 0;
         if (unfinished == m_capacity) {
             const std::size_t block = std::size_t(m_ini ? m_ini->InputBlockKB : 4) * 1024;
             try {
@@ -194,9 +247,18 @@ bool CFileIn::ReadLine()
             std::memset(m_storage.data() + m_capacity, 0, block);
             m_capacity += block;
         }
-        if (!fill(m_scan))
-            return false;
+        if (stopAsked()) {
+            AtEnd = true;
+            return true;
+        }
+        const Fill filled = fill(m_scan);
         m_scan = 0;
+        if (filled == Fill::Failed)
+            return false;
+        if (filled == Fill::Stopped) {
+            AtEnd = true;
+            return true;
+        }
         searched = rescan;
         if (m_dataEnd == unfinished) {
             if (unfinished == 0) {
@@ -204,10 +266,7 @@ bool CFileIn::ReadLine()
                 return true;
             }
             // The last line has no line end.
-            LineStart = m_storage.data();
-            LineLength = unfinished;
-            ++LineCount;
-            m_scan = unfinished;
+            deliver(unfinished, 0);
             return true;
         }
     }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,8 @@ public:
     // until the next ReadLine or Open.
     const char* LineStart = nullptr;
     std::size_t LineLength = 0;
+    // Bytes of the line end behind it; 0 after the last line when it has none.
+    std::size_t LineEndLength = 0;
     std::uint32_t LineCount = 0;
     bool AtEnd = false;
 
@@ -38,8 +42,13 @@ protected:
     void report(const std::string& utf8Prefix, const std::string& bytes, const std::string& utf8Suffix);
 };
 
-// Reads the input text line by line: 8-bit text with CR LF line ends, or
-// UTF-16 little-endian text that begins with FF FE.
+// Reads the input text line by line: 8-bit text whose lines end at LF, or
+// UTF-16 little-endian text that begins with FF FE and ends its lines at
+// 0A 00; a CR (0D 00) right before belongs to the line end.
+//
+// A line longer than MAX_IN_SIZE KB is delivered as soon as that is known:
+// LineLength is then over the limit, only its first bytes are in the buffer
+// and the rest is never read, so memory stays bounded by the limit.
 class CFileIn : public CFile {
 public:
     CFileIn(CIni* ini, CMsg* msg);
@@ -48,14 +57,27 @@ public:
 
     bool ReadLine();
 
+    // Asked about every 100 ms while ReadLine waits for a pipe or a device,
+    // or goes on reading one long line. True ends the text there: ReadLine
+    // sets AtEnd.
+    void setStopCheck(std::function<bool()> check) { m_stopCheck = std::move(check); }
+
     // 64-bit, so that progress stays right for files over 4 GiB.
     std::uint64_t FileSize = 0;
     bool Utf16 = false;
 
 private:
-    bool fill(std::size_t keepFrom);
-    std::size_t findLineEnd(std::size_t from, std::size_t searchFrom) const;
+    enum class Fill { Read, Failed, Stopped };
+    Fill fill(std::size_t keepFrom);
+    Fill waitForData();
+    bool stopAsked();
+    bool findLineEnd(std::size_t from, std::size_t searchFrom, std::size_t* endStart,
+                     std::size_t* endLength) const;
+    std::size_t lineLimit() const;
+    void deliver(std::size_t length, std::size_t endLength);
 
     bool m_started = false;
     std::size_t m_scan = 0;
+    std::function<bool()> m_stopCheck;
+    std::chrono::steady_clock::time_point m_lastCheck;
 };

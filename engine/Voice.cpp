@@ -163,8 +163,14 @@ bool CVoice::Prepare()
 {
     if (m_fileIn)
         m_fileIn->Close();
-    else
+    else {
         m_fileIn = std::make_unique<CFileIn>(m_ini, m_msg);
+        // A pipe that keeps the reader waiting must not keep a stop waiting.
+        m_fileIn->setStopCheck([this] {
+            processMessages();
+            return m_stopRequested;
+        });
+    }
     if (!m_fileIn->Open(m_ini->IN_TEXT))
         return false;
     if (!m_ini->WAV_OUT)
@@ -355,7 +361,9 @@ CVoice::LineStep CVoice::nextLine(bool* haveLine)
                    "Kバイトを超える行が見つかったため処理を中止します");
         return LineStep::Failed;
     }
-    m_bytesConsumed += m_fileIn->LineLength + (m_fileIn->Utf16 ? 4 : 2);
+    // A last line without a line end counts a CR LF, which also makes up for a byte order mark.
+    const std::size_t lineEnd = m_fileIn->LineEndLength ? m_fileIn->LineEndLength : m_fileIn->Utf16 ? 4 : 2;
+    m_bytesConsumed += m_fileIn->LineLength + lineEnd;
     return LineStep::Read;
 }
 

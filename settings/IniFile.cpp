@@ -1,11 +1,12 @@
 #include "settings/IniFile.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <strings.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +17,7 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-std::string trim(const std::string& s)
+std::string_view trim(std::string_view s)
 {
     size_t b = 0, e = s.size();
     while (b < e && isBlank(s[b]))
@@ -26,28 +27,32 @@ std::string trim(const std::string& s)
     return s.substr(b, e - b);
 }
 
-bool equalsNoCase(const std::string& a, const std::string& b)
+// Names compare as strncasecmp does, by the locale's lower case of each byte.
+std::string folded(std::string_view s)
 {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+    std::string f(s);
+    for (char& c : f)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return f;
 }
 
 // The name in "[name]", or nullopt when the line is no section header.
-std::optional<std::string> sectionName(const std::string& line)
+std::optional<std::string_view> sectionName(std::string_view line)
 {
-    const std::string t = trim(line);
+    const std::string_view t = trim(line);
     if (t.size() < 2 || t.front() != '[')
         return std::nullopt;
     const size_t close = t.find(']');
-    if (close == std::string::npos)
+    if (close == std::string_view::npos)
         return std::nullopt;
     return trim(t.substr(1, close - 1));
 }
 
 // Splits "key = value"; false for lines without "=" or with an empty key.
-bool splitKey(const std::string& line, std::string* key, std::string* value)
+bool splitKey(std::string_view line, std::string_view* key, std::string_view* value)
 {
     const size_t eq = line.find('=');
-    if (eq == std::string::npos)
+    if (eq == std::string_view::npos)
         return false;
     *key = trim(line.substr(0, eq));
     if (key->empty() || (*key)[0] == ';')
@@ -56,21 +61,83 @@ bool splitKey(const std::string& line, std::string* key, std::string* value)
     return true;
 }
 
+bool quotedPair(std::string_view v)
+{
+    return v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();
+}
+
+// The text that reads back as value.
+std::string written(const std::string& value)
+{
+    if (trim(value).size() == value.size() && !quotedPair(value))
+        return value;
+    return '"' + value + '"';
+}
+
+bool writeAll(int fd, const std::string& data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// Rewrites the file itself: its owner, mode and links stay as they are.
+bool writeInPlace(const std::string& target, const std::string& data)
+{
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, data) && ::ftruncate(fd, off_t(data.size())) == 0 && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    return ok;
+}
+
+// The length of a run without its trailing blank lines; npos when all are blank.
+size_t withoutTrailingBlankLines(const std::string& run)
+{
+    size_t end = run.size();
+    for (;;) {
+        const size_t lf = end == 0 ? std::string::npos : run.rfind('\n', end - 1);
+        const size_t begin = lf == std::string::npos ? 0 : lf + 1;
+        if (!trim(std::string_view(run).substr(begin, end - begin)).empty())
+            return end;
+        if (lf == std::string::npos)
+            return std::string::npos;
+        end = lf - 1; // before the CR LF that joins the lines
+    }
+}
+
 } // namespace
 
 IniFile::LoadResult IniFile::load(const std::string& path)
 {
     m_lines.clear();
+    m_sections.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT ? LoadResult::Missing : LoadResult::CannotOpen;
     std::string data;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (std::uint64_t(st.st_size) > MaxFileBytes) {
+            ::close(fd);
+            return LoadResult::CannotRead;
+        }
+        data.reserve(size_t(st.st_size));
+    }
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || data.size() + size_t(n) > MaxFileBytes) {
             ::close(fd);
             return LoadResult::CannotRead;
         }
@@ -79,92 +146,113 @@ IniFile::LoadResult IniFile::load(const std::string& path)
         data.append(buffer, size_t(n));
     }
     ::close(fd);
+    parse(data);
+    return LoadResult::Ok;
+}
 
+void IniFile::parse(const std::string& data)
+{
+    // The first section of a name, while its lines are being read.
+    Section* current = nullptr;
     size_t start = 0;
     while (start < data.size()) {
-        size_t end = data.find('\n', start);
-        std::string line = data.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const size_t end = data.find('\n', start);
+        std::string_view line(data.data() + start, (end == std::string::npos ? data.size() : end) - start);
         if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        m_lines.push_back({std::move(line)});
+            line.remove_suffix(1);
+        std::string_view key, value;
+        if (const auto name = sectionName(line)) {
+            const LineIt header = m_lines.insert(m_lines.end(), Line{std::string(line)});
+            if (current)
+                current->end = header;
+            const auto [section, added] = m_sections.try_emplace(folded(*name));
+            current = added ? &section->second : nullptr;
+            if (current) {
+                current->header = header;
+                current->end = m_lines.end();
+            }
+        } else if (current && splitKey(line, &key, &value)) {
+            current->keys.try_emplace(folded(key), m_lines.insert(m_lines.end(), Line{std::string(line)}));
+        } else if (!m_lines.empty() && m_lines.back().run) {
+            m_lines.back().text.append("\r\n").append(line);
+        } else {
+            m_lines.push_back(Line{std::string(line), true});
+        }
         if (end == std::string::npos)
             break;
         start = end + 1;
     }
-    return LoadResult::Ok;
 }
 
-size_t IniFile::findSection(const std::string& section) const
+const IniFile::Section* IniFile::findSection(const std::string& section) const
 {
-    for (size_t i = 0; i < m_lines.size(); ++i) {
-        const auto name = sectionName(m_lines[i].text);
-        if (name && equalsNoCase(*name, section))
-            return i;
-    }
-    return std::string::npos;
-}
-
-size_t IniFile::sectionEnd(size_t header) const
-{
-    size_t i = header + 1;
-    while (i < m_lines.size() && !sectionName(m_lines[i].text))
-        ++i;
-    return i;
-}
-
-size_t IniFile::findKey(size_t header, const std::string& key) const
-{
-    const size_t end = sectionEnd(header);
-    for (size_t i = header + 1; i < end; ++i) {
-        std::string k, v;
-        if (splitKey(m_lines[i].text, &k, &v) && equalsNoCase(k, key))
-            return i;
-    }
-    return std::string::npos;
+    const auto found = m_sections.find(folded(section));
+    return found == m_sections.end() ? nullptr : &found->second;
 }
 
 bool IniFile::hasSection(const std::string& section) const
 {
-    return findSection(section) != std::string::npos;
+    return findSection(section) != nullptr;
 }
 
 std::optional<std::string> IniFile::value(const std::string& section, const std::string& key) const
 {
-    const size_t header = findSection(section);
-    if (header == std::string::npos)
+    const Section* s = findSection(section);
+    if (!s)
         return std::nullopt;
-    const size_t at = findKey(header, key);
-    if (at == std::string::npos)
+    const auto at = s->keys.find(folded(key));
+    if (at == s->keys.end())
         return std::nullopt;
-    std::string k, v;
-    splitKey(m_lines[at].text, &k, &v);
+    std::string_view k, v;
+    splitKey(at->second->text, &k, &v);
     v = trim(v);
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    if (quotedPair(v))
         v = v.substr(1, v.size() - 2);
-    if (v.size() > MaxValueBytes)
-        v.resize(MaxValueBytes);
-    return v;
+    return std::string(v.substr(0, MaxValueBytes));
+}
+
+// After the section's last non-blank line, so blank separators stay below it.
+IniFile::LineIt IniFile::keyInsertPosition(const Section& section)
+{
+    LineIt at = section.end;
+    while (std::prev(at) != section.header && std::prev(at)->run) {
+        Line& run = *std::prev(at);
+        const size_t keep = withoutTrailingBlankLines(run.text);
+        if (keep == std::string::npos) {
+            --at;
+            continue;
+        }
+        if (keep < run.text.size()) {
+            at = m_lines.insert(at, Line{run.text.substr(keep + 2), true});
+            run.text.resize(keep);
+        }
+        break;
+    }
+    return at;
 }
 
 void IniFile::setValue(const std::string& section, const std::string& key, const std::string& value)
 {
-    const std::string line = key + "=" + value;
-    size_t header = findSection(section);
-    if (header == std::string::npos) {
-        m_lines.push_back({"[" + section + "]"});
-        m_lines.push_back({line});
+    const std::string line = key + "=" + written(value);
+    const auto found = m_sections.find(folded(section));
+    if (found == m_sections.end()) {
+        const LineIt header = m_lines.insert(m_lines.end(), Line{"[" + section + "]"});
+        for (auto& [name, s] : m_sections)
+            if (s.end == m_lines.end())
+                s.end = header;
+        Section& added = m_sections[folded(section)];
+        added.header = header;
+        added.end = m_lines.end();
+        added.keys.emplace(folded(key), m_lines.insert(m_lines.end(), Line{line}));
         return;
     }
-    const size_t at = findKey(header, key);
-    if (at != std::string::npos) {
-        m_lines[at].text = line;
+    Section& s = found->second;
+    const auto at = s.keys.find(folded(key));
+    if (at != s.keys.end()) {
+        at->second->text = line;
         return;
     }
-    // After the section's last non-blank line, so blank separators stay below it.
-    size_t insert = sectionEnd(header);
-    while (insert > header + 1 && trim(m_lines[insert - 1].text).empty())
-        --insert;
-    m_lines.insert(m_lines.begin() + std::ptrdiff_t(insert), {line});
+    s.keys.emplace(folded(key), m_lines.insert(keyInsertPosition(s), Line{line}));
 }
 
 bool IniFile::save(const std::string& path) const
@@ -182,27 +270,26 @@ bool IniFile::save(const std::string& path) const
     if (exists && (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0))
         return false;
 
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-
     std::string data;
     for (const Line& line : m_lines) {
         data += line.text;
         data += "\r\n";
     }
-    bool ok = true;
-    size_t written = 0;
-    while (ok && written < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            written += size_t(n);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return exists && writeInPlace(target, data);
+    // A new file belongs to whoever writes it: it must take the old one's
+    // owner, or the old file is written in place.
+    struct stat own {};
+    if (exists && (::fstat(fd, &own) != 0 || ((own.st_uid != st.st_uid || own.st_gid != st.st_gid) &&
+                                              ::fchown(fd, st.st_uid, st.st_gid) != 0))) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return writeInPlace(target, data);
     }
+    bool ok = writeAll(fd, data);
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ok = ok && ::fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~mask)) == 0;

@@ -1,15 +1,22 @@
 #pragma once
 
+#include <cstdint>
+#include <list>
 #include <optional>
 #include <string>
-#include <vector>
+#include <unordered_map>
 
 // A settings file in the INI format, held as its lines so that whatever the
 // program does not know survives a write. Names match without regard to
-// letter case; values are byte strings.
+// letter case; values are byte strings. The file is read once into an index
+// of its sections and keys, so a look-up never rescans it.
 class IniFile {
 public:
     enum class LoadResult { Ok, Missing, CannotOpen, CannotRead };
+
+    // A bigger file is unreadable: no settings file comes near it, and a link
+    // to an endless device must not be read until memory runs out.
+    static constexpr std::uint64_t MaxFileBytes = 64ull << 20;
 
     LoadResult load(const std::string& path);
 
@@ -19,24 +26,38 @@ public:
     bool hasSection(const std::string& section) const;
 
     // Replaces the key's value in place, or adds the key at the end of its
-    // section, or the section at the end of the file.
+    // section, or the section at the end of the file. A value that would not
+    // read back unchanged (blanks at its ends, quotes around it) is written in quotes.
     void setValue(const std::string& section, const std::string& key, const std::string& value);
 
     // Writes the whole file atomically: a temporary file in the same folder,
-    // flushed to disk, then renamed over the target. False leaves the old file whole.
+    // flushed to disk, then renamed over the target, which keeps its owner and
+    // mode. Where that cannot be done (the owner cannot be given to the new
+    // file, the folder is not writable) the target is written in place.
+    // False leaves the old file whole, except for a failure in place.
     bool save(const std::string& path) const;
 
     static constexpr size_t MaxValueBytes = 2047;
 
 private:
+    // One line, or a run of lines that are neither section headers nor keys
+    // of a section that is looked up, joined by CR LF.
     struct Line {
         std::string text;
+        bool run = false;
     };
-    // Index of the section's header line, or npos.
-    size_t findSection(const std::string& section) const;
-    // Index of the key's line within the section starting at header, or npos.
-    size_t findKey(size_t header, const std::string& key) const;
-    size_t sectionEnd(size_t header) const;
+    using LineIt = std::list<Line>::iterator;
+    struct Section {
+        LineIt header;
+        LineIt end;                                   // the next section header, or the end of the file
+        std::unordered_map<std::string, LineIt> keys; // by lower-case name: its first line
+    };
 
-    std::vector<Line> m_lines;
+    void parse(const std::string& data);
+    const Section* findSection(const std::string& section) const;
+    LineIt keyInsertPosition(const Section& section);
+
+    std::list<Line> m_lines;
+    // By lower-case name: the first section of that name; later ones are never read.
+    std::unordered_map<std::string, Section> m_sections;
 };

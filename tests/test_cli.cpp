@@ -5,9 +5,12 @@
 #include <QThread>
 
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -204,6 +207,38 @@ TEST_F(CliTest, WroteIsSaidOnlyAboutAFileTheReadingWrote)
         EXPECT_FALSE(err.contains("wrote")) << err.toStdString();
         EXPECT_EQ(QFile::exists(target), target == old);
     }
+}
+
+TEST_F(CliTest, InterruptEndsAWaitForAPipeAndLeavesAValidWav)
+{
+    const QString fifo = dir.filePath("in.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // The test keeps the pipe open for writing and says nothing: the reader waits for a line.
+    const int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const QString wav = dir.filePath("pipe.wav");
+    QProcess p;
+    p.start(cli(), {"read", fifo, "--voice", "eSpeak NG English (America)", "--wav", wav});
+    ASSERT_TRUE(p.waitForStarted());
+    // The WAV header is written once the reading has begun.
+    for (int i = 0; i < 3000 && QFileInfo(wav).size() < 44; ++i)
+        QThread::msleep(10);
+    ASSERT_GE(QFileInfo(wav).size(), 44);
+    ::kill(pid_t(p.processId()), SIGINT);
+    const bool ended = p.waitForFinished(2000);
+    ::close(writer);
+    if (!ended) {
+        p.kill();
+        p.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "Ctrl+C did not end the wait";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    SF_INFO info{};
+    SNDFILE* f = sf_open(QFile::encodeName(wav).constData(), SFM_READ, &info);
+    EXPECT_NE(f, nullptr) << sf_strerror(nullptr);
+    if (f)
+        sf_close(f);
 }
 
 } // namespace

@@ -5,10 +5,14 @@
 
 #include <QTemporaryDir>
 
+#include <condition_variable>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -67,8 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"LastLineWithoutEnd", "abc\r\ndef", {"abc", "def"}, false},
         LinesCase{"LastLineWithEnd", "abc\r\ndef\r\n", {"abc", "def"}, false},
         LinesCase{"EmptyLines", "\r\n\r\nx\r\n", {"", "", "x"}, false},
-        LinesCase{"LfOnlyIsOneLine", "a\nb\nc", {"a\nb\nc"}, false},
+        LinesCase{"LfEndsALine", "a\nb\nc\n", {"a", "b", "c"}, false},
+        LinesCase{"CrLfAndLfMixed", "a\r\n\nb\nc", {"a", "", "b", "c"}, false},
         LinesCase{"LoneCrStays", "a\rb\r\nc", {"a\rb", "c"}, false},
+        LinesCase{"CrAfterLfStartsTheNextLine", "a\n\rb", {"a", "\rb"}, false},
         LinesCase{"CrCrLf", "a\r\r\nb", {"a\r", "b"}, false},
         LinesCase{"ShiftJisBytes", "\x8d\x73\x96\xda\r\n\x82\xa0", {"\x8d\x73\x96\xda", "\x82\xa0"}, false},
         LinesCase{"Utf16",
@@ -86,11 +92,28 @@ INSTANTIATE_TEST_SUITE_P(
                   "\x0d\x01\r\0\n\0"s,
                   {"\x0d\x01"s},
                   true},
+        LinesCase{"Utf16Lf",
+                  "\xff\xfe"
+                  "a\0\n\0b\0\r\0\n\0\n\0c\0"s,
+                  {"a\0"s, "b\0"s, ""s, "c\0"s},
+                  true},
+        LinesCase{"Utf16LoneCrStays",
+                  "\xff\xfe"
+                  "a\0\r\0b\0"s,
+                  {"a\0\r\0b\0"s},
+                  true},
+        // U+010A holds a 0A byte that is no line end.
+        LinesCase{"Utf16LfByteOfACharacter",
+                  "\xff\xfe"
+                  "\x0a\x01\n\0"s,
+                  {"\x0a\x01"s},
+                  true},
         LinesCase{"ByteOrderMarkOnlyAtStart", "ab\xff\xfe\r\n", {"ab\xff\xfe"}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileInTest, LongLineGrowsTheBufferInBlocksAndArrivesWhole)
 {
+    ini.MAX_IN_SIZE = 16; // a line over the limit is not read whole
     const std::string longLine(10000, 'x');
     const std::vector<std::string> lines = readAll(make("long.txt", "a\r\n" + longLine + "\r\nb"));
     ASSERT_EQ(lines.size(), 3u);
@@ -106,16 +129,140 @@ TEST_F(FileInTest, LineEndSplitAcrossReadsIsFound)
 {
     // Line ends at every offset around the 4096-byte read boundary.
     for (size_t first = 4090; first <= 4097; ++first) {
-        for (bool utf16 : {false, true}) {
-            const std::string end = utf16 ? "\r\0\n\0"s : "\r\n"s;
+        for (const std::string& end : {"\r\n"s, "\n"s, "\r\0\n\0"s, "\n\0"s}) {
+            const bool utf16 = end.size() == 4 || end == "\n\0"s;
             std::string data = utf16 ? "\xff\xfe"s : ""s;
             data += std::string(first, 'a') + end + "bb" + end + "c";
             const std::vector<std::string> lines = readAll(make("split.txt", data));
-            ASSERT_EQ(lines.size(), 3u) << first << " utf16=" << utf16;
+            ASSERT_EQ(lines.size(), 3u) << first << " end of " << end.size() << " bytes, utf16=" << utf16;
             EXPECT_EQ(lines[0].size(), first);
             EXPECT_EQ(lines[1], "bb");
         }
     }
+}
+
+TEST_F(FileInTest, LineEndLengthIsWhatTheFileHolds)
+{
+    // Bytes consumed add up to the file size from these, line by line.
+    for (const auto& [data, expected] : std::vector<std::pair<std::string, std::vector<size_t>>>{
+             {"a\nb\r\nc", {1, 2, 0}},
+             {"\xff\xfe"
+              "a\0\n\0b\0\r\0\n\0c\0"s,
+              {2, 4, 0}},
+         }) {
+        ASSERT_TRUE(reader.Open(make("ends.txt", data)));
+        std::vector<size_t> ends;
+        while (reader.ReadLine() && !reader.AtEnd)
+            ends.push_back(reader.LineEndLength);
+        EXPECT_EQ(ends, expected);
+    }
+}
+
+struct CutCase {
+    const char* name;
+    int maxInSize;
+    std::string data;
+    size_t length; // of the first line; 0: cut over the limit
+};
+
+class FileInCut : public FileInTest, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(FileInCut, LineOverTheLimitStopsTheReadWithBoundedMemory)
+{
+    const CutCase& c = GetParam();
+    ini.MAX_IN_SIZE = c.maxInSize;
+    const std::uint64_t limit = std::uint32_t(c.maxInSize) * 1024u;
+    const std::string path = make("cut.txt", c.data);
+    // 64 MB more of line, sparse: without a stop the whole of it would be read.
+    if (c.length == 0) {
+        ASSERT_EQ(::truncate(path.c_str(), off_t(c.data.size()) + (64 << 20)), 0);
+    }
+    ASSERT_TRUE(reader.Open(path));
+    ASSERT_TRUE(reader.ReadLine());
+    ASSERT_FALSE(reader.AtEnd);
+    EXPECT_EQ(reader.LineCount, 1u);
+    if (c.length) {
+        EXPECT_EQ(reader.LineLength, c.length);
+    } else {
+        EXPECT_GT(reader.LineLength, limit);
+        EXPECT_LE(reader.capacity(), limit + 8192);
+    }
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileInCut,
+    ::testing::Values(CutCase{"ExactlyTheLimitWithCrLf", 4, std::string(4096, 'x') + "\r\nz", 4096},
+                      CutCase{"ExactlyTheLimitWithLf", 4, std::string(4096, 'x') + "\nz", 4096},
+                      CutCase{"Utf16ExactlyTheLimit", 4, "\xff\xfe" + std::string(4096, 'x') + "\r\0\n\0"s,
+                              4096},
+                      CutCase{"OneOverTheLimitArrivesWhole", 4, std::string(4097, 'x') + "\r\n", 4097},
+                      CutCase{"HugeLine", 4, "x", 0}, CutCase{"HugeUtf16Line", 4, "\xff\xfe", 0},
+                      CutCase{"HugeLineWithTheLimitZero", 0, "", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileInTest, PipeWithoutAWriterIsAnEmptyText)
+{
+    const std::string fifo = dir.filePath("in.fifo").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Should the open wait for a writer, one comes after a while and the test fails.
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false, rescued = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (ended.wait_for(lock, std::chrono::seconds(5), [&] { return done; }))
+            return;
+        rescued = true;
+        lock.unlock();
+        ::close(::open(fifo.c_str(), O_WRONLY));
+    });
+    const bool opened = reader.Open(fifo);
+    const bool read = reader.ReadLine();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    ended.notify_one();
+    watchdog.join();
+    EXPECT_FALSE(rescued) << "the open waited for a writer";
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(read);
+    EXPECT_TRUE(reader.AtEnd);
+    EXPECT_EQ(reader.LineCount, 0u);
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+}
+
+TEST_F(FileInTest, PipeIsWaitedForUntilItSaysMoreOrAStopIsAsked)
+{
+    const std::string fifo = dir.filePath("in.fifo").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The test holds the writing end; the reader's check during a wait sends the rest.
+    int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "ab", 2), 2);
+    int checks = 0;
+    reader.setStopCheck([&] {
+        if (++checks == 1) {
+            EXPECT_EQ(::write(writer, "c\nd", 3), 3);
+            ::close(writer);
+        }
+        return false;
+    });
+    EXPECT_EQ(readAll(fifo), (std::vector<std::string>{"abc", "d"}));
+    EXPECT_GE(checks, 1);
+
+    // Silence, until the check asks to stop: the text ends there.
+    writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "one\ntw", 7), 7);
+    checks = 0;
+    reader.setStopCheck([&] { return ++checks == 2; });
+    EXPECT_EQ(readAll(fifo), std::vector<std::string>{"one"});
+    EXPECT_TRUE(reader.AtEnd);
+    EXPECT_EQ(checks, 2);
+    ::close(writer);
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
 }
 
 TEST_F(FileInTest, SecondOpenRestartsCountAndClearsUtf16)

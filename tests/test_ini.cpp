@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -384,6 +386,122 @@ TEST_F(IniTest, WritesThroughASymbolicLinkIntoItsTarget)
     struct stat st {};
     ASSERT_EQ(lstat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(IniTest, WriteThroughALinkKeepsTheTargetsOwnerAndMode)
+{
+    const std::string real = dir.filePath("shared.ini").toStdString();
+    writeFile(real, "[File]\r\n");
+    // Another user's file that this one may write: only a superuser can set that up.
+    if (::chown(real.c_str(), 4321, 4322) != 0)
+        GTEST_SKIP() << "files of another owner cannot be made here";
+    ASSERT_EQ(::chmod(real.c_str(), 0664), 0);
+    ASSERT_EQ(::symlink(real.c_str(), path.c_str()), 0);
+    CIni ini(&msg);
+    ini.IN_TEXT = "x.txt";
+    ASSERT_TRUE(ini.WriteIni(path)) << presenter.dump();
+    EXPECT_NE(readFile(real).find("IN_TEXT=x.txt"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+}
+
+TEST_F(IniTest, FileThatCannotBeReplacedIsWrittenInPlace)
+{
+    // Another user's shared file in a folder only its owner may change.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a superuser to set up two users";
+    const std::string folder = dir.filePath("shared").toStdString();
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
+    const std::string shared = folder + "/s.ini";
+    writeFile(shared, "[File]\r\nIN_TEXT=old.txt\r\n");
+    ASSERT_EQ(::chown(shared.c_str(), 4321, 4321), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0666), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(shared.c_str(), &before), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        CIni ini(nullptr);
+        ini.IN_TEXT = "new.txt";
+        ::_exit(ini.WriteIni(shared) ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(status, 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(shared.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, 4321u);
+    EXPECT_EQ(after.st_mode & 07777, 0666u);
+    const std::string data = readFile(shared);
+    EXPECT_NE(data.find("IN_TEXT=new.txt\r\n"), std::string::npos);
+    EXPECT_EQ(data.find("old.txt"), std::string::npos);
+}
+
+TEST_F(IniTest, IndexFindsTheFirstSectionAndKeyAndAddsKeysAboveTrailingBlanks)
+{
+    writeFile(path, "VOLUME1=1\r\n[Voice]\r\nVOLUME1=10\r\nvolume1=20\r\n; note\r\n \r\n\r\n"
+                    "[voice]\r\nVOLUME2=30\r\n[File]\r\nLINENO_SLNCE=7\r\n");
+    CIni ini(&msg);
+    ASSERT_TRUE(ini.ReadIni(path));
+    EXPECT_EQ(ini.VOLUME1, 10);
+    EXPECT_EQ(ini.VOLUME2, 100); // a later section of the same name is never read
+    EXPECT_EQ(ini.LINENO_SLNCE, 7);
+    ini.VOLUME1 = 11;
+    ini.VOLUME2 = 55;
+    ASSERT_TRUE(ini.WriteIni(path));
+    const std::string data = readFile(path);
+    EXPECT_EQ(data.find("VOLUME1=1\r\n[Voice]\r\nVOLUME1=11\r\nvolume1=20\r\n; note\r\nVOICE1=\r\n"), 0u);
+    EXPECT_NE(data.find("PUNC_CHAR2=OFF\r\n \r\n\r\n[voice]\r\nVOLUME2=30\r\n[File]\r\n"), std::string::npos);
+    EXPECT_EQ(keysOf(data, "Voice").size(), 26u + 1);
+    CIni again(&msg);
+    ASSERT_TRUE(again.ReadIni(path));
+    EXPECT_EQ(again.VOLUME2, 55);
+}
+
+TEST_F(IniTest, ValuesThatTrimmingOrQuotesWouldChangeSurviveARoundTrip)
+{
+    for (const std::string marker : {"// ", "#  ", "'a'", "\"\"", "' '", "\"x"}) {
+        CIni ini(&msg);
+        ini.setCommentMarker(marker);
+        ini.LINENO_PRE = " " + marker + " ";
+        ASSERT_TRUE(ini.WriteIni(path));
+        CIni copy(&msg);
+        ASSERT_TRUE(copy.ReadIni(path));
+        EXPECT_EQ(copy.commentMarker(), marker);
+        EXPECT_EQ(copy.LINENO_PRE, ini.LINENO_PRE);
+    }
+    // What reads back as it is stays unquoted.
+    EXPECT_NE(readFile(path).find("IN_CMNT=\"x\r\n"), std::string::npos);
+}
+
+TEST_F(IniTest, OversizedOrEndlessFileIsUnreadableWithoutBeingReadWhole)
+{
+    const std::string huge = dir.filePath("huge.ini").toStdString();
+    writeFile(huge, "[File]\r\n");
+    ASSERT_EQ(::truncate(huge.c_str(), 65LL << 20), 0);
+    const std::string endless = dir.filePath("endless.ini").toStdString();
+    ASSERT_EQ(::symlink("/dev/zero", endless.c_str()), 0);
+    for (const std::string& file : {huge, endless}) {
+        presenter.clear();
+        CIni ini(&msg);
+        EXPECT_FALSE(ini.ReadIni(file));
+        ASSERT_EQ(presenter.messages().size(), 1u);
+        EXPECT_EQ(presenter.messages()[0].text, file + " が読み込めません");
+    }
+    // Nor is one written over.
+    CIni ini(&msg);
+    EXPECT_FALSE(ini.WriteIni(huge));
+    struct stat st {};
+    ASSERT_EQ(::stat(huge.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 65LL << 20);
 }
 
 TEST_F(IniTest, ReportIniErrorWithoutReporterShowsNothing)

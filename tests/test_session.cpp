@@ -3,6 +3,8 @@
 #include "engine/ReadingSession.h"
 
 #include "base/Msg.h"
+#include "engine/File.h"
+#include "engine/Host.h"
 #include "engine/Voice.h"
 #include "settings/Ini.h"
 #include "speech/SpVoice.h"
@@ -14,8 +16,12 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -160,6 +166,56 @@ TEST_F(SessionTest, CategorySettingsApplyThroughTheSessionListsToThatCategoryOnl
     EXPECT_EQ(rate, 3);
     session.voice(0)->get_Volume(&volume);
     EXPECT_EQ(volume, 100) << "the body voice keeps its own";
+}
+
+TEST_F(SessionTest, LfTextIsReadLineByLineAndItsProgressAddsUpToTheFileSize)
+{
+    ASSERT_TRUE(session.create());
+    const std::string text = "one\ntwo\r\n\nthree\n";
+    input(text);
+    EXPECT_TRUE(session.run()) << presenter.dump();
+    settle();
+    EXPECT_EQ(session.engine()->fileIn()->LineCount, 4u);
+    EXPECT_EQ(session.engine()->bytesConsumed(), text.size());
+}
+
+// Presses stop a while after the reading began, as a user would at the window.
+class StoppingHost : public CEngineHost {
+public:
+    explicit StoppingHost(CVoice* engine) : m_engine(engine) {}
+    void processPendingMessages() override
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (++m_calls == 1)
+            m_first = now;
+        else if (now - m_first >= std::chrono::milliseconds(250))
+            m_engine->Stop();
+    }
+    void repaintProgress() override {}
+    void readingStateChanged(RunState) override {}
+
+private:
+    CVoice* m_engine;
+    int m_calls = 0;
+    std::chrono::steady_clock::time_point m_first;
+};
+
+TEST_F(SessionTest, StopEndsTheWaitForAPipeThatSaysNothing)
+{
+    ASSERT_TRUE(session.create());
+    ini.IN_TEXT = dir.filePath("in.fifo").toStdString();
+    ASSERT_EQ(::mkfifo(ini.IN_TEXT.c_str(), 0600), 0);
+    // The test holds the writing end open and writes nothing.
+    const int writer = ::open(ini.IN_TEXT.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ini.EOFMSG = 1;
+    StoppingHost host(session.engine());
+    session.engine()->setHost(&host);
+    EXPECT_TRUE(session.run()) << "a stop is a success";
+    settle();
+    ::close(writer);
+    EXPECT_EQ(session.engine()->fileIn()->LineCount, 0u);
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
 }
 
 } // namespace
