@@ -15,6 +15,8 @@ PACKAGES=(
   libgtest-dev clang-format
   fonts-ipafont-gothic
 )
+# The fuzz harnesses are built with clang and its libFuzzer.
+[[ "${ORVEL_FUZZ:-OFF}" == "ON" ]] && PACKAGES+=(clang libclang-rt-dev)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -32,5 +34,11 @@ fi
 BUILD_DIR=${ORVEL_BUILD_DIR:-build}
 WERROR=OFF
 [[ "${CI:-}" == "true" ]] && WERROR=ON
+if [[ "${ORVEL_FUZZ:-OFF}" == "ON" ]]; then
+  # Only the harnesses and what they link are built.
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DORVEL_FUZZ=ON > /dev/null
+  cmake --build "$BUILD_DIR" -j"$(nproc)" --target fuzzers
+  exit 0
+fi
 cmake -S . -B "$BUILD_DIR" -G Ninja -DORVEL_WERROR="$WERROR" -DORVEL_SANITIZE="${ORVEL_SANITIZE:-OFF}" > /dev/null
 cmake --build "$BUILD_DIR" -j"$(nproc)"

@@ -6,8 +6,42 @@
 #
 # --sanitize builds into build-asan/ with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs the tests there.
+#
+#   scripts/test.sh --fuzz SECONDS
+#
+# builds the libFuzzer harnesses of tests/fuzz/ with clang into build-fuzz/
+# and runs each for SECONDS from its seed corpus; a broken rule or a crash
+# fails the run and leaves the input in build-fuzz/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [[ "${1:-}" == "--fuzz" ]]; then
+  seconds=${2:?"--fuzz needs the seconds each harness runs"}
+  export ORVEL_BUILD_DIR=${ORVEL_BUILD_DIR:-build-fuzz}
+  ORVEL_FUZZ=ON scripts/setup.sh
+  export QT_QPA_PLATFORM=offscreen
+  export ASAN_OPTIONS="detect_leaks=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  findings="$ORVEL_BUILD_DIR/findings"
+  mkdir -p "$findings"
+  status=0
+  for fuzzer in settings input markup japanese english; do
+    corpus=$(mktemp -d)
+    echo "fuzz: $fuzzer for $seconds s"
+    # The seeds are read, never written; new inputs go to a scratch corpus.
+    if ! "$ORVEL_BUILD_DIR/tests/fuzz/fuzz_$fuzzer" -max_total_time="$seconds" -timeout=20 \
+        -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1 \
+        -artifact_prefix="$findings/$fuzzer-" "$corpus" "tests/fuzz/corpus/$fuzzer" \
+        > "$findings/$fuzzer.log" 2>&1; then
+      echo "fuzz: $fuzzer broke a rule; its log is $findings/$fuzzer.log" >&2
+      tail -n 40 "$findings/$fuzzer.log" >&2
+      status=1
+    fi
+    grep -E "^stat::number_of_executed_units|^Done" "$findings/$fuzzer.log" || true
+    rm -rf "$corpus"
+  done
+  exit $status
+fi
 
 if [[ "${1:-}" == "--sanitize" ]]; then
   shift

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "base/Msg.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+// Messages are expected on hostile input; they are dropped, not shown.
+class SilentPresenter : public CMsgPresenter {
+public:
+    void show(int, const std::string&) override {}
+    int ask(int, const std::string&) override { return MSG_NO; }
+};
+
+// A fuzz input that broke a rule: say which and stop, so libFuzzer keeps the input.
+[[noreturn]] inline void fuzzFail(const char* rule)
+{
+    std::fprintf(stderr, "fuzz rule broken: %s\n", rule);
+    std::abort();
+}
+
+#define FUZZ_CHECK(cond)                                                                                     \
+    do {                                                                                                     \
+        if (!(cond))                                                                                         \
+            fuzzFail(#cond);                                                                                 \
+    } while (0)
+
+// One private file per process for harnesses whose reader takes a path.
+inline const std::string& scratchPath(const char* name)
+{
+    static const std::string path = [name] {
+        char dir[] = "/tmp/orvel-fuzz.XXXXXX";
+        if (!::mkdtemp(dir))
+            fuzzFail("a scratch folder");
+        return std::string(dir) + "/" + name;
+    }();
+    return path;
+}
+
+inline void writeScratch(const std::string& path, const std::uint8_t* data, std::size_t size)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        fuzzFail("the scratch file opens");
+    if (size && std::fwrite(data, 1, size, f) != size)
+        fuzzFail("the scratch file is written");
+    std::fclose(f);
+}
