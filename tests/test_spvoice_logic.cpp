@@ -436,7 +436,8 @@ TEST_F(WorkerTest, APurgeEndsAVeryLongSilence)
 {
     ASSERT_EQ(voice->Speak(silenceTags(35000) + "after", SVSFlagsAsync | SVSFIsXML, nullptr), S_OK);
     ASSERT_TRUE(outputs->waitFor([](const OutputRecord::Counts& c) { return c.writes >= 10; }));
-    EXPECT_LT(outputs->counts().bytes, 10u << 20) << "the silence is written in small blocks";
+    const OutputRecord::Counts c = outputs->counts();
+    EXPECT_LT(c.bytes / size_t(c.writes), 64u << 10) << "the silence is written in small blocks";
     voice->Speak(QString(), SVSFPurgeBeforeSpeak, nullptr);
     EXPECT_TRUE(waitDone(voice.get(), 2000)) << "a purge ends the silence";
     EXPECT_EQ(status().LastHResult, S_OK);
