@@ -4,3 +4,8 @@ pkg_check_modules(BENCH_SPEECH_DEPS REQUIRED IMPORTED_TARGET sndfile libpulse-si
 add_executable(bench_speech ${CMAKE_CURRENT_LIST_DIR}/bench_speech.cpp)
 target_link_libraries(bench_speech PRIVATE orvel_speech Qt6::Core PkgConfig::BENCH_SPEECH_DEPS)
 target_compile_definitions(bench_speech PRIVATE ORVEL_BENCH_DATA="${CMAKE_CURRENT_LIST_DIR}/data")
+
+# One very long line (text or silence tags) into a WAV file: seconds and peak memory.
+add_executable(bench_longline ${CMAKE_CURRENT_LIST_DIR}/bench_longline.cpp)
+target_link_libraries(bench_longline PRIVATE orvel_speech Qt6::Core PkgConfig::BENCH_SPEECH_DEPS)
+target_compile_definitions(bench_longline PRIVATE ORVEL_BENCH_DATA="${CMAKE_CURRENT_LIST_DIR}/data")

@@ -79,16 +79,21 @@ void CVoice::SetSpeakFlags(int category)
 
 void CVoice::CancelSpeech()
 {
-    if (!m_current)
+    cancelSpeechOf(m_current);
+}
+
+void CVoice::cancelSpeechOf(SpVoice* voice)
+{
+    if (!voice)
         return;
     try {
         SpVoiceStatus status;
-        SP_CHECK(m_current->get_Status(&status));
+        SP_CHECK(voice->get_Status(&status));
         if (status.RunningState == SRSEIsSpeaking && status.InputSentenceLength == 0)
             return; // speaking, but no sentence under way
-        SP_CHECK(m_current->Speak(QString(), SVSFPurgeBeforeSpeak, nullptr));
+        SP_CHECK(voice->Speak(QString(), SVSFPurgeBeforeSpeak, nullptr));
         // A purged voice never stays paused.
-        m_current->Resume();
+        voice->Resume();
     } catch (const SpError& e) {
         qCInfo(lcReading, "the purge failed with result 0x%08x", unsigned(e.code()));
         reportUtf8("PurgeBeforeSpeakでエラーが発生しました");
@@ -105,6 +110,9 @@ void CVoice::halt()
 {
     if (m_current)
         CancelSpeech();
+    // A stop silences an announcement too: its markup may hold minutes of silence.
+    if (m_announcing && m_announcing != m_current)
+        cancelSpeechOf(m_announcing);
     m_stopRequested = true;
 }
 
@@ -376,6 +384,11 @@ bool CVoice::speakLine()
         m_lineText.clear();
         return false;
     }
+    // A stop during the announcement ends the reading before the line is spoken.
+    if (m_stopRequested) {
+        m_lineText.clear();
+        return true;
+    }
     if (!m_lineText.isEmpty()) {
         SetSpeakFlags(m_lineCategory);
         SelectVoice(m_lineCategory);
@@ -437,13 +450,16 @@ HRESULT CVoice::waitUntilSpoken(SpVoice* voice, bool waitToEnd)
 bool CVoice::speakAndWait(SpVoice* voice, bool waitToEnd)
 {
     m_markupText = CodePage::toQString(m_markup);
+    m_announcing = voice;
     try {
         SP_CHECK(voice->Speak(m_markupText, SVSFlagsAsync | SVSFIsXML, nullptr));
         const HRESULT failure = waitUntilSpoken(voice, waitToEnd);
+        m_announcing = nullptr;
         if (failure != S_OK)
             qCInfo(lcReading, "an announcement failed with result 0x%08x", unsigned(failure));
         return failure == S_OK;
     } catch (const SpError& e) {
+        m_announcing = nullptr;
         qCInfo(lcReading, "an announcement failed with result 0x%08x", unsigned(e.code()));
         return false;
     }

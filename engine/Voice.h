@@ -65,6 +65,7 @@ private:
 
     void halt();
     void CancelSpeech();
+    void cancelSpeechOf(SpVoice* voice);
     void SelectVoice(int category);
     void SetSpeakFlags(int category);
     bool speakAndWait(SpVoice* voice, bool waitToEnd);
@@ -91,6 +92,7 @@ private:
     std::string m_markup;
     QString m_markupText;
     SpVoice* m_current = nullptr;
+    SpVoice* m_announcing = nullptr; // the voice of the announcement being waited for
     SpVoice* m_voices[4];
     SpFileStream* m_stream;
     CMsg* m_msg;

@@ -18,6 +18,9 @@ public:
     virtual HRESULT write(const void* data, size_t bytes) = 0;
     // The utterance is complete: an output that keeps whole utterances takes it now.
     virtual HRESULT endUtterance() { return S_OK; }
+    // The utterance ends without completing (cancelled or failed): what the
+    // output gathered of it is dropped and whatever it held for it is let go.
+    virtual void cancelUtterance() {}
     // Device: waits until everything written has been played. File: commits
     // what was written and brings the header up to date. S_FALSE when aborted.
     virtual HRESULT drain() = 0;

@@ -11,6 +11,7 @@
 #include <csetjmp>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -156,6 +157,49 @@ QString withPunctuationNames(const QString& text)
     return out;
 }
 
+// Flite builds the whole wave of a text before it lets go of it: a long text
+// is given a few sentences at a time, so that memory stays small. Short texts,
+// the usual lines, go in whole and sound exactly as before.
+std::vector<std::string> textParts(const QByteArray& text)
+{
+    constexpr qsizetype kWhole = 4096;     // texts up to this go in whole
+    constexpr qsizetype kSentences = 1024; // a part ends at the first sentence end past this
+    constexpr qsizetype kHardLimit = 8192; // or at a blank, or anywhere but inside a character
+    std::vector<std::string> parts;
+    if (text.size() <= kWhole) {
+        parts.emplace_back(text.constData(), std::size_t(text.size()));
+        return parts;
+    }
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.size();
+        if (end - start > kSentences) {
+            qsizetype cut = -1, blank = -1;
+            const qsizetype last = std::min(text.size() - 1, start + kHardLimit);
+            for (qsizetype i = start + kSentences; i < last && cut < 0; ++i) {
+                const char c = text[i];
+                if ((c == '.' || c == '!' || c == '?') && isBlank(text[i + 1]))
+                    cut = i + 1;
+                else if (blank < 0 && isBlank(c))
+                    blank = i;
+            }
+            if (cut < 0)
+                cut = blank;
+            if (cut < 0 && last < text.size() - 1) {
+                cut = last;
+                while (cut > start && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80)
+                    --cut;
+            }
+            if (cut > start)
+                end = cut;
+        }
+        parts.emplace_back(text.constData() + start, std::size_t(end - start));
+        start = end;
+    }
+    return parts;
+}
+
 } // namespace
 
 FliteEngine::FliteEngine(Voice voice) : m_voice(voice) {}
@@ -252,7 +296,12 @@ HRESULT FliteEngine::speak(const std::string& utf8, const Prosody& prosody, cons
     synthesis.sink = &sink;
     synthesis.shift = shift.get();
     synthesis.volume = std::clamp(prosody.volume, 0, 100);
-    const bool ok = guardedSynthesis(m_cst, bytes.constData(), stretch, f0, &synthesis);
+    bool ok = true;
+    for (const std::string& part : textParts(bytes)) {
+        ok = guardedSynthesis(m_cst, part.c_str(), stretch, f0, &synthesis);
+        if (!ok || synthesis.cancelled)
+            break;
+    }
     if (synthesis.cancelled)
         return S_FALSE;
     if (!ok)

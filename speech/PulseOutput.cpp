@@ -11,8 +11,12 @@ namespace {
 constexpr pa_usec_t kTargetLatencyUs = 80 * 1000;
 constexpr pa_usec_t kPrebufUs = 20 * 1000;
 constexpr pa_usec_t kMinRequestUs = 10 * 1000;
-// Cork and flush are answered within a round trip; the bound only guards a hung server.
-constexpr int kControlTimeoutMs = 2000;
+// Cork is answered within a round trip; the bound only guards a hung server,
+// and is short because the user-interface thread waits for it.
+constexpr int kControlTimeoutMs = 500;
+// A server that sends nothing for this long (no write request, no timing
+// answer: those come at least every 1.5 s) is taken as hung.
+constexpr pa_usec_t kSilentServerUs = 4 * PA_USEC_PER_SEC;
 } // namespace
 
 class PulseOutputImpl {
@@ -24,24 +28,62 @@ public:
             pa_stream_set_state_callback(stream, nullptr, nullptr);
             pa_stream_set_write_callback(stream, nullptr, nullptr);
             pa_stream_set_underflow_callback(stream, nullptr, nullptr);
+            pa_stream_set_latency_update_callback(stream, nullptr, nullptr);
             pa_stream_disconnect(stream);
             pa_stream_unref(stream);
             // A stream runs dry after every last line: the count only tells against the lines.
             qCDebug(lcAudio, "playback stream closed, format %d, %d underruns", type, underruns);
         }
+        if (pulse && tick) {
+            PulseLock lock(*pulse);
+            pa_threaded_mainloop_get_api(pulse->mainloop())->time_free(tick);
+        }
         stream = nullptr;
+        tick = nullptr;
     }
 
-    static void wake(pa_stream*, void* userdata) { static_cast<PulseOutputImpl*>(userdata)->pulse->signal(); }
+    static void wake(pa_stream*, void* userdata)
+    {
+        auto* self = static_cast<PulseOutputImpl*>(userdata);
+        self->heard();
+        self->pulse->signal();
+    }
     static void wakeWrite(pa_stream*, size_t, void* userdata) { wake(nullptr, userdata); }
+    static void timing(pa_stream*, void* userdata) { static_cast<PulseOutputImpl*>(userdata)->heard(); }
     static void underflow(pa_stream*, void* userdata)
     {
         ++static_cast<PulseOutputImpl*>(userdata)->underruns;
+    }
+    static void onTick(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata)
+    {
+        static_cast<PulseOutputImpl*>(userdata)->pulse->signal();
+    }
+
+    // Under the lock: the server answered.
+    void heard() { lastHeard = pa_rtclock_now(); }
+    // Under the lock: true when the server has been silent too long; otherwise
+    // makes sure a wait wakes up when it would become so.
+    bool serverSilent(pa_usec_t since = 0)
+    {
+        const pa_usec_t deadline = std::max(lastHeard, since) + kSilentServerUs;
+        if (pa_rtclock_now() >= deadline)
+            return true;
+        if (!tick)
+            tick = pa_context_rttime_new(pulse->context(), deadline, &PulseOutputImpl::onTick, this);
+        else
+            pa_context_rttime_restart(pulse->context(), tick, deadline);
+        return false;
     }
 
     // Under the lock.
     bool streamReady() const { return pulse->alive() && pa_stream_get_state(stream) == PA_STREAM_READY; }
     void control(pa_operation* op) { pulse->waitFor(op, {}, kControlTimeoutMs); }
+    HRESULT hung(const char* what) const
+    {
+        qCInfo(lcAudio, "playback %s failed: 0x%08x, the sound server does not answer", what,
+               unsigned(SPERR_AUDIO_STOPPED));
+        return SPERR_AUDIO_STOPPED;
+    }
     HRESULT stopped(const char* what) const
     {
         qCInfo(lcAudio, "playback %s failed: 0x%08x, %s", what, unsigned(SPERR_AUDIO_STOPPED),
@@ -51,9 +93,12 @@ public:
 
     std::shared_ptr<PulseContext> pulse;
     pa_stream* stream = nullptr;
+    pa_time_event* tick = nullptr; // wakes waits that watch for a silent server
+    pa_usec_t lastHeard = 0;       // guarded by the main loop lock
     int type = 0;
     size_t frameBytes = 1;
     bool aborted = false; // guarded by the main loop lock
+    bool corked = false;  // guarded by the main loop lock
     int underruns = 0;    // guarded by the main loop lock
 };
 
@@ -88,6 +133,7 @@ HRESULT PulseOutput::open(const std::string& sinkName, int formatType, std::uniq
     pa_stream_set_state_callback(d->stream, &PulseOutputImpl::wake, d);
     pa_stream_set_write_callback(d->stream, &PulseOutputImpl::wakeWrite, d);
     pa_stream_set_underflow_callback(d->stream, &PulseOutputImpl::underflow, d);
+    pa_stream_set_latency_update_callback(d->stream, &PulseOutputImpl::timing, d);
 
     pa_buffer_attr attr{};
     attr.maxlength = uint32_t(-1);
@@ -100,6 +146,7 @@ HRESULT PulseOutput::open(const std::string& sinkName, int formatType, std::uniq
     if (pa_stream_connect_playback(d->stream, sinkName.empty() ? nullptr : sinkName.c_str(), &attr, flags,
                                    nullptr, nullptr) < 0)
         return SPERR_DEVICE_NOT_ENABLED;
+    const pa_usec_t asked = pa_rtclock_now();
     for (;;) {
         const pa_stream_state_t state = pa_stream_get_state(d->stream);
         if (state == PA_STREAM_READY)
@@ -108,6 +155,11 @@ HRESULT PulseOutput::open(const std::string& sinkName, int formatType, std::uniq
             const int error = pa_context_errno(d->pulse->context());
             qCInfo(lcAudio, "no playback stream on sink '%s': %s", sinkName.c_str(), pa_strerror(error));
             return error == PA_ERR_NOENTITY ? SPERR_NOT_FOUND : SPERR_DEVICE_NOT_ENABLED;
+        }
+        if (d->serverSilent(asked)) {
+            qCInfo(lcAudio, "no playback stream on sink '%s': the sound server does not answer",
+                   sinkName.c_str());
+            return SPERR_DEVICE_NOT_ENABLED;
         }
         pa_threaded_mainloop_wait(d->pulse->mainloop());
     }
@@ -129,6 +181,7 @@ HRESULT PulseOutput::write(const void* data, size_t bytes)
     const auto* p = static_cast<const char*>(data);
     bytes -= bytes % d->frameBytes;
     PulseLock lock(*d->pulse);
+    const pa_usec_t asked = pa_rtclock_now();
     while (bytes > 0) {
         if (d->aborted)
             return S_FALSE;
@@ -138,6 +191,8 @@ HRESULT PulseOutput::write(const void* data, size_t bytes)
         size_t chunk = std::min(bytes, writable);
         chunk -= chunk % d->frameBytes;
         if (chunk == 0) {
+            if (d->serverSilent(asked))
+                return d->hung("write");
             // The buffer is full (or corked): the write callback, a state change or abort() wakes us.
             pa_threaded_mainloop_wait(d->pulse->mainloop());
             continue;
@@ -157,16 +212,24 @@ HRESULT PulseOutput::drain()
         return S_FALSE;
     if (!d->streamReady())
         return d->stopped("drain");
-    const bool done = d->pulse->waitFor(pa_stream_drain(d->stream, nullptr, nullptr),
-                                        [d = d.get()] { return d->aborted || !d->streamReady(); });
+    const pa_usec_t asked = pa_rtclock_now();
+    bool silent = false;
+    const bool done =
+        d->pulse->waitFor(pa_stream_drain(d->stream, nullptr, nullptr), [d = d.get(), asked, &silent] {
+            silent = d->serverSilent(asked);
+            return d->aborted || !d->streamReady() || silent;
+        });
     if (d->aborted)
         return S_FALSE;
+    if (!done && silent)
+        return d->hung("drain");
     return done && d->streamReady() ? S_OK : d->stopped("drain");
 }
 
 void PulseOutput::pause()
 {
     PulseLock lock(*d->pulse);
+    d->corked = true;
     if (d->streamReady())
         d->control(pa_stream_cork(d->stream, 1, nullptr, nullptr));
 }
@@ -174,6 +237,10 @@ void PulseOutput::pause()
 void PulseOutput::resume()
 {
     PulseLock lock(*d->pulse);
+    // Every purge resumes: a stream that was never corked need not ask the server.
+    if (!d->corked)
+        return;
+    d->corked = false;
     if (d->streamReady())
         d->control(pa_stream_cork(d->stream, 0, nullptr, nullptr));
 }
@@ -182,8 +249,12 @@ void PulseOutput::abort()
 {
     PulseLock lock(*d->pulse);
     d->aborted = true;
-    if (d->streamReady())
-        d->control(pa_stream_flush(d->stream, nullptr, nullptr));
+    // Not waited for: the server takes requests in order, so the flush comes
+    // before anything written after the reset, and a hung server cannot hold a purge.
+    if (d->streamReady()) {
+        if (pa_operation* op = pa_stream_flush(d->stream, nullptr, nullptr))
+            pa_operation_unref(op);
+    }
     d->pulse->signal();
 }
 

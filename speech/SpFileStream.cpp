@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <fcntl.h>
@@ -26,6 +27,26 @@ public:
             ::close(fd); // releases the lock
         fd = -1;
         type = 0;
+        owner = nullptr;
+        released.notify_all();
+    }
+
+    // The header is brought up to date with every append.
+    HRESULT appendLocked(const void* data, size_t bytes)
+    {
+        if (!file)
+            return SPERR_STREAM_CLOSED;
+        if (bytes == 0)
+            return S_OK;
+        if (!data)
+            return E_POINTER;
+        const size_t frame = size_t(SpAudioFormat::bitsPerSample(type) / 8 * SpAudioFormat::channels(type));
+        if (bytes % frame != 0)
+            return E_INVALIDARG;
+        // The samples are already in the file's layout (unsigned 8 bit or 16-bit little-endian).
+        const HRESULT hr = file->append(data, bytes);
+        written.dataBytes = file->dataBytes();
+        return hr;
     }
 
     mutable std::mutex mutex;
@@ -33,6 +54,8 @@ public:
     int fd = -1;
     int type = 0;
     SpFileStream::WrittenFile written;
+    const void* owner = nullptr;      // the writer appending an utterance in parts
+    std::condition_variable released; // the owner let go
 };
 
 SpFileStream::SpFileStream() : d(std::make_unique<SpFileStreamImpl>()) {}
@@ -126,20 +149,21 @@ int SpFileStream::openFormatType() const
 
 HRESULT SpFileStream::writeUtterance(const void* data, size_t bytes)
 {
-    std::lock_guard lock(d->mutex);
+    std::unique_lock lock(d->mutex);
+    d->released.wait(lock, [this] { return !d->owner; });
+    return d->appendLocked(data, bytes);
+}
+
+HRESULT SpFileStream::claim(const void* writer, const std::function<bool()>& abandoned)
+{
+    std::unique_lock lock(d->mutex);
+    d->released.wait(lock, [&] { return !d->owner || d->owner == writer || !d->file || abandoned(); });
     if (!d->file)
         return SPERR_STREAM_CLOSED;
-    if (bytes == 0)
-        return S_OK;
-    if (!data)
-        return E_POINTER;
-    const size_t frame = size_t(SpAudioFormat::bitsPerSample(d->type) / 8 * SpAudioFormat::channels(d->type));
-    if (bytes % frame != 0)
-        return E_INVALIDARG;
-    // The samples are already in the file's layout (unsigned 8 bit or 16-bit little-endian).
-    const HRESULT hr = d->file->append(data, bytes);
-    d->written.dataBytes = d->file->dataBytes();
-    return hr;
+    if (d->owner && d->owner != writer)
+        return S_FALSE;
+    d->owner = writer;
+    return S_OK;
 }
 
 SpFileStream::WrittenFile SpFileStream::lastWritten() const
@@ -148,15 +172,45 @@ SpFileStream::WrittenFile SpFileStream::lastWritten() const
     return d->written;
 }
 
+HRESULT SpFileStream::appendClaimed(const void* writer, const void* data, size_t bytes)
+{
+    std::lock_guard lock(d->mutex);
+    if (!d->file)
+        return SPERR_STREAM_CLOSED;
+    if (d->owner != writer)
+        return S_FALSE;
+    return d->appendLocked(data, bytes);
+}
+
+void SpFileStream::release(const void* writer)
+{
+    {
+        std::lock_guard lock(d->mutex);
+        if (d->owner != writer)
+            return;
+        d->owner = nullptr;
+    }
+    d->released.notify_all();
+}
+
+void SpFileStream::wakeClaims()
+{
+    std::lock_guard lock(d->mutex);
+    d->released.notify_all();
+}
+
 namespace {
-// One voice object's way into the file: it gathers an utterance and appends
-// it whole, so that voices sharing the file never cut into each other's.
+// One voice object's way into the file. An utterance is gathered and appended
+// whole when it ends, so that voices sharing the file never cut into each
+// other's; one that grows long takes the file and goes out in parts as it
+// comes, so memory stays small whatever the length of the line.
 class FileWriter : public AudioOutput {
 public:
     FileWriter(std::shared_ptr<SpFileStream> file, int formatType)
         : m_file(std::move(file)), m_formatType(formatType)
     {
     }
+    ~FileWriter() override { m_file->release(this); }
 
     int formatType() const override { return m_formatType; }
 
@@ -164,17 +218,33 @@ public:
     {
         if (bytes && !data)
             return E_POINTER;
-        std::unique_lock lock(m_mutex);
-        // A paused file reading holds its synthesis here.
-        m_changed.wait(lock, [this] { return !m_paused || m_aborted; });
-        if (m_aborted)
-            return S_FALSE;
-        if (!m_file->isOpen())
-            return S_FALSE; // the reading closed the file: the line ends here
-        m_pending.append(static_cast<const char*>(data), bytes);
-        return S_OK;
+        std::string part;
+        {
+            std::unique_lock lock(m_mutex);
+            // A paused file reading holds its synthesis here.
+            m_changed.wait(lock, [this] { return !m_paused || m_aborted; });
+            if (m_aborted)
+                return S_FALSE;
+            if (!m_file->isOpen())
+                return S_FALSE; // the reading closed the file: the line ends here
+            m_pending.append(static_cast<const char*>(data), bytes);
+            if (m_pending.size() < (m_streaming ? kPartBytes : kHeldBytes))
+                return S_OK;
+            m_streaming = true;
+            part.swap(m_pending);
+        }
+        return appendPart(part);
     }
     HRESULT endUtterance() override { return commit(); }
+    void cancelUtterance() override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_pending.clear();
+            m_streaming = false;
+        }
+        m_file->release(this);
+    }
     HRESULT drain() override { return commit(); }
     void pause() override
     {
@@ -197,28 +267,34 @@ public:
             m_pending.clear();
         }
         m_changed.notify_all();
+        // What went out in parts stays; the rest of the utterance is dropped
+        // and the file is free for the other voices at once.
+        m_file->release(this);
+        m_file->wakeClaims();
     }
     void reset() override
     {
-        std::lock_guard lock(m_mutex);
-        m_aborted = false;
-        m_pending.clear();
+        {
+            std::lock_guard lock(m_mutex);
+            m_aborted = false;
+            m_pending.clear();
+            m_streaming = false;
+        }
+        m_file->release(this);
     }
 
 private:
-    HRESULT commit()
+    // About 24 seconds of 22 kHz speech are held before the file is taken.
+    static constexpr size_t kHeldBytes = 1 << 20;
+    static constexpr size_t kPartBytes = 64 << 10;
+
+    // On the worker thread.
+    HRESULT appendPart(const std::string& part)
     {
-        std::string utterance;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_aborted)
-                return S_FALSE;
-            if (m_pending.empty())
-                return S_OK;
-            utterance.swap(m_pending);
-        }
-        const HRESULT hr = m_file->writeUtterance(utterance.data(), utterance.size());
-        // A line still queued when the reading closed its file (a stop while
+        HRESULT hr = m_file->claim(this, [this] { return m_aborted.load(); });
+        if (hr == S_OK)
+            hr = m_file->appendClaimed(this, part.data(), part.size());
+        // A line still under way when the reading closed its file (a stop while
         // paused leaves one) belongs to no file any more: it is dropped.
         if (hr == SPERR_STREAM_CLOSED)
             return S_FALSE;
@@ -227,13 +303,33 @@ private:
         return hr;
     }
 
+    HRESULT commit()
+    {
+        std::string rest;
+        bool streaming;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_aborted)
+                return S_FALSE;
+            rest.swap(m_pending);
+            streaming = m_streaming;
+            m_streaming = false;
+        }
+        if (rest.empty() && !streaming)
+            return S_OK;
+        const HRESULT hr = rest.empty() ? S_OK : appendPart(rest);
+        m_file->release(this);
+        return hr;
+    }
+
     const std::shared_ptr<SpFileStream> m_file;
     const int m_formatType;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::string m_pending;
+    bool m_streaming = false; // the utterance under way goes out in parts
     bool m_paused = false;
-    bool m_aborted = false;
+    std::atomic<bool> m_aborted = false; // also read while waiting for the file
 };
 } // namespace
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class SpFileStreamImpl;
@@ -28,7 +29,8 @@ public:
     int openFormatType() const;
 
     // A writer for one voice object, in formatType: it gathers an utterance
-    // and appends it whole when the utterance ends.
+    // and appends it whole when the utterance ends, or in parts under claim
+    // once it grows long.
     HRESULT openWriter(int formatType, std::unique_ptr<AudioOutput>* writer);
 
     // Appends one utterance of PCM in the stream's format; the header is
@@ -44,6 +46,16 @@ public:
         int formatType = 0;
     };
     WrittenFile lastWritten() const;
+
+    // A writer appends a long utterance in parts while it holds the file, so
+    // that no other utterance lands in its middle. claim waits until the file
+    // is free or abandoned() says to give up (S_FALSE); wakeClaims makes the
+    // waiters look at abandoned() again.
+    HRESULT claim(const void* writer, const std::function<bool()>& abandoned);
+    // S_FALSE when the writer no longer holds the file.
+    HRESULT appendClaimed(const void* writer, const void* data, size_t bytes);
+    void release(const void* writer);
+    void wakeClaims();
 
 private:
     SpFileStream();

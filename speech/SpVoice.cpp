@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
 
 namespace {
@@ -20,6 +22,21 @@ namespace {
 // Lines spoken one after another would run together: each utterance ends
 // with a short pause of its own.
 constexpr int kTrailingSilenceMs = 100;
+// Silence goes out in blocks this long, about an engine callback's worth: a
+// pause of hours never sits in memory whole, and a purge ends it at once.
+constexpr int kSilenceBlockMs = 40;
+
+// What an exception that reached the worker means for the line.
+HRESULT resultOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(std::move(error));
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
 
 // The default audio output stream: the device, with a format of its own.
 class SpAudioOutStream : public SpBaseStream {
@@ -305,7 +322,16 @@ void SpVoiceImpl::run()
         lock.unlock();
 
         raise(SVEStartInputStream, job.stream);
-        const HRESULT hr = perform(job, generation);
+        HRESULT hr = S_OK;
+        // An engine or an allocation failing on one line fails that line; the worker goes on.
+        try {
+            hr = perform(job, generation);
+        } catch (...) {
+            hr = resultOf(std::current_exception());
+            qCWarning(lcSpeech, "speaking a line failed: 0x%08x", unsigned(hr));
+            if (m_output)
+                m_output->cancelUtterance();
+        }
         raise(SVEEndInputStream, job.stream);
 
         lock.lock();
@@ -328,12 +354,19 @@ public:
     {
     }
 
-    // The engine's sample sink: false stops the engine.
+    // The engine's sample sink: false stops the engine. Engines call it from
+    // C frames, so nothing may be thrown out of it.
     bool take(const std::int16_t* samples, std::size_t count)
     {
         if (m_voice.cancelled(m_generation))
             return false;
-        m_converter->process(samples, count, &m_bytes);
+        try {
+            m_converter->process(samples, count, &m_bytes);
+        } catch (...) {
+            m_bytes.clear();
+            fail(resultOf(std::current_exception()));
+            return false;
+        }
         return deliver();
     }
 
@@ -386,10 +419,17 @@ private:
         return prosody;
     }
 
-    bool silence(int ms)
+    bool silence(std::int64_t ms)
     {
-        const std::vector<std::int16_t> samples(size_t(m_inputRate) * size_t(ms) / 1000);
-        return take(samples.data(), samples.size());
+        const std::int64_t block =
+            std::max<std::int64_t>(std::int64_t(m_inputRate) * kSilenceBlockMs / 1000, 1);
+        if (m_zeros.size() != std::size_t(block))
+            m_zeros.assign(std::size_t(block), 0);
+        for (std::int64_t left = std::int64_t(m_inputRate) * ms / 1000; left > 0; left -= block) {
+            if (!take(m_zeros.data(), std::size_t(std::min(left, block))))
+                return false;
+        }
+        return true;
     }
 
     bool deliver()
@@ -416,6 +456,7 @@ private:
     int m_inputRate;
     std::unique_ptr<FormatConverter> m_converter;
     std::string m_bytes;
+    std::vector<std::int16_t> m_zeros;
     HRESULT m_result = S_OK;
 };
 
@@ -437,10 +478,10 @@ HRESULT SpVoiceImpl::perform(Job& job, unsigned generation)
         if (!synthesis.speak(piece))
             break;
     }
-    if (cancelled(generation) || Failed(synthesis.result()))
+    if (cancelled(generation) || Failed(synthesis.result()) || !synthesis.close()) {
+        out->cancelUtterance();
         return synthesis.result();
-    if (!synthesis.close())
-        return synthesis.result();
+    }
     const HRESULT finished = finishUtterance(*out);
     return Failed(finished) ? finished : synthesis.result();
 }

@@ -339,7 +339,7 @@ public:
             m_boundaries.push_back(m_lastEnd);
     }
 
-    void addSilence(int ms)
+    void addSilence(std::int64_t ms)
     {
         SpeechPiece piece;
         piece.silenceMs = ms;

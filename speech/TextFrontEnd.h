@@ -5,19 +5,20 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 // One stretch of text that an engine speaks with one set of prosody.
 struct SpeechPiece {
-    std::string text;         // UTF-8 plain text for the engine
-    int rateDelta = 0;        // added to the voice object's rate
-    int volumePercent = 100;  // percent of the voice object's volume
-    int pitch = 0;            // -10..10
-    int silenceMs = 0;        // silence before the text
-    SpTokenPtr voice;         // nullptr: the voice object's own voice
-    bool punctuation = false; // the engine names punctuation marks
-    int sentence = 0;         // index into FrontEndResult::sentences
+    std::string text;           // UTF-8 plain text for the engine
+    int rateDelta = 0;          // added to the voice object's rate
+    int volumePercent = 100;    // percent of the voice object's volume
+    int pitch = 0;              // -10..10
+    std::int64_t silenceMs = 0; // silence before the text; tags add up beyond int range
+    SpTokenPtr voice;           // nullptr: the voice object's own voice
+    bool punctuation = false;   // the engine names punctuation marks
+    int sentence = 0;           // index into FrontEndResult::sentences
 };
 
 // A sentence as it stands in the text that was given, markup included.

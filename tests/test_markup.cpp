@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 SpTokenPtr voiceById(const QString& id)
@@ -209,6 +211,20 @@ TEST(SentenceMap, MarkupAloneStillHasALength)
     TextFrontEnd frontEnd;
     const QString text = QStringLiteral("<silence msec=\"100\"/>");
     EXPECT_EQ(frontEnd.prepare(text, X).sentenceLength, text.size());
+}
+
+TEST(SilenceSum, TagsAddUpPastTheIntRangeExactly)
+{
+    // 45,590 capped minutes: 2,735,400,000 ms, beyond what an int holds.
+    constexpr int kTags = 45590;
+    QString text;
+    for (int i = 0; i < kTags; ++i)
+        text += QStringLiteral("<silence msec=\"99999\"/>");
+    const FrontEndResult r = TextFrontEnd().prepare(text + QStringLiteral("end"), X);
+    std::int64_t total = 0;
+    for (const SpeechPiece& p : r.pieces)
+        total += p.silenceMs;
+    EXPECT_EQ(total, std::int64_t(kTags) * 60000);
 }
 
 // Input meant to break a reader: it must end, quickly, with nothing lost.

@@ -4,6 +4,7 @@
 #include "speech/FormatConverter.h"
 #include "speech/PulseOutput.h"
 #include "speech/SpTypes.h"
+#include "speech/SpVoice.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -18,7 +19,9 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <numbers>
 #include <optional>
@@ -236,6 +239,29 @@ TEST_F(PulseTest, abortReleasesADrainHeldByPause)
     EXPECT_EQ(drainResult, S_FALSE);
 }
 
+// A server that answers is never taken for a hung one, however long a pause
+// holds the drain: it keeps answering the stream's timing queries.
+TEST_F(PulseTest, aLongPauseOnALiveServerIsNoHang)
+{
+    auto out = open(22);
+    ASSERT_NE(out, nullptr);
+    const std::string tone = toneBytes(22, 0.05);
+    ASSERT_EQ(out->write(tone.data(), tone.size()), S_OK);
+    out->pause();
+    HRESULT drainResult = E_FAIL;
+    Flag drained;
+    std::thread drainer([&] {
+        drainResult = out->drain();
+        drained.set();
+    });
+    // Longer than the bound for a server that answers nothing.
+    EXPECT_FALSE(drained.wait(6s)) << std::hex << drainResult;
+    out->resume();
+    EXPECT_TRUE(drained.wait());
+    drainer.join();
+    EXPECT_EQ(drainResult, S_OK);
+}
+
 // The connections this process holds under the program's name (the test's
 // own monitor connects under another).
 int orvelClients()
@@ -318,6 +344,7 @@ protected:
     }
     void TearDown() override
     {
+        thaw();
         if (m_server.state() != QProcess::NotRunning) {
             m_server.kill();
             m_server.waitForFinished();
@@ -328,10 +355,27 @@ protected:
         m_server.kill();
         m_server.waitForFinished();
     }
+    // A stopped server keeps its connections open and answers nothing.
+    void freeze()
+    {
+        ASSERT_EQ(::kill(pid_t(m_server.processId()), SIGSTOP), 0);
+        m_frozen = true;
+    }
+    void thaw()
+    {
+        if (m_frozen)
+            ::kill(pid_t(m_server.processId()), SIGCONT);
+        m_frozen = false;
+    }
+    std::string serverAddress() const
+    {
+        return "unix:" + m_dir.filePath(QStringLiteral("native")).toStdString();
+    }
 
     QTemporaryDir m_dir;
     QProcess m_server;
     std::unique_ptr<PulseOutput> m_out;
+    bool m_frozen = false;
 };
 
 TEST_F(DyingServerTest, blockedWriteFailsWhenTheServerDies)
@@ -371,6 +415,91 @@ TEST_F(DyingServerTest, pendingDrainFailsWhenTheServerDies)
     killServer();
     drainer.join();
     EXPECT_EQ(drainResult, SPERR_AUDIO_STOPPED);
+}
+
+// Runs call on a thread of its own; true when it returned within timeout. The
+// thread is joined in any case, so a hung call still ends the test.
+bool returnsWithin(std::chrono::milliseconds timeout, const std::function<void()>& call)
+{
+    Flag returned;
+    std::thread t([&] {
+        call();
+        returned.set();
+    });
+    const bool inTime = returned.wait(timeout);
+    t.join();
+    return inTime;
+}
+
+TEST_F(DyingServerTest, aFrozenServerFailsWaitsAndLetsAnAbortThroughAtOnce)
+{
+    const std::string tone = toneBytes(8, 30.0);
+    freeze();
+    // Nothing answers: the blocked write gives up with a failure, and so does the drain.
+    HRESULT writeResult = S_OK;
+    Flag written;
+    std::thread player([&] {
+        writeResult = m_out->write(tone.data(), tone.size());
+        written.set();
+    });
+    if (!written.wait(15s))
+        m_out->abort(); // the hang guard
+    player.join();
+    EXPECT_EQ(writeResult, SPERR_AUDIO_STOPPED);
+    HRESULT drainResult = S_OK;
+    EXPECT_TRUE(returnsWithin(15s, [&] { drainResult = m_out->drain(); }));
+    EXPECT_EQ(drainResult, SPERR_AUDIO_STOPPED);
+
+    // A write blocked on the frozen server and the stop that ends it: abort and
+    // the resume that follows every purge return at once.
+    m_out->reset();
+    Flag started;
+    std::thread blocked([&] {
+        started.set();
+        writeResult = m_out->write(tone.data(), tone.size());
+    });
+    ASSERT_TRUE(started.wait());
+    EXPECT_TRUE(returnsWithin(1s, [&] {
+        m_out->abort();
+        m_out->resume();
+    }));
+    blocked.join();
+    EXPECT_EQ(writeResult, S_FALSE);
+    // Pause and resume wait for the server only briefly.
+    EXPECT_TRUE(returnsWithin(1500ms, [&] {
+        m_out->pause();
+        m_out->resume();
+    }));
+}
+
+TEST_F(DyingServerTest, aReadingOnAFrozenServerStopsAtOnce)
+{
+    ScopedEnv server("PULSE_SERVER", serverAddress());
+    std::unique_ptr<SpVoice> voice;
+    ASSERT_EQ(SpVoice::create(&voice), S_OK);
+    QString text = QStringLiteral("One.");
+    for (int i = 0; i < 40; ++i)
+        text += QStringLiteral(" The reading goes on for a long while here.");
+    ASSERT_EQ(voice->Speak(text, SVSFlagsAsync, nullptr), S_OK);
+    // The second sentence is under way once the first went to the server.
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    SpVoiceStatus status;
+    for (bool done = false; !done && std::chrono::steady_clock::now() < deadline;) {
+        voice->get_Status(&status);
+        if (status.InputSentencePosition > 0)
+            break;
+        voice->WaitUntilDone(10, &done);
+    }
+    ASSERT_GT(status.InputSentencePosition, 0) << "the reading did not get under way";
+    freeze();
+    // As the reading loop stops: purge, resume, and wait until the voice is done.
+    EXPECT_TRUE(returnsWithin(1500ms, [&] {
+        voice->Speak(QString(), SVSFPurgeBeforeSpeak, nullptr);
+        voice->Resume();
+        voice->WaitUntilDone(-1, nullptr);
+    }));
+    voice.reset();
+    thaw();
 }
 
 } // namespace

@@ -323,6 +323,36 @@ TEST_F(ReadingTest, StopDuringTheLastLineEndsWithSuccessAndNoEofNotice)
     EXPECT_EQ(starts[3], 0);
 }
 
+// The sound of the line-number voice is held at its output: a stop that comes
+// while it is announced silences it and leaves the line unspoken.
+TEST_F(ReadingTest, StopDuringALineNumberEndsTheReadingBeforeTheLine)
+{
+    input("a line that must not be spoken\r\nnor this one");
+    ini.LINENO = 1;
+    ini.WAV_OUT = 0;
+    const std::shared_ptr<OutputRecord> device = provider->useOutputDoubles();
+    device->hold(true);
+    bool stopped = false;
+    host.onPoll = [&] {
+        SpVoiceStatus status;
+        voices[2]->get_Status(&status);
+        if (!stopped && status.RunningState == SRSEIsSpeaking && device->counts().opens > 0) {
+            stopped = true;
+            engine->Stop();
+        }
+    };
+    ASSERT_TRUE(engine->Run()) << presenter.dump();
+    EXPECT_TRUE(stopped);
+    bool done = false;
+    voices[2]->WaitUntilDone(2000, &done);
+    EXPECT_TRUE(done) << "the stop silenced the announcement";
+    device->hold(false);
+    settle();
+    EXPECT_EQ(starts[2], 1);
+    EXPECT_EQ(starts[0], 0) << "the line after the announcement is not spoken";
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+}
+
 TEST_F(ReadingTest, AgainSpeaksTheSameLineWithItsNumberWithoutAddingProgress)
 {
     input("1\r\n2\r\n3\r\n4\r\nfive\r\n6");

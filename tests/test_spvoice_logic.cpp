@@ -404,15 +404,106 @@ TEST_P(WorkerFailure, EndsTheLineWithItsCodeAndTheNextLineSpeaks)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WorkerFailure,
-    ::testing::Values(FailureCase{"Engine", [](TestProvider& p, OutputRecord&) { p.failEngineOn("broken"); },
-                                  SPERR_ENGINE_RESPONSE_INVALID},
-                      FailureCase{"DeviceAfterTwoWrites",
-                                  [](TestProvider&, OutputRecord& o) { o.failWritesAfter(2); },
-                                  SPERR_AUDIO_STOPPED},
-                      FailureCase{"DeviceAtOnce",
-                                  [](TestProvider&, OutputRecord& o) { o.failWritesAfter(0); },
-                                  SPERR_AUDIO_STOPPED}),
+    ::testing::Values(
+        FailureCase{"Engine", [](TestProvider& p, OutputRecord&) { p.failEngineOn("broken"); },
+                    SPERR_ENGINE_RESPONSE_INVALID},
+        FailureCase{"DeviceAfterTwoWrites", [](TestProvider&, OutputRecord& o) { o.failWritesAfter(2); },
+                    SPERR_AUDIO_STOPPED},
+        FailureCase{"DeviceAtOnce", [](TestProvider&, OutputRecord& o) { o.failWritesAfter(0); },
+                    SPERR_AUDIO_STOPPED},
+        FailureCase{"EngineThrows",
+                    [](TestProvider& p, OutputRecord&) { p.failEngineOn("broken", EngineFailure::Throw); },
+                    E_FAIL},
+        FailureCase{
+            "EngineOutOfMemory",
+            [](TestProvider& p, OutputRecord&) { p.failEngineOn("broken", EngineFailure::OutOfMemory); },
+            E_OUTOFMEMORY}),
     [](const auto& info) { return std::string(info.param.name); });
+
+QString silenceTags(int count, int ms = 60000)
+{
+    const QString tag = QStringLiteral("<silence msec=\"%1\"/>").arg(ms);
+    QString text;
+    text.reserve(tag.size() * count);
+    for (int i = 0; i < count; ++i)
+        text += tag;
+    return text;
+}
+
+// 35,000 minutes of silence in one line: it goes out in small writes as it
+// comes, and a purge ends it.
+TEST_F(WorkerTest, APurgeEndsAVeryLongSilence)
+{
+    ASSERT_EQ(voice->Speak(silenceTags(35000) + "after", SVSFlagsAsync | SVSFIsXML, nullptr), S_OK);
+    ASSERT_TRUE(outputs->waitFor([](const OutputRecord::Counts& c) { return c.writes >= 10; }));
+    const OutputRecord::Counts c = outputs->counts();
+    EXPECT_LT(c.bytes / size_t(c.writes), 64u << 10) << "the silence is written in small blocks";
+    voice->Speak(QString(), SVSFPurgeBeforeSpeak, nullptr);
+    EXPECT_TRUE(waitDone(voice.get(), 2000)) << "a purge ends the silence";
+    EXPECT_EQ(status().LastHResult, S_OK);
+    voice->Speak("fine", SVSFDefault, nullptr);
+    EXPECT_EQ(status().LastHResult, S_OK);
+    EXPECT_EQ(outputs->counts().utterances, 1);
+}
+
+TEST_F(SpVoiceTest, SilenceWrittenInBlocksHasItsFullLength)
+{
+    auto voice = makeVoice();
+    std::shared_ptr<SpFileStream> stream;
+    ASSERT_EQ(SpFileStream::create(&stream), S_OK);
+    stream->format()->put_Type(4); // 8 kHz 8 bit mono: three minutes stay small
+    const QString path = dir.filePath("silence.wav");
+    ASSERT_EQ(stream->Open(path, SSFMCreateForWrite, false), S_OK);
+    voice->putref_AudioOutputStream(stream);
+    voice->Speak(silenceTags(3) + silenceTags(1, 1234), SVSFIsXML, nullptr);
+    SpVoiceStatus status;
+    voice->get_Status(&status);
+    EXPECT_EQ(status.LastHResult, S_OK);
+    stream->Close();
+    // The trailing pause of every utterance comes on top.
+    EXPECT_NEAR(readWav(path).seconds, 180 + 1.234 + 0.1, 0.01);
+}
+
+// A line long enough to go into the file in parts holds the file until it
+// ends: another voice's line waits for it and follows it whole.
+TEST_F(SpVoiceTest, ALongLineInPartsIsNeverCutByAnotherVoice)
+{
+    auto holding = std::make_shared<TestProvider>();
+    auto first = makeVoice(QStringLiteral("espeak-ng/en-us"), holding);
+    auto second = makeVoice();
+    std::shared_ptr<SpFileStream> stream;
+    ASSERT_EQ(SpFileStream::create(&stream), S_OK);
+    const QString path = dir.filePath("shared.wav");
+    ASSERT_EQ(stream->Open(path, SSFMCreateForWrite, false), S_OK);
+    first->putref_AudioOutputStream(stream);
+    second->putref_AudioOutputStream(stream);
+
+    // A minute of silence goes out in parts; the words after it wait at the engine.
+    holding->holdEngines(true);
+    first->Speak(silenceTags(1) + "alpha", SVSFlagsAsync | SVSFIsXML, nullptr);
+    ASSERT_TRUE(holding->waitEngineHeld());
+    second->Speak("beta", SVSFlagsAsync, nullptr);
+    bool done = true;
+    second->WaitUntilDone(300, &done);
+    EXPECT_FALSE(done) << "the second line waits for the file";
+    holding->holdEngines(false);
+    ASSERT_TRUE(waitDone(first.get()));
+    ASSERT_TRUE(waitDone(second.get()));
+    stream->Close();
+
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.toLocal8Bit().constData(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    std::vector<short> samples(size_t(info.frames));
+    sf_readf_short(f, samples.data(), info.frames);
+    sf_close(f);
+    // The minute of silence comes first and whole, then both lines' words.
+    const auto firstSound = std::find_if(samples.begin(), samples.end(), [](short v) { return v != 0; });
+    const double silent = double(firstSound - samples.begin()) / info.samplerate;
+    EXPECT_GE(silent, 60.0);
+    EXPECT_LT(silent, 60.5);
+    EXPECT_GT(double(samples.end() - firstSound) / info.samplerate, 0.5);
+}
 
 TEST_F(SpVoiceTest, AVoiceObjectThatNeverSpeaksHasNoThread)
 {

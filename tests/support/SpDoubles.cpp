@@ -1,6 +1,8 @@
 #include "tests/support/SpDoubles.h"
 
 #include <atomic>
+#include <new>
+#include <stdexcept>
 
 OutputRecord::Counts OutputRecord::counts() const
 {
@@ -100,6 +102,7 @@ struct TestProvider::Shared {
     std::mutex mutex;
     std::condition_variable changed;
     std::string marker;
+    EngineFailure how = EngineFailure::Result;
     bool held = false;
     int waiting = 0; // engines waiting at the hold
     std::shared_ptr<OutputRecord> outputs;
@@ -122,8 +125,13 @@ public:
             m_shared->changed.notify_all();
             m_shared->changed.wait(lock, [this] { return !m_shared->held; });
             --m_shared->waiting;
-            if (!m_shared->marker.empty() && utf8.find(m_shared->marker) != std::string::npos)
+            if (!m_shared->marker.empty() && utf8.find(m_shared->marker) != std::string::npos) {
+                if (m_shared->how == EngineFailure::Throw)
+                    throw std::runtime_error("the engine failed on its text");
+                if (m_shared->how == EngineFailure::OutOfMemory)
+                    throw std::bad_alloc();
                 return SPERR_ENGINE_RESPONSE_INVALID;
+            }
         }
         return m_engine->speak(utf8, prosody, sink);
     }
@@ -141,10 +149,11 @@ void TestProvider::failCreation(SpObjectKind kind, int after)
     m_shared->countdown[int(kind)] = after;
 }
 
-void TestProvider::failEngineOn(std::string marker)
+void TestProvider::failEngineOn(std::string marker, EngineFailure how)
 {
     std::lock_guard lock(m_shared->mutex);
     m_shared->marker = std::move(marker);
+    m_shared->how = how;
 }
 
 void TestProvider::holdEngines(bool held)

@@ -45,6 +45,13 @@ private:
     bool m_held = false;
 };
 
+// How an engine double fails on its marker text.
+enum class EngineFailure {
+    Result,      // returns SPERR_ENGINE_RESPONSE_INVALID
+    Throw,       // throws, as a library wrapper that lets an error out
+    OutOfMemory, // throws std::bad_alloc
+};
+
 // Hands out the real engines and, unless told otherwise, the real device
 // outputs; creations, engines and outputs fail on demand.
 class TestProvider : public SpProvider {
@@ -53,9 +60,10 @@ public:
 
     // The creation of the kind fails (E_FAIL) after `after` more successful ones; -1 clears.
     void failCreation(SpObjectKind kind, int after);
-    // Speaking a text that contains marker fails with SPERR_ENGINE_RESPONSE_INVALID,
-    // as an engine failing on its input; an empty marker clears it.
-    void failEngineOn(std::string marker);
+    // Speaking a text that contains marker fails (by default with
+    // SPERR_ENGINE_RESPONSE_INVALID), as an engine failing on its input; an
+    // empty marker clears it.
+    void failEngineOn(std::string marker, EngineFailure how = EngineFailure::Result);
     // While held, the engines wait before they speak; waitEngineHeld waits
     // until one does (false after timeoutMs).
     void holdEngines(bool held);
