@@ -323,6 +323,7 @@ TEST_F(MainWindowTest, EditNamesTheFileWhenNoProgramOpensIt)
     main->Edit1->setText(dir.filePath("a.txt"));
     main->Button2Click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !presenter.messages().empty(); }));
+    EXPECT_EQ(opener.opened(), dir.filePath("a.txt") + "\n") << "the desktop's action was asked and failed";
     ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
     EXPECT_EQ(presenter.messages()[0].text, "[ShellExecute] " + path("a.txt") + " が開けません");
     EXPECT_EQ(presenter.messages()[0].kind, MSG_ERROR);
