@@ -2,13 +2,38 @@
 
 #include "base/CodePage.h"
 #include "base/SpError.h"
+#include "speech/LanguageIds.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTranslator>
 
 OrvelApplication::OrvelApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // No display name: the window system would append it to every title.
     setApplicationName(QStringLiteral("Orvel"));
-    setApplicationDisplayName(QStringLiteral("Orvel"));
+    installQtTranslations(LanguageIds::userLocaleTag());
+}
+
+bool OrvelApplication::installQtTranslations(const QString& localeName)
+{
+    // The application owns the translator; the pointer only finds it again.
+    static QPointer<QTranslator> installed;
+    delete installed.data(); // a deleted translator is removed from the application
+    const QLocale locale(localeName);
+    if (localeName.isEmpty() || locale.language() == QLocale::C)
+        return false;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    const QString name = QStringLiteral("qtbase_") + QLocale::languageToCode(locale.language());
+    if (!translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    installed = translator;
+    return true;
 }
 
 void OrvelApplication::reportError(const QString& text)

@@ -11,4 +11,8 @@ public:
 
     // The general error report, also used for errors raised during start-up.
     static void reportError(const QString& text);
+    // Qt's own texts (file dialogs, standard buttons) in the language of a
+    // locale name such as "ja_JP.UTF-8"; replaces the ones installed before.
+    // False when Qt has no translation for it (the texts stay English).
+    static bool installQtTranslations(const QString& localeName);
 };

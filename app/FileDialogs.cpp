@@ -3,9 +3,9 @@
 #include "base/CodePage.h"
 #include "base/Msg.h"
 
-#include <QDesktopServices>
 #include <QFileDialog>
-#include <QUrl>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <climits>
 #include <filesystem>
@@ -106,10 +106,35 @@ QString ChooseSaveFile(QWidget* owner, FileVariant variant, CMsg* msg, const QSt
     return path;
 }
 
-void OpenInShell(const std::string& path, CMsg* msg)
+void OpenInShell(const std::string& path, CMsg* msg, QObject* context)
 {
     if (path.size() >= PATH_MAX)
         return;
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(CodePage::toQString(path))))
-        msg->ReportUtf8(MSG_ERROR, "[ShellExecute] " + CodePage::toUtf8(path) + " が開けません");
+    const std::string failure = "[ShellExecute] " + CodePage::toUtf8(path) + " が開けません";
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        msg->ReportUtf8(MSG_ERROR, failure);
+        return;
+    }
+    // The desktop's open action says by its exit code whether some program took
+    // the file. The process has no parent: closing Orvel must not end it.
+    auto* process = new QProcess;
+    process->setProgram(opener);
+    process->setArguments({CodePage::toQString(path)});
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    QObject::connect(process, &QProcess::finished, context,
+                     [msg, failure](int code, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || code != 0)
+                             msg->ReportUtf8(MSG_ERROR, failure);
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, context,
+                     [msg, failure, process](QProcess::ProcessError e) {
+                         if (e != QProcess::FailedToStart)
+                             return;
+                         process->deleteLater();
+                         msg->ReportUtf8(MSG_ERROR, failure);
+                     });
+    process->start();
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 class CMsg;
+class QObject;
 class QWidget;
 
 // What a shared file dialog is for; each has its filters, default extension
@@ -22,5 +23,7 @@ QString ChooseOpenFile(QWidget* owner, FileVariant variant, CMsg* msg,
 QString ChooseSaveFile(QWidget* owner, FileVariant variant, CMsg* msg,
                        const QString& initialName = QString());
 
-// Opens a file in the program the desktop associates with it; never through a shell.
-void OpenInShell(const std::string& path, CMsg* msg);
+// Opens a file in the program the desktop associates with it; never through a
+// shell. A failure of the desktop's open action is reported when it ends, as
+// long as context lives.
+void OpenInShell(const std::string& path, CMsg* msg, QObject* context);

@@ -47,7 +47,8 @@ TOrvelMain::TOrvelMain(const StartOptions& options, QWidget* parent) : QMainWind
 {
     setObjectName(QStringLiteral("OrvelMain"));
     setWindowTitle(QStringLiteral("Orvel"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    // Exactly these buttons: without the customize hint a window manager may add maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     // IPA P Gothic is metric-compatible with the font the window is laid out for.
     QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));

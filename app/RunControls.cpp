@@ -17,6 +17,8 @@
 #include <QPainter>
 #include <QRadioButton>
 
+#include <limits>
+
 namespace {
 
 void processEvents()
@@ -49,10 +51,18 @@ void TOrvelMain::createRunControls(QWidget* controls, QWidget* area)
 
     StatusBar1 = new TStatusBar(area);
     StatusBar1->setGeometry(0, 306, 378, 19);
-    StatusBar1->addPanel(56, Qt::AlignHCenter, QStringLiteral("Ready"));
-    StatusBar1->addPanel(32, Qt::AlignRight, QStringLiteral("100%"));
+    // Each panel is wide enough for the longest text it can show; the progress bar gives way.
+    QStringList states;
+    for (RunState state :
+         {RunState::Idle, RunState::Speaking, RunState::Writing, RunState::Searching, RunState::Paused})
+        states << QString::fromLatin1(runStateText(state));
+    StatusBar1->addPanel(56, Qt::AlignHCenter, QStringLiteral("Ready"), false, states);
+    StatusBar1->addPanel(32, Qt::AlignRight, QStringLiteral("100%"), false, {QStringLiteral("100%")});
     StatusBar1->addPanel(200, Qt::AlignLeft, QStringLiteral("Bar"), true);
-    StatusBar1->addPanel(48, Qt::AlignRight, QStringLiteral("1234行目"));
+    StatusBar1->addPanel(
+        48, Qt::AlignRight, QStringLiteral("1234行目"), false,
+        {QString::number(std::numeric_limits<decltype(CFileIn::LineCount)>::max()) + QStringLiteral("行目")});
+    StatusBar1->setStretchPanel(2);
     StatusBar1->onDrawPanel = [this](QPainter& painter, int panel, const QRect& rect) {
         StatusBar1DrawPanel(painter, panel, rect);
     };

@@ -36,6 +36,13 @@ std::string trimmedText(const QLineEdit* field)
     return trimField(CodePage::fromQString(field->text()));
 }
 
+// A voice description is known by its start: long ones are shown from there.
+void showSummary(QLineEdit* field, const QString& text)
+{
+    field->setText(text);
+    field->setCursorPosition(0);
+}
+
 // Restores the cursor however the scope is left.
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -187,7 +194,7 @@ void TOrvelMain::Button2Click()
     const std::string path = trimmedText(Edit1);
     if (path.empty())
         return;
-    OpenInShell(path, Msg.get());
+    OpenInShell(path, Msg.get(), this);
     QCoreApplication::processEvents();
 }
 
@@ -280,8 +287,12 @@ void TOrvelMain::RadioButton6Click()
         CheckBox2->setEnabled(!Edit3->text().isEmpty());
         const bool commentVoice = !Edit4->text().isEmpty();
         CheckBox3->setEnabled(commentVoice);
-        if (commentVoice)
-            Ini->COMMENT = 1;
+        if (!commentVoice) {
+            // COMMENT stays off, and the panel shows it so.
+            RadioButton6->setChecked(true);
+            return;
+        }
+        Ini->COMMENT = 1;
     }
     CheckBox2->show();
     CheckBox3->show();
@@ -363,7 +374,7 @@ void TOrvelMain::categoryButtonClick(int category)
     TShape* const shapes[] = {Shape3, Shape4, Shape12, Shape13};
     QLabel* const labels[] = {Label3, Label4, Label6, Label10};
     QCheckBox* const boxes[] = {CheckBox2, CheckBox3, CheckBox1, CheckBox4};
-    summaries[i]->setText(CodePage::toQString(Ini->voiceOf(category)));
+    showSummary(summaries[i], CodePage::toQString(Ini->voiceOf(category)));
     shapes[i]->setFilled(false);
     labels[i]->setText(summaryText(category));
     labels[i]->show();
@@ -411,7 +422,7 @@ void TOrvelMain::RefreshSettingsPanel()
     QLineEdit* const summaries[] = {Edit3, Edit4, Edit6, Edit10};
     QLabel* const labels[] = {Label3, Label4, Label6, Label10};
     for (int n = 1; n <= 4; ++n) {
-        summaries[n - 1]->setText(CodePage::toQString(Ini->voiceOf(n)));
+        showSummary(summaries[n - 1], CodePage::toQString(Ini->voiceOf(n)));
         labels[n - 1]->setText(summaryText(n));
     }
 

@@ -1,17 +1,66 @@
 #include "app/StatusPanel.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QStyle>
 #include <qdrawutil.h>
 
+#include <algorithm>
 #include <limits>
+
+namespace {
+
+constexpr int kGap = 2;    // between two panels
+constexpr int kMargin = 3; // between a panel's edge and its text
+
+} // namespace
 
 TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent) {}
 
-void TStatusBar::addPanel(int width, Qt::Alignment alignment, const QString& text, bool ownerDrawn)
+void TStatusBar::addPanel(int width, Qt::Alignment alignment, const QString& text, bool ownerDrawn,
+                          const QStringList& texts)
 {
-    m_panels.push_back({width, alignment, text, ownerDrawn});
+    m_panels.push_back({width, alignment, text, ownerDrawn, texts});
+    layoutPanels();
+}
+
+void TStatusBar::setStretchPanel(int panel)
+{
+    m_stretchPanel = panel;
+    layoutPanels();
+}
+
+void TStatusBar::layoutPanels()
+{
+    // Glyphs may reach past their advance; the wider of the two must fit.
+    const QFontMetrics metrics = fontMetrics();
+    int total = 0;
+    for (Panel& p : m_panels) {
+        p.width = p.designWidth;
+        for (const QString& text : p.texts) {
+            const int needed = std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).width());
+            p.width = std::max(p.width, needed + 2 * kMargin);
+        }
+        total += p.width + kGap;
+    }
+    if (m_stretchPanel >= 0 && m_stretchPanel < panelCount() && total - kGap > width()) {
+        Panel& stretch = m_panels[size_t(m_stretchPanel)];
+        stretch.width = std::max(0, stretch.width - (total - kGap - width()));
+    }
     update();
+}
+
+void TStatusBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutPanels();
+}
+
+void TStatusBar::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        layoutPanels();
 }
 
 void TStatusBar::setPanelText(int panel, const QString& text)
@@ -28,8 +77,13 @@ QRect TStatusBar::panelRect(int panel) const
 {
     int x = 0;
     for (int i = 0; i < panel; ++i)
-        x += m_panels[size_t(i)].width + 2;
+        x += m_panels[size_t(i)].width + kGap;
     return QRect(x, 2, m_panels.at(size_t(panel)).width, height() - 2);
+}
+
+QRect TStatusBar::textRect(int panel) const
+{
+    return panelRect(panel).adjusted(kMargin, 1, -kMargin, -1);
 }
 
 void TStatusBar::paintEvent(QPaintEvent*)
@@ -46,8 +100,7 @@ void TStatusBar::paintEvent(QPaintEvent*)
     for (int i = 0; i < panelCount(); ++i) {
         const Panel& p = m_panels[size_t(i)];
         if (!p.ownerDrawn)
-            painter.drawText(panelRect(i).adjusted(3, 1, -3, -1), int(p.alignment | Qt::AlignVCenter),
-                             p.text);
+            painter.drawText(textRect(i), int(p.alignment | Qt::AlignVCenter), p.text);
     }
 }
 

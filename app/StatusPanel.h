@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -9,19 +10,26 @@
 
 class QPainter;
 
-// A status bar of fixed-width panels, each with its text and alignment; an
-// owner-drawn panel is painted by onDrawPanel instead of its text.
+// A status bar of panels, each with its text and alignment; an owner-drawn
+// panel is painted by onDrawPanel instead of its text. A panel is as wide as
+// designed, or wider when one of the texts it can show needs it; the stretch
+// panel gives up what the others take so that all stay inside the bar.
 class TStatusBar : public QWidget {
     Q_OBJECT
 
 public:
     explicit TStatusBar(QWidget* parent = nullptr);
 
-    void addPanel(int width, Qt::Alignment alignment, const QString& text, bool ownerDrawn = false);
+    // texts: every text the panel can show, so it can be made wide enough for each.
+    void addPanel(int width, Qt::Alignment alignment, const QString& text, bool ownerDrawn = false,
+                  const QStringList& texts = {});
+    void setStretchPanel(int panel);
     int panelCount() const { return int(m_panels.size()); }
     QString panelText(int panel) const { return m_panels.at(size_t(panel)).text; }
     void setPanelText(int panel, const QString& text);
     QRect panelRect(int panel) const;
+    // Where a panel's text is drawn.
+    QRect textRect(int panel) const;
 
     std::function<void(QPainter& painter, int panel, const QRect& rect)> onDrawPanel;
 
@@ -30,15 +38,22 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Panel {
-        int width;
+        int designWidth;
         Qt::Alignment alignment;
         QString text;
         bool ownerDrawn;
+        QStringList texts;
+        int width = 0;
     };
+    void layoutPanels();
+
     std::vector<Panel> m_panels;
+    int m_stretchPanel = -1;
 };
 
 // Percentage of a file read, 0..100, without overflow for any size; 0 for an empty file.

@@ -6,13 +6,17 @@
 #include "speech/SpVoice.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
+// A file to read or overwrite: a folder does not count, nor a device nobody may read.
 bool exists(const std::string& path)
 {
     struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    return S_ISREG(st.st_mode) || ::access(path.c_str(), R_OK) == 0;
 }
 
 bool speaking(SpVoice* voice)

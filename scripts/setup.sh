@@ -14,6 +14,7 @@ PACKAGES=(
   libsoxr-dev libsndfile1-dev libicu-dev libsonic-dev
   libgtest-dev clang-format
   fonts-ipafont-gothic
+  qt6-translations-l10n xdg-utils
 )
 # The fuzz harnesses are built with clang and its libFuzzer.
 [[ "${ORVEL_FUZZ:-OFF}" == "ON" ]] && PACKAGES+=(clang libclang-rt-dev)

@@ -154,15 +154,21 @@ std::vector<int> fromHexList(const QString& text)
     return ids;
 }
 
-int userLocaleId()
+QString userLocaleTag()
 {
     // The same precedence as setlocale() for messages.
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(name);
         if (value && *value)
-            return idForTag(QString::fromLocal8Bit(value));
+            return QString::fromLocal8Bit(value);
     }
-    return 0;
+    return QString();
+}
+
+int userLocaleId()
+{
+    const QString tag = userLocaleTag();
+    return tag.isEmpty() ? 0 : idForTag(tag);
 }
 
 } // namespace LanguageIds

@@ -28,8 +28,10 @@ inline int primaryLanguage(int id)
     return id & 0x3ff;
 }
 
-// The id of the user's locale (LC_ALL, else LC_MESSAGES, else LANG); 0 for
-// the C locale or when unset.
+// The user's locale name, as LC_ALL, else LC_MESSAGES, else LANG gives it
+// ("ja_JP.UTF-8"); empty when none is set.
+QString userLocaleTag();
+// The id of the user's locale; 0 for the C locale or when unset.
 int userLocaleId();
 
 } // namespace LanguageIds

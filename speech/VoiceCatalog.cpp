@@ -23,7 +23,6 @@ public:
 
     const std::vector<int>& languages() const { return m_languages; }
     const std::shared_ptr<SpeechEngine>& engine() const { return m_engine; }
-    int engineOrder = 0;
     bool variant = false;
 
 private:
@@ -71,12 +70,10 @@ QString withQualifier(const QString& name, const QString& qualifier)
     return name + QStringLiteral(" (") + qualifier + QLatin1Char(')');
 }
 
-VoicePtr makeVoice(int engineOrder, const QString& id, const QString& name, const QString& description,
-                   const QString& vendor, const std::vector<int>& languages, bool female,
-                   std::shared_ptr<SpeechEngine> engine)
+VoicePtr makeVoice(const QString& id, const QString& name, const QString& description, const QString& vendor,
+                   const std::vector<int>& languages, bool female, std::shared_ptr<SpeechEngine> engine)
 {
     auto voice = std::make_shared<VoiceToken>(id, description, languages, std::move(engine));
-    voice->engineOrder = engineOrder;
     voice->setAttribute(QStringLiteral("Name"), name);
     voice->setAttribute(QStringLiteral("Vendor"), vendor);
     voice->setAttribute(QStringLiteral("Language"), LanguageIds::toHexList(languages));
@@ -98,12 +95,12 @@ void addEspeakVoices(std::vector<VoicePtr>& voices)
         const QString id = QStringLiteral("espeak-ng/") + QString::fromStdString(file).toLower();
         const QString name = vendor + QLatin1Char(' ') + QString::fromStdString(info.name);
         const std::vector<int> languages = languageIds(info.languages);
-        voices.push_back(makeVoice(0, id, name, name, vendor, languages, info.female,
+        voices.push_back(makeVoice(id, name, name, vendor, languages, info.female,
                                    std::make_shared<EspeakEngine>(info.identifier, info.sampleRate)));
         if (hasFemale && kFemaleLanguages.count(info.languages.front())) {
             const QString female = withQualifier(name, QStringLiteral("Female"));
             auto voice = makeVoice(
-                0, id + QLatin1Char('+') + QLatin1String(kFemaleVariant), female, female, vendor, languages,
+                id + QLatin1Char('+') + QLatin1String(kFemaleVariant), female, female, vendor, languages,
                 true,
                 std::make_shared<EspeakEngine>(info.identifier + "+" + kFemaleVariant, info.sampleRate));
             voice->variant = true;
@@ -136,7 +133,7 @@ void addFliteVoices(std::vector<VoicePtr>& voices)
                           (v.female ? QStringLiteral("Female") : QStringLiteral("Male"));
         if (v.voice == FliteEngine::Kal)
             details += QStringLiteral(", 8 kHz");
-        voices.push_back(makeVoice(1, QStringLiteral("flite/") + short_, name,
+        voices.push_back(makeVoice(QStringLiteral("flite/") + short_, name,
                                    name + QStringLiteral(" (") + details + QLatin1Char(')'), vendor,
                                    v.languages, v.female, std::make_shared<FliteEngine>(v.voice)));
     }
@@ -153,9 +150,20 @@ std::vector<SpTokenPtr> enumerate()
         if (!seen.insert(v->description().toCaseFolded()).second)
             v->setDescription(v->description() + QStringLiteral(" [") + v->Id() + QLatin1Char(']'));
     }
-    std::stable_sort(voices.begin(), voices.end(), [](const VoicePtr& a, const VoicePtr& b) {
-        if (a->engineOrder != b->engineOrder)
-            return a->engineOrder < b->engineOrder;
+    // A category never configured speaks the first voice: the user's language
+    // comes first, then US English, then the rest; by description within each.
+    const int user = LanguageIds::userLocaleId();
+    const auto rank = [user](const VoicePtr& v) {
+        const int id = v->languages().empty() ? 0 : v->languages().front();
+        if (user != 0 && id == user)
+            return 0;
+        if (user != 0 && LanguageIds::primaryLanguage(id) == LanguageIds::primaryLanguage(user))
+            return 1;
+        return id == 0x409 ? 2 : 3;
+    };
+    std::stable_sort(voices.begin(), voices.end(), [&rank](const VoicePtr& a, const VoicePtr& b) {
+        if (rank(a) != rank(b))
+            return rank(a) < rank(b);
         const int c = a->description().compare(b->description(), Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a->description() < b->description();
     });

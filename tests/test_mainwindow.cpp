@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFrame>
@@ -28,7 +27,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <functional>
@@ -142,13 +143,18 @@ TEST_F(MainWindowTest, RunButtonsStatusPanelsAndMenuAreLaidOutAsDesigned)
         EXPECT_EQ(row.button->text(), QString::fromUtf8(row.caption));
         EXPECT_EQ(row.button->isVisible(), row.visible) << row.caption;
     }
-    const int widths[] = {56, 32, 200, 48};
+    // Panels are at least as wide as designed; the progress bar gives way to the texts.
+    const int widths[] = {56, 32, 100, 48};
     const char* texts[] = {"Ready", "", "Bar", ""};
     ASSERT_EQ(main->StatusBar1->panelCount(), 4);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(main->StatusBar1->panelRect(i).width(), widths[i]);
+        EXPECT_GE(main->StatusBar1->panelRect(i).width(), widths[i]) << i;
         EXPECT_EQ(main->StatusBar1->panelText(i), QString(texts[i])) << i;
+        if (i > 0) {
+            EXPECT_GT(main->StatusBar1->panelRect(i).left(), main->StatusBar1->panelRect(i - 1).right());
+        }
     }
+    EXPECT_LE(main->StatusBar1->panelRect(3).right(), main->StatusBar1->rect().right());
     EXPECT_EQ(main->File1->text(), QString("ファイル(&F)"));
     EXPECT_EQ(main->VInfo1->text(), QString("Voice(&V)..."));
     EXPECT_EQ(main->Lexicon1->text(), QString("辞書(&L)"));
@@ -166,6 +172,44 @@ TEST_F(MainWindowTest, RunButtonsStatusPanelsAndMenuAreLaidOutAsDesigned)
                     << a->objectName().toStdString() << " overlaps " << b->objectName().toStdString();
             }
     }
+}
+
+TEST_F(MainWindowTest, StatusPanelsShowEveryTextInFull)
+{
+    start("");
+    const TStatusBar* bar = main->StatusBar1;
+    const QFontMetrics metrics(bar->font());
+    EXPECT_EQ(QFontInfo(bar->font()).family(), QString("IPAPGothic"));
+    struct PanelTexts {
+        int panel;
+        QStringList texts;
+    };
+    const PanelTexts table[] = {{0, {"Ready", "Speaking", "Writing", "Searching", "Paused"}},
+                                {1, {"0%", "100%"}},
+                                {3, {"1行目", "1234行目", "4294967295行目"}}}; // the largest line count
+    for (const PanelTexts& row : table) {
+        const QRect r = bar->textRect(row.panel);
+        EXPECT_GE(r.height(), metrics.height()) << row.panel;
+        EXPECT_TRUE(bar->rect().contains(bar->panelRect(row.panel))) << row.panel;
+        for (const QString& text : row.texts) {
+            EXPECT_LE(std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).width()),
+                      r.width())
+                << text.toStdString() << " in panel " << row.panel;
+        }
+    }
+}
+
+TEST_F(MainWindowTest, WindowOffersMinimiseAndCloseOnly)
+{
+    start("");
+    const Qt::WindowFlags flags = main->windowHandle()->flags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window);
+    // Without the customize hint, a window manager may decorate with its defaults.
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(main->minimumSize(), main->maximumSize());
 }
 
 TEST_F(MainWindowTest, FirstStartMarksEverySettingStillToBeGiven)
@@ -233,20 +277,56 @@ TEST_F(MainWindowTest, OutputRadiosSwitchTheWavRowAndKeepEachVoiceFormat)
     EXPECT_EQ(FormatCatalog::currentType(main->Voice(1)), 22);
 }
 
+// The desktop's open action, in a folder put first on PATH: it records what it
+// is asked to open and exits with the given code.
+class FakeOpener {
+public:
+    FakeOpener(const QString& folder, int exitCode) : m_log(folder + "/opened.log")
+    {
+        QDir().mkpath(folder);
+        const QString script = folder + "/xdg-open";
+        std::ofstream(script.toStdString()) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << m_log.toStdString()
+                                            << "'\nexit " << exitCode << "\n";
+        QFile::setPermissions(script,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_oldPath = qgetenv("PATH");
+        qputenv("PATH", folder.toLocal8Bit() + ":" + m_oldPath);
+    }
+    ~FakeOpener() { qputenv("PATH", m_oldPath); }
+    QString opened() const { return QString::fromStdString(readFile(m_log.toStdString())); }
+
+private:
+    QString m_log;
+    QByteArray m_oldPath;
+};
+
 TEST_F(MainWindowTest, EditOpensTheTrimmedPathThroughTheDesktopUnlessTooLong)
 {
-    UrlRecorder recorder;
-    QDesktopServices::setUrlHandler("file", &recorder, "open");
+    FakeOpener opener(dir.filePath("bin"), 0);
     start("");
     main->Edit1->setText("  " + dir.filePath("a.txt") + " ");
     main->Button2Click();
-    ASSERT_EQ(recorder.urls.size(), 1);
-    EXPECT_EQ(recorder.urls[0], QUrl::fromLocalFile(dir.filePath("a.txt")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !opener.opened().isEmpty(); }));
+    EXPECT_EQ(opener.opened(), dir.filePath("a.txt") + "\n");
     main->Edit1->setText("/" + QString(PATH_MAX, 'a'));
     main->Button2Click();
-    EXPECT_EQ(recorder.urls.size(), 1);
+    QTest::qWait(50);
+    EXPECT_EQ(opener.opened(), dir.filePath("a.txt") + "\n");
     EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
-    QDesktopServices::unsetUrlHandler("file");
+}
+
+TEST_F(MainWindowTest, EditNamesTheFileWhenNoProgramOpensIt)
+{
+    // xdg-open exits with 3 when no program on the desktop takes the file.
+    FakeOpener opener(dir.filePath("bin"), 3);
+    start("");
+    main->Edit1->setText(dir.filePath("a.txt"));
+    main->Button2Click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !presenter.messages().empty(); }));
+    EXPECT_EQ(opener.opened(), dir.filePath("a.txt") + "\n") << "the desktop's action was asked and failed";
+    ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
+    EXPECT_EQ(presenter.messages()[0].text, "[ShellExecute] " + path("a.txt") + " が開けません");
+    EXPECT_EQ(presenter.messages()[0].kind, MSG_ERROR);
 }
 
 // --- Category switches and the comment distinction -----------------------
@@ -311,7 +391,12 @@ TEST_P(DistinguishWhileBusy, NeedsACommentVoice)
     EXPECT_EQ(main->Ini->COMMENT, commentVoice ? 1 : 0);
     EXPECT_EQ(main->CheckBox3->isEnabled(), commentVoice);
     EXPECT_TRUE(main->CheckBox2->isEnabled());
-    EXPECT_TRUE(main->Edit4->isEnabled());
+    // The panel shows what the settings hold: without a comment voice, no distinction.
+    EXPECT_EQ(main->RadioButton7->isChecked(), commentVoice);
+    EXPECT_EQ(main->RadioButton6->isChecked(), !commentVoice);
+    EXPECT_EQ(main->Edit4->isEnabled(), commentVoice);
+    EXPECT_EQ(main->Label4->isVisibleTo(main.get()), commentVoice);
+    EXPECT_EQ(main->CheckBox3->isVisibleTo(main.get()), commentVoice);
     setBusy(false, false);
 }
 
@@ -332,6 +417,26 @@ TEST_F(MainWindowTest, LineNumberAndEofSwitchesTurnTheirCategoryOnAndOff)
     EXPECT_EQ(main->Ini->EOFMSG, 0);
     EXPECT_FALSE(main->Button13->isEnabled());
     EXPECT_FALSE(main->Shape13->filled());
+}
+
+TEST_F(MainWindowTest, SummaryFieldsShowTheStartOfLongVoiceDescriptions)
+{
+    // Wider than the field: the user saw "peak NG English (America)".
+    const std::string longName = "eSpeak NG English (America)";
+    start("[Voice]\r\nVOICE1=" + longName + "\r\nVOICE2=" + longName + "\r\nVOICE3=" + longName +
+          "\r\nVOICE4=" + longName + "\r\n");
+    for (QLineEdit* field : {main->Edit3, main->Edit4, main->Edit6, main->Edit10}) {
+        EXPECT_EQ(field->text().toStdString(), longName);
+        EXPECT_EQ(field->cursorPosition(), 0) << field->objectName().toStdString();
+    }
+    // After OK in the voice settings dialog as well.
+    QTimer::singleShot(0, [] {
+        if (auto* form = qobject_cast<TVoiceForm*>(QApplication::activeModalWidget()))
+            form->Button1->click();
+    });
+    main->Button3->click();
+    EXPECT_FALSE(main->Edit3->text().isEmpty());
+    EXPECT_EQ(main->Edit3->cursorPosition(), 0);
 }
 
 struct LoadCase {
@@ -406,36 +511,39 @@ TEST_P(RunCheck, RefusesWithItsMessageAndFocus)
 using Fx = MainWindowTest;
 INSTANTIATE_TEST_SUITE_P(
     Table, RunCheck,
-    ::testing::Values(RunCheckCase{"EmptyInput", [](Fx&, TOrvelMain& m) { m.Edit1->setText(" "); },
-                                   "入力Textファイルを指定してください", MSG_INFO, "Button1"},
-                      RunCheckCase{"MissingInput",
-                                   [](Fx&, TOrvelMain& m) { m.Edit1->setText(m.Edit1->text() + ".gone"); },
-                                   "入力テキスト・ファイルが存在しません", MSG_ERROR, "Edit1"},
-                      // The existence check takes the field as shown, blanks and all.
-                      RunCheckCase{"InputWithBlanks",
-                                   [](Fx&, TOrvelMain& m) { m.Edit1->setText(" " + m.Edit1->text()); },
-                                   "入力テキスト・ファイルが存在しません", MSG_ERROR, "Edit1"},
-                      RunCheckCase{"NoKindToRead",
-                                   [](Fx&, TOrvelMain& m) {
-                                       m.Ini->VOICE2 = "b";
-                                       distinguish(m, "//");
-                                       m.CheckBox2->click();
-                                       m.CheckBox3->click();
-                                   },
-                                   "読み分ける時は少なくとも１つの対象（本文orコメント）を選んでください",
-                                   MSG_INFO, "CheckBox2"},
-                      RunCheckCase{"NoCommentMarker", [](Fx&, TOrvelMain& m) { distinguish(m, ""); },
-                                   "コメント行の条件を指定してください", MSG_INFO, "Button4"},
-                      RunCheckCase{"NoWavPath", [](Fx&, TOrvelMain& m) { m.Edit5->setText("  "); },
-                                   "WAVファイルを指定してください", MSG_INFO, "Button5"},
-                      RunCheckCase{"NoBodyVoice", [](Fx&, TOrvelMain& m) { m.Ini->VOICE1.clear(); },
-                                   "本文の読み上げに使う声を指定してください", MSG_INFO, "Button3"},
-                      RunCheckCase{"NoCommentVoice", [](Fx&, TOrvelMain& m) { distinguish(m, "//"); },
-                                   "コメントの読み上げに使う声を指定してください", MSG_INFO, "Button4"},
-                      RunCheckCase{"NoLineNumberVoice", [](Fx&, TOrvelMain& m) { m.CheckBox1->click(); },
-                                   "行番号の読み上げに使う声を指定してください", MSG_INFO, "Button12"},
-                      RunCheckCase{"NoEofVoice", [](Fx&, TOrvelMain& m) { m.CheckBox4->click(); },
-                                   "EOF通知に使う声を指定してください", MSG_INFO, "Button13"}),
+    ::testing::Values(
+        RunCheckCase{"EmptyInput", [](Fx&, TOrvelMain& m) { m.Edit1->setText(" "); },
+                     "入力Textファイルを指定してください", MSG_INFO, "Button1"},
+        RunCheckCase{"MissingInput", [](Fx&, TOrvelMain& m) { m.Edit1->setText(m.Edit1->text() + ".gone"); },
+                     "入力テキスト・ファイルが存在しません", MSG_ERROR, "Edit1"},
+        // The existence check takes the field as shown, blanks and all.
+        RunCheckCase{"InputWithBlanks", [](Fx&, TOrvelMain& m) { m.Edit1->setText(" " + m.Edit1->text()); },
+                     "入力テキスト・ファイルが存在しません", MSG_ERROR, "Edit1"},
+        RunCheckCase{"NoKindToRead",
+                     [](Fx&, TOrvelMain& m) {
+                         m.Ini->VOICE2 = "b";
+                         distinguish(m, "//");
+                         m.CheckBox2->click();
+                         m.CheckBox3->click();
+                     },
+                     "読み分ける時は少なくとも１つの対象（本文orコメント）を選んでください", MSG_INFO,
+                     "CheckBox2"},
+        // A folder is no input text, as it cannot be read line by line.
+        RunCheckCase{"InputIsAFolder",
+                     [](Fx&, TOrvelMain& m) { m.Edit1->setText(QFileInfo(m.Edit1->text()).path()); },
+                     "入力テキスト・ファイルが存在しません", MSG_ERROR, "Edit1"},
+        RunCheckCase{"NoCommentMarker", [](Fx&, TOrvelMain& m) { distinguish(m, ""); },
+                     "コメント行の条件を指定してください", MSG_INFO, "Button4"},
+        RunCheckCase{"NoWavPath", [](Fx&, TOrvelMain& m) { m.Edit5->setText("  "); },
+                     "WAVファイルを指定してください", MSG_INFO, "Button5"},
+        RunCheckCase{"NoBodyVoice", [](Fx&, TOrvelMain& m) { m.Ini->VOICE1.clear(); },
+                     "本文の読み上げに使う声を指定してください", MSG_INFO, "Button3"},
+        RunCheckCase{"NoCommentVoice", [](Fx&, TOrvelMain& m) { distinguish(m, "//"); },
+                     "コメントの読み上げに使う声を指定してください", MSG_INFO, "Button4"},
+        RunCheckCase{"NoLineNumberVoice", [](Fx&, TOrvelMain& m) { m.CheckBox1->click(); },
+                     "行番号の読み上げに使う声を指定してください", MSG_INFO, "Button12"},
+        RunCheckCase{"NoEofVoice", [](Fx&, TOrvelMain& m) { m.CheckBox4->click(); },
+                     "EOF通知に使う声を指定してください", MSG_INFO, "Button13"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, OverwriteAnsweredNoLeavesTheWavFileAndTheWindowIdle)

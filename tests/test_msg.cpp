@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "app/FileDialogs.h"
 #include "app/MessageBoxPresenter.h"
 #include "base/CodePage.h"
 #include "base/Msg.h"
@@ -6,9 +7,13 @@
 #include "tests/support/Recorder.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -134,6 +139,58 @@ TEST(GeneralErrorReport, ErrorLeavingAHandlerIsShownTitledOrvelAndTheProgramGoes
     EXPECT_EQ(seen.text, QString("'call()': Unspecified error. @ x.cpp/1"));
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
     EXPECT_EQ(seen.buttons.size(), 1);
+}
+
+TEST(Application, WindowTitlesAreExactlyTheGivenTexts)
+{
+    // The window system appends a display name set on the application to
+    // every title ("情報 — Orvel"); unset, the display name follows the name.
+    const QString name = QCoreApplication::applicationName();
+    EXPECT_EQ(name, QString("Orvel"));
+    QCoreApplication::setApplicationName("probe");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QString("probe"));
+    QCoreApplication::setApplicationName(name);
+}
+
+bool hasJapanese(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x3000; });
+}
+
+// The texts of the next file dialog: title, buttons, labels.
+QStringList fileDialogTexts()
+{
+    QStringList texts;
+    QTimer::singleShot(0, [&texts] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        for (QAbstractButton* b : dialog->findChild<QDialogButtonBox*>()->buttons())
+            texts << b->text();
+        texts << dialog->findChild<QLabel*>("fileNameLabel")->text();
+        dialog->reject();
+    });
+    RecordingPresenter presenter;
+    CMsg msg(&presenter);
+    ChooseSaveFile(nullptr, FileVariant::WavOutput, &msg);
+    return texts;
+}
+
+TEST(Application, QtDialogsSpeakTheLanguageOfTheLocale)
+{
+    ASSERT_TRUE(OrvelApplication::installQtTranslations("ja_JP.UTF-8"))
+        << "qt6-translations-l10n installs them";
+    const QStringList japanese = fileDialogTexts();
+    ASSERT_EQ(japanese.size(), 3) << japanese.join('|').toStdString();
+    for (const QString& text : japanese)
+        EXPECT_TRUE(hasJapanese(text)) << text.toStdString();
+
+    EXPECT_FALSE(OrvelApplication::installQtTranslations("C"));
+    const QStringList english = fileDialogTexts();
+    ASSERT_EQ(english.size(), 3);
+    for (const QString& text : english)
+        EXPECT_FALSE(hasJapanese(text)) << text.toStdString();
+    EXPECT_TRUE(english.contains("Cancel")) << english.join('|').toStdString();
 }
 
 } // namespace

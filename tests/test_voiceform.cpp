@@ -611,7 +611,11 @@ INSTANTIATE_TEST_SUITE_P(Fields, SilenceField,
                                            SilenceCase{"80 ", false, 0}, SilenceCase{" 80", true, 80},
                                            SilenceCase{"-5", true, -5}, SilenceCase{"+7", true, 7},
                                            SilenceCase{"abc", false, 0}, SilenceCase{"8o", false, 0},
-                                           SilenceCase{"99999999999", false, 0}));
+                                           SilenceCase{"99999999999", false, 0},
+                                           // typed with the input method on: full-width forms
+                                           SilenceCase{"１２０", true, 120}, SilenceCase{"－５", true, -5},
+                                           SilenceCase{"　８０", true, 80}, SilenceCase{"８０　", false, 0},
+                                           SilenceCase{"８ｏ", false, 0}));
 
 // --- Run state and reset -------------------------------------------------------
 

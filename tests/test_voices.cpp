@@ -135,29 +135,63 @@ TEST(VoiceCatalog, EveryVoiceIsWellFormed)
     EXPECT_GT(VoiceCatalog::voices().size(), 100u) << "every installed eSpeak NG voice";
 }
 
-TEST(VoiceCatalog, OrderIsEngineThenDescriptionAndStableAcrossRuns)
+struct OrderCase {
+    const char* name;
+    std::map<QString, QString> env;
+    int user;  // the id of the locale; 0: none
+    int first; // the language of the first voice
+};
+
+class VoiceOrder : public ::testing::TestWithParam<OrderCase> {};
+
+// A category left unconfigured speaks the first voice: the user's own
+// language first, then US English, then the rest, by description in each.
+TEST_P(VoiceOrder, UserLanguageThenUsEnglishThenByDescriptionAndStableAcrossRuns)
 {
-    const auto& voices = VoiceCatalog::voices();
-    auto engineRank = [](const SpTokenPtr& t) { return t->Id().startsWith(QLatin1String("flite/")) ? 1 : 0; };
-    for (std::size_t i = 1; i < voices.size(); ++i) {
-        const auto& a = voices[i - 1];
-        const auto& b = voices[i];
-        ASSERT_LE(engineRank(a), engineRank(b));
-        if (engineRank(a) == engineRank(b)) {
+    const OrderCase& c = GetParam();
+    const QStringList run = childOutput(c.env);
+    ASSERT_GT(run.size(), 100);
+    EXPECT_EQ(childOutput(c.env), run) << "the same order on every run";
+
+    const auto primary = [](const SpTokenPtr& t) {
+        const std::vector<int> ids = VoiceCatalog::languagesOf(t);
+        return ids.empty() ? 0 : ids.front();
+    };
+    const auto group = [&c, &primary](const SpTokenPtr& t) {
+        const int id = primary(t);
+        if (c.user != 0 && id == c.user)
+            return 0;
+        if (c.user != 0 && LanguageIds::primaryLanguage(id) == LanguageIds::primaryLanguage(c.user))
+            return 1;
+        return id == 0x409 ? 2 : 3;
+    };
+    std::vector<SpTokenPtr> order;
+    for (const QString& line : run.mid(0, run.size() - 1)) { // the last is the default voice
+        order.push_back(voiceById(line.section(QLatin1Char('\t'), 1, 1)));
+        ASSERT_TRUE(order.back()) << line.toStdString();
+    }
+    EXPECT_EQ(order.size(), VoiceCatalog::voices().size());
+    EXPECT_EQ(&VoiceCatalog::voices(), &VoiceCatalog::voices()) << "enumerated once per process";
+    EXPECT_EQ(primary(order.front()), c.first) << description(order.front()).toStdString();
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        const SpTokenPtr& a = order[i - 1];
+        const SpTokenPtr& b = order[i];
+        ASSERT_LE(group(a), group(b))
+            << description(a).toStdString() << " / " << description(b).toStdString();
+        if (group(a) == group(b)) {
             EXPECT_LT(description(a).compare(description(b), Qt::CaseInsensitive), 0)
                 << description(a).toStdString() << " / " << description(b).toStdString();
         }
     }
-    EXPECT_EQ(&VoiceCatalog::voices(), &voices);
-
-    QStringList here;
-    for (const SpTokenPtr& t : voices)
-        here << QStringLiteral("VOICE\t") + t->Id() + QLatin1Char('\t') + description(t);
-    QStringList child = childOutput({{QStringLiteral("LANG"), QStringLiteral("ja_JP.UTF-8")}});
-    ASSERT_FALSE(child.isEmpty());
-    child.removeLast(); // the default voice line
-    EXPECT_EQ(child, here);
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, VoiceOrder,
+                         ::testing::Values(OrderCase{"Japanese", {{"LANG", "ja_JP.UTF-8"}}, 0x411, 0x411},
+                                           OrderCase{"Unset", {}, 0, 0x409},
+                                           OrderCase{"C", {{"LANG", "C"}}, 0, 0x409},
+                                           OrderCase{"British", {{"LANG", "en_GB.UTF-8"}}, 0x809, 0x809},
+                                           OrderCase{"Austrian", {{"LANG", "de_AT.UTF-8"}}, 0xc07, 0x407}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct DefaultCase {
     std::map<QString, QString> env;

@@ -30,6 +30,19 @@ namespace {
 
 constexpr int kWidth = 420;
 
+// Digits, signs and blanks typed with the input method on are the same
+// number as their ASCII forms ("１２０" is 120).
+QString halfWidth(QString text)
+{
+    for (QChar& c : text) {
+        if (c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E)
+            c = QChar(c.unicode() - 0xFEE0);
+        else if (c.unicode() == 0x3000)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
 QLabel* label(const char* text, QWidget* parent, int x, int y, int w = -1)
 {
     auto* l = new QLabel(QString::fromUtf8(text), parent);
@@ -564,7 +577,7 @@ bool TVoiceForm::ReadSilenceField(int* value)
     }
     // Leading blanks are tolerated, anything after the digits is not.
     static const QRegularExpression number(QStringLiteral("^[ \\t]*([+-]?[0-9]+)$"));
-    const QRegularExpressionMatch match = number.match(Edit9->text());
+    const QRegularExpressionMatch match = number.match(halfWidth(Edit9->text()));
     bool ok = match.hasMatch();
     const int read = ok ? match.captured(1).toInt(&ok) : 0;
     if (!ok) {
