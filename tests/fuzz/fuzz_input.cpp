@@ -11,15 +11,17 @@
 
 namespace {
 
-// The length of the line end at `at` by the reader's rule; 0 when none is there.
+// The length of the line end at `at`; 0 when none is there. A line ends at
+// LF (0A 00 in UTF-16, at any alignment), with a CR directly before it
+// belonging to the line end.
 std::size_t lineEndAt(const std::uint8_t* data, std::size_t size, std::size_t at, bool utf16)
 {
     const auto has = [&](const char* bytes, std::size_t n) {
         return at + n <= size && std::memcmp(data + at, bytes, n) == 0;
     };
     if (utf16)
-        return has("\r\0\n\0", 4) ? 4 : 0;
-    return has("\r\n", 2) ? 2 : 0;
+        return has("\r\0\n\0", 4) ? 4 : has("\n\0", 2) ? 2 : 0;
+    return has("\r\n", 2) ? 2 : has("\n", 1) ? 1 : 0;
 }
 
 } // namespace
@@ -34,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static SilentPresenter presenter;
     CMsg msg(&presenter);
     CIni ini(&msg);
+    ini.MAX_IN_SIZE = 1; // so that inputs of a few KB reach the cut of an over-long line
     const std::string& path = scratchPath("input.txt");
     writeScratch(path, data, size);
 
@@ -50,8 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 0; i < in.LineLength; ++i)
             FUZZ_CHECK(lineEndAt(data, at + in.LineLength, at + i, in.Utf16) == 0);
         at += in.LineLength;
+        // The reader's own count of the line end is the one the text holds.
         const std::size_t end = lineEndAt(data, size, at, in.Utf16);
-        FUZZ_CHECK(end > 0 || at == size);
+        FUZZ_CHECK(end == in.LineEndLength);
+        if (end == 0 && at != size) {
+            // Only a line over the limit is cut; the reading stops there.
+            FUZZ_CHECK(in.LineLength > std::size_t(ini.MAX_IN_SIZE) * 1024);
+            return 0;
+        }
         at += end;
     }
     FUZZ_CHECK(in.AtEnd);
