@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/CodePage.h"
 #include "base/Msg.h"
 
 #include <cstdio>
@@ -13,6 +14,16 @@ public:
     void show(int, const std::string&) override {}
     int ask(int, const std::string&) override { return MSG_NO; }
 };
+
+// The reporter of a harness, with the code page set once as the programs set it at start.
+inline CMsg* quietMsg()
+{
+    static const bool started = (CodePage::initFromLocale(), true);
+    (void)started;
+    static SilentPresenter presenter;
+    static CMsg msg(&presenter);
+    return &msg;
+}
 
 // A fuzz input that broke a rule: say which and stop, so libFuzzer keeps the input.
 [[noreturn]] inline void fuzzFail(const char* rule)

@@ -2,7 +2,6 @@
 // file again, byte for byte, and no line holds a line end.
 #include "FuzzSupport.h"
 
-#include "base/CodePage.h"
 #include "engine/File.h"
 #include "settings/Ini.h"
 
@@ -28,19 +27,13 @@ std::size_t lineEndAt(const std::uint8_t* data, std::size_t size, std::size_t at
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool started = [] {
-        CodePage::initFromLocale();
-        return true;
-    }();
-    (void)started;
-    static SilentPresenter presenter;
-    CMsg msg(&presenter);
-    CIni ini(&msg);
+    CMsg* msg = quietMsg();
+    CIni ini(msg);
     ini.MAX_IN_SIZE = 1; // so that inputs of a few KB reach the cut of an over-long line
     const std::string& path = scratchPath("input.txt");
     writeScratch(path, data, size);
 
-    CFileIn in(&ini, &msg);
+    CFileIn in(&ini, msg);
     FUZZ_CHECK(in.Open(path));
     std::size_t at = 0;
     bool first = true;

@@ -2,7 +2,6 @@
 // reading again gives the same record.
 #include "FuzzSupport.h"
 
-#include "base/CodePage.h"
 #include "settings/Ini.h"
 
 #include <cstdint>
@@ -31,27 +30,21 @@ bool sameRecord(const CIni& a, const CIni& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool started = [] {
-        CodePage::initFromLocale();
-        return true;
-    }();
-    (void)started;
-    static SilentPresenter presenter;
-    CMsg msg(&presenter);
+    CMsg* msg = quietMsg();
     const std::string& path = scratchPath("orvel.ini");
     writeScratch(path, data, size);
 
-    CIni first(&msg);
+    CIni first(msg);
     if (!first.ReadIni(path))
         return 0;
     FUZZ_CHECK(first.WriteIni(path));
-    CIni second(&msg);
+    CIni second(msg);
     FUZZ_CHECK(second.ReadIni(path));
     FUZZ_CHECK(sameRecord(first, second));
 
     // A second save of an unchanged record changes nothing in the file.
     FUZZ_CHECK(second.WriteIni(path));
-    CIni third(&msg);
+    CIni third(msg);
     FUZZ_CHECK(third.ReadIni(path));
     FUZZ_CHECK(sameRecord(second, third));
     return 0;
