@@ -10,8 +10,8 @@
 # network, its own runtime, config and state folders) with a null sink named
 # orvel_null, described as Orvel_Null_Output, and never touches the user's
 # session. ORVEL_SOUND_SERVER picks it: pulseaudio, or pipewire (PipeWire with
-# pipewire-pulse and WirePlumber); unset, PulseAudio when it is installed,
-# else PipeWire. PulseAudio's null sink falls back to two-second latency
+# pipewire-pulse and WirePlumber); unset, PipeWire where pipewire-pulse is
+# installed (a desktop's own server), else PulseAudio. PulseAudio's null sink falls back to two-second latency
 # without a low-latency recorder on its monitor, so one is kept running there;
 # PipeWire's does not need one. orvel_pulse_stop ends what was started here,
 # by process id.
@@ -21,10 +21,11 @@ ORVEL_PULSE_PIDS=()
 orvel_sound_server() {
   if [[ -n "${ORVEL_SOUND_SERVER:-}" ]]; then
     echo "$ORVEL_SOUND_SERVER"
+  elif command -v pipewire-pulse > /dev/null && command -v wireplumber > /dev/null \
+    && command -v dbus-daemon > /dev/null; then
+    echo pipewire
   elif command -v pulseaudio > /dev/null; then
     echo pulseaudio
-  elif command -v pipewire-pulse > /dev/null; then
-    echo pipewire
   else
     echo none
   fi

@@ -38,10 +38,6 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-installed() {
-  [[ "$(dpkg-query -W -f='${Status}' "$1" 2> /dev/null || true)" == "install ok installed" ]]
-}
-
 if [[ "${1:-}" == "--fuzz" ]]; then
   seconds=${2:?"--fuzz needs the seconds each harness runs"}
   export ORVEL_BUILD_DIR=${ORVEL_BUILD_DIR:-build-fuzz}
@@ -94,13 +90,12 @@ fi
 scripts/setup.sh
 # A machine without any sound server gets PulseAudio for the tests; a desktop
 # keeps the one it has (the tests run on a private instance of it).
-case "${ORVEL_SOUND_SERVER:-}" in
+source scripts/pulse-server.sh
+case "$(orvel_sound_server)" in
   pulseaudio) install_missing pulseaudio ;;
   pipewire) install_missing pipewire pipewire-pulse wireplumber dbus ;;
-  *) installed pulseaudio || installed pipewire-pulse || install_missing pulseaudio ;;
+  *) install_missing pulseaudio ;;
 esac
-
-source scripts/pulse-server.sh
 trap orvel_pulse_stop EXIT
 orvel_pulse_start private
 
