@@ -1,6 +1,7 @@
 // Speech figures: how fast voice objects render text into a WAV file line by
 // line, against the engines' own command-line programs, and how long the sound
-// device stays silent between lines spoken one Speak at a time.
+// device stays silent between lines spoken one Speak at a time, and how soon a
+// line is heard after its Speak.
 #include "speech/AudioOutputs.h"
 #include "speech/SpFileStream.h"
 #include "speech/SpVoice.h"
@@ -417,6 +418,79 @@ void measureGaps(const Case& c, const std::string& sink, const SpTokenPtr& outpu
                                               : "MISSED");
 }
 
+// How long a listener waits for a line: from Speak to the line's first sound
+// on the monitor (less the line's own leading zeros), for a new voice object,
+// whose first Speak opens its device stream, and for one that has been idle
+// for a second. Like the clock view above, each figure includes the monitor's
+// own lag of a few ms.
+void measureFirstSound(const Case& c, const std::string& sink, const SpTokenPtr& output,
+                       const QTemporaryDir& dir)
+{
+    const std::vector<QString> lines = shortestLines(readLines(c.textFile), 1);
+    const int rate = SpAudioFormat::samplesPerSec(c.nativeType);
+    std::printf("\n%s, voice %s, %s\n", c.textName, qPrintable(c.voiceId), describeType(c.nativeType));
+    if (lines.empty())
+        return;
+    const auto sound = [](std::int16_t s) { return std::abs(int(s)) >= kNonZero; };
+    size_t leadZeros = 0;
+    {
+        auto voice = makeVoice(c.voiceId);
+        const QString path = dir.filePath(QStringLiteral("first.wav"));
+        if (!voice || renderFile(*voice, {lines.front()}, c.nativeType, path) < 0)
+            return;
+        const Sound file = readWav(path);
+        leadZeros =
+            size_t(std::find_if(file.samples.begin(), file.samples.end(), sound) - file.samples.begin());
+    }
+    Monitor monitor(sink, rate, size_t(rate) / 200);
+    if (!monitor.ok() || !monitor.waitFor(size_t(rate) / 5)) {
+        std::printf("  FAILED: cannot record %s.monitor\n", sink.c_str());
+        return;
+    }
+    // The line's first sound after `mark`, in ms; NaN when it never came. A
+    // figure may come out a little below zero: the line's leading silence
+    // varies by a few ms from one rendering to the next.
+    const auto firstSound = [&](size_t mark) {
+        monitor.waitFor(monitor.count() + size_t(rate) / 10);
+        const std::vector<std::int16_t> heard = monitor.samples();
+        const auto first = std::find_if(heard.begin() + long(mark), heard.end(), sound);
+        if (first == heard.end())
+            return std::nan("");
+        return double(long(first - heard.begin()) - long(mark) - long(leadZeros)) * 1000 / rate;
+    };
+    std::vector<double> fresh, idle;
+    for (int r = 0; r < 7; ++r) {
+        auto voice = makeVoice(c.voiceId);
+        if (!voice)
+            return;
+        if (output)
+            voice->putref_AudioOutput(output);
+        const size_t mark = monitor.count();
+        if (!speakLine(*voice, lines.front())) {
+            std::printf("  FAILED: speaking on the device\n");
+            return;
+        }
+        fresh.push_back(firstSound(mark));
+        std::this_thread::sleep_for(1s);
+        const size_t again = monitor.count();
+        if (!speakLine(*voice, lines.front())) {
+            std::printf("  FAILED: speaking on the device\n");
+            return;
+        }
+        idle.push_back(firstSound(again));
+    }
+    const auto row = [](const char* what, const std::vector<double>& v) {
+        if (std::any_of(v.begin(), v.end(), [](double x) { return std::isnan(x); })) {
+            std::printf("  %-34s FAILED: a line never reached the monitor\n", what);
+            return;
+        }
+        std::printf("  %-34s median %.1f ms, min %.1f, max %.1f\n", what, median(v),
+                    *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
+    };
+    row("new voice object (opens a stream)", fresh);
+    row("same voice object after 1 s idle", idle);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -449,16 +523,17 @@ int main(int argc, char** argv)
         std::printf("load average at start: %s", loadavg.readLine().constData());
 
     const auto start = Clock::now();
-    std::printf("\n== 1. Rendering into a WAV file, one Speak per line ==\n");
-    // --files or --device runs only that half.
+    // --files or --device runs only that half; --first only the first sound.
     const QStringList args = app.arguments();
-    const bool files = !args.contains(QStringLiteral("--device"));
+    const bool files =
+        !args.contains(QStringLiteral("--device")) && !args.contains(QStringLiteral("--first"));
     const bool device = !args.contains(QStringLiteral("--files"));
-    if (files)
+    if (files) {
+        std::printf("\n== 1. Rendering into a WAV file, one Speak per line ==\n");
         for (const Case& c : cases)
             measureSpeed(c, dir);
+    }
     const double speedSeconds = secondsOf(Clock::now() - start);
-    std::printf("\n== 2. Gap between lines on the sound device, one Speak + WaitUntilDone(10) each ==\n");
     std::string sink = std::getenv("ORVEL_PULSE_SINK") ? std::getenv("ORVEL_PULSE_SINK") : "";
     SpTokenPtr output;
     std::vector<SpTokenPtr> outputs;
@@ -471,13 +546,20 @@ int main(int argc, char** argv)
         sink = AudioOutputs::sinkName(output);
     }
     if (!device) {
-        std::printf("skipped\n");
+        std::printf("\nsound device: skipped\n");
     } else if (sink.empty()) {
-        std::printf("no sound server: skipped\n");
+        std::printf("\nno sound server: the device figures are skipped\n");
     } else {
-        std::printf("sink %s\n", sink.c_str());
+        std::printf("\nsink %s\n", sink.c_str());
+        if (!args.contains(QStringLiteral("--first"))) {
+            std::printf(
+                "\n== 2. Gap between lines on the sound device, one Speak + WaitUntilDone(10) each ==\n");
+            for (const Case& c : cases)
+                measureGaps(c, sink, output, dir);
+        }
+        std::printf("\n== 3. First sound: Speak -> the line's first sound on the monitor ==\n");
         for (const Case& c : cases)
-            measureGaps(c, sink, output, dir);
+            measureFirstSound(c, sink, output, dir);
     }
     std::printf("\ntime taken: %.1f s (rendering %.1f s, device %.1f s)\n", secondsOf(Clock::now() - start),
                 speedSeconds, secondsOf(Clock::now() - start) - speedSeconds);

@@ -16,5 +16,6 @@ fi
 
 source scripts/pulse-server.sh
 trap orvel_pulse_stop EXIT
-orvel_pulse_start
+# Without any sound server the window still starts; reading aloud reports it.
+orvel_pulse_start || echo "run: no sound server is reachable" >&2
 "$BUILD_DIR/app/orvel" "$@"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Orvel needs (only when some are missing),
-# then configures and builds into build/.
+# then configures and builds into build/. Only the sound client library and
+# tools: a desktop has its own sound server, and this never replaces it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,7 +11,7 @@ PACKAGES=(
   libespeak-ng-dev espeak-ng-data espeak-ng
   flite1-dev flite
   libmecab-dev mecab-ipadic-utf8 mecab-utils
-  libpulse-dev pulseaudio pulseaudio-utils
+  libpulse-dev pulseaudio-utils
   libsoxr-dev libsndfile1-dev libicu-dev libsonic-dev
   libgtest-dev clang-format
   fonts-ipafont-gothic

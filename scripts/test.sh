@@ -7,6 +7,14 @@
 # --sanitize builds into build-asan/ with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs the tests there.
 #
+#   scripts/test.sh --pipewire [ctest arguments...]
+#
+# runs the sound-server tests of the existing build/ again on a private
+# PipeWire (installing pipewire, pipewire-pulse and wireplumber when missing).
+#
+# The tests always get a private sound server (scripts/pulse-server.sh),
+# never the user's own; ORVEL_SOUND_SERVER=pulseaudio|pipewire picks which.
+#
 #   scripts/test.sh --fuzz SECONDS
 #
 # builds the libFuzzer harnesses of tests/fuzz/ with clang into build-fuzz/
@@ -14,6 +22,21 @@
 # fails the run and leaves the input in build-fuzz/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Installs the Debian packages given that are not installed yet.
+install_missing() {
+  local missing=() p status
+  for p in "$@"; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2> /dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$p")
+  done
+  ((${#missing[@]})) || return 0
+  echo "test: installing ${missing[*]}"
+  local sudo=""
+  [[ $(id -u) -eq 0 ]] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
 
 if [[ "${1:-}" == "--fuzz" ]]; then
   seconds=${2:?"--fuzz needs the seconds each harness runs"}
@@ -43,6 +66,18 @@ if [[ "${1:-}" == "--fuzz" ]]; then
   exit $status
 fi
 
+if [[ "${1:-}" == "--pipewire" ]]; then
+  shift
+  install_missing pipewire pipewire-pulse wireplumber dbus
+  export ORVEL_SOUND_SERVER=pipewire
+  source scripts/pulse-server.sh
+  trap orvel_pulse_stop EXIT
+  orvel_pulse_start private
+  export QT_QPA_PLATFORM=offscreen
+  ctest --test-dir "${ORVEL_BUILD_DIR:-build}" --output-on-failure -j"$(nproc)" -L sound-server "$@"
+  exit
+fi
+
 if [[ "${1:-}" == "--sanitize" ]]; then
   shift
   export ORVEL_BUILD_DIR=${ORVEL_BUILD_DIR:-build-asan}
@@ -53,10 +88,16 @@ if [[ "${1:-}" == "--sanitize" ]]; then
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
 scripts/setup.sh
-
+# A machine without any sound server gets PulseAudio for the tests; a desktop
+# keeps the one it has (the tests run on a private instance of it).
 source scripts/pulse-server.sh
+case "$(orvel_sound_server)" in
+  pulseaudio) install_missing pulseaudio ;;
+  pipewire) install_missing pipewire pipewire-pulse wireplumber dbus ;;
+  *) install_missing pulseaudio ;;
+esac
 trap orvel_pulse_stop EXIT
-orvel_pulse_start
+orvel_pulse_start private
 
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "${ORVEL_BUILD_DIR:-build}" --output-on-failure -j"$(nproc)" "$@"

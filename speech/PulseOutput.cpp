@@ -5,6 +5,9 @@
 #include "speech/SpTypes.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace {
 // Unset buffer attributes gave a second of latency; this keeps pause and purge quick.
@@ -17,6 +20,12 @@ constexpr int kControlTimeoutMs = 500;
 // A server that sends nothing for this long (no write request, no timing
 // answer: those come at least every 1.5 s) is taken as hung.
 constexpr pa_usec_t kSilentServerUs = 4 * PA_USEC_PER_SEC;
+
+std::string deviceOf(pa_stream* s)
+{
+    const char* name = pa_stream_get_device_name(s);
+    return name ? name : "";
+}
 } // namespace
 
 class PulseOutputImpl {
@@ -29,6 +38,7 @@ public:
             pa_stream_set_write_callback(stream, nullptr, nullptr);
             pa_stream_set_underflow_callback(stream, nullptr, nullptr);
             pa_stream_set_latency_update_callback(stream, nullptr, nullptr);
+            pa_stream_set_moved_callback(stream, nullptr, nullptr);
             pa_stream_disconnect(stream);
             pa_stream_unref(stream);
             // A stream runs dry after every last line: the count only tells against the lines.
@@ -54,6 +64,17 @@ public:
     {
         ++static_cast<PulseOutputImpl*>(userdata)->underruns;
     }
+    static void moved(pa_stream* s, void* userdata)
+    {
+        auto* self = static_cast<PulseOutputImpl*>(userdata);
+        // A chosen device is never swapped for another: the reading fails as if it had gone.
+        if (!self->sink.empty() && self->sink != deviceOf(s)) {
+            qCInfo(lcAudio, "playback stream left sink '%s' for '%s'", self->sink.c_str(),
+                   deviceOf(s).c_str());
+            self->lost = true;
+        }
+        wake(s, userdata);
+    }
     static void onTick(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata)
     {
         static_cast<PulseOutputImpl*>(userdata)->pulse->signal();
@@ -76,7 +97,10 @@ public:
     }
 
     // Under the lock.
-    bool streamReady() const { return pulse->alive() && pa_stream_get_state(stream) == PA_STREAM_READY; }
+    bool streamReady() const
+    {
+        return !lost && pulse->alive() && pa_stream_get_state(stream) == PA_STREAM_READY;
+    }
     void control(pa_operation* op) { pulse->waitFor(op, {}, kControlTimeoutMs); }
     HRESULT hung(const char* what) const
     {
@@ -86,6 +110,11 @@ public:
     }
     HRESULT stopped(const char* what) const
     {
+        if (lost) {
+            qCInfo(lcAudio, "playback %s failed: 0x%08x, the chosen sink is gone", what,
+                   unsigned(SPERR_AUDIO_STOPPED));
+            return SPERR_AUDIO_STOPPED;
+        }
         qCInfo(lcAudio, "playback %s failed: 0x%08x, %s", what, unsigned(SPERR_AUDIO_STOPPED),
                pa_strerror(pa_context_errno(pulse->context())));
         return SPERR_AUDIO_STOPPED;
@@ -95,8 +124,12 @@ public:
     pa_stream* stream = nullptr;
     pa_time_event* tick = nullptr; // wakes waits that watch for a silent server
     pa_usec_t lastHeard = 0;       // guarded by the main loop lock
+    std::string sink;              // empty: the server's default, which the stream follows
     int type = 0;
-    size_t frameBytes = 1;
+    size_t frameBytes = 1; // of the voice's own format
+    bool widen = false;    // 8-bit samples go to the server as 16-bit ones
+    std::vector<std::int16_t> wide;
+    bool lost = false;    // guarded by the main loop lock
     bool aborted = false; // guarded by the main loop lock
     bool corked = false;  // guarded by the main loop lock
     int underruns = 0;    // guarded by the main loop lock
@@ -119,12 +152,15 @@ HRESULT PulseOutput::open(const std::string& sinkName, int formatType, std::uniq
     if (Failed(hr))
         return hr;
 
+    // PipeWire starts and ends 8-bit streams with a full-scale pulse; 16-bit ones play clean everywhere.
     pa_sample_spec spec{};
-    spec.format = SpAudioFormat::bitsPerSample(formatType) == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    spec.format = PA_SAMPLE_S16LE;
     spec.rate = uint32_t(SpAudioFormat::samplesPerSec(formatType));
     spec.channels = uint8_t(SpAudioFormat::channels(formatType));
     d->type = formatType;
-    d->frameBytes = pa_frame_size(&spec);
+    d->sink = sinkName;
+    d->widen = SpAudioFormat::bitsPerSample(formatType) == 8;
+    d->frameBytes = d->widen ? size_t(spec.channels) : pa_frame_size(&spec);
 
     PulseLock lock(*d->pulse);
     d->stream = pa_stream_new(d->pulse->context(), "Speech", &spec, nullptr);
@@ -134,6 +170,7 @@ HRESULT PulseOutput::open(const std::string& sinkName, int formatType, std::uniq
     pa_stream_set_write_callback(d->stream, &PulseOutputImpl::wakeWrite, d);
     pa_stream_set_underflow_callback(d->stream, &PulseOutputImpl::underflow, d);
     pa_stream_set_latency_update_callback(d->stream, &PulseOutputImpl::timing, d);
+    pa_stream_set_moved_callback(d->stream, &PulseOutputImpl::moved, d);
 
     pa_buffer_attr attr{};
     attr.maxlength = uint32_t(-1);
@@ -141,8 +178,11 @@ HRESULT PulseOutput::open(const std::string& sinkName, int formatType, std::uniq
     attr.prebuf = uint32_t(pa_usec_to_bytes(kPrebufUs, &spec));
     attr.minreq = uint32_t(pa_usec_to_bytes(kMinRequestUs, &spec));
     attr.fragsize = uint32_t(-1);
-    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE |
-                                         PA_STREAM_INTERPOLATE_TIMING);
+    auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE |
+                                   PA_STREAM_INTERPOLATE_TIMING);
+    // A chosen device must not be replaced by another when it is missing or goes away.
+    if (!sinkName.empty())
+        flags = pa_stream_flags_t(flags | PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_playback(d->stream, sinkName.empty() ? nullptr : sinkName.c_str(), &attr, flags,
                                    nullptr, nullptr) < 0)
         return SPERR_DEVICE_NOT_ENABLED;
@@ -163,7 +203,13 @@ HRESULT PulseOutput::open(const std::string& sinkName, int formatType, std::uniq
         }
         pa_threaded_mainloop_wait(d->pulse->mainloop());
     }
-    qCDebug(lcAudio, "playback stream opened on sink '%s', format %d", pa_stream_get_device_name(d->stream),
+    if (!sinkName.empty() && sinkName != deviceOf(d->stream)) {
+        // A server may place the stream elsewhere when the named sink does not exist.
+        qCInfo(lcAudio, "no playback stream on sink '%s': the server chose '%s'", sinkName.c_str(),
+               deviceOf(d->stream).c_str());
+        return SPERR_NOT_FOUND;
+    }
+    qCDebug(lcAudio, "playback stream opened on sink '%s', format %d", deviceOf(d->stream).c_str(),
             formatType);
     *output = std::move(self);
     return S_OK;
@@ -188,7 +234,7 @@ HRESULT PulseOutput::write(const void* data, size_t bytes)
         const size_t writable = d->streamReady() ? pa_stream_writable_size(d->stream) : size_t(-1);
         if (writable == size_t(-1))
             return d->stopped("write");
-        size_t chunk = std::min(bytes, writable);
+        size_t chunk = std::min(bytes, d->widen ? writable / 2 : writable);
         chunk -= chunk % d->frameBytes;
         if (chunk == 0) {
             if (d->serverSilent(asked))
@@ -197,7 +243,16 @@ HRESULT PulseOutput::write(const void* data, size_t bytes)
             pa_threaded_mainloop_wait(d->pulse->mainloop());
             continue;
         }
-        if (pa_stream_write(d->stream, p, chunk, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+        const void* wire = p;
+        size_t wireBytes = chunk;
+        if (d->widen) {
+            d->wide.resize(chunk);
+            for (size_t i = 0; i < chunk; ++i)
+                d->wide[i] = std::int16_t((int(std::uint8_t(p[i])) - 128) * 256);
+            wire = d->wide.data();
+            wireBytes = chunk * 2;
+        }
+        if (pa_stream_write(d->stream, wire, wireBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
             return d->stopped("write");
         p += chunk;
         bytes -= chunk;

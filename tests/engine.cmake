@@ -1,6 +1,7 @@
 orvel_test(test_file SOURCES test_file.cpp LIBS orvel_engine)
 pkg_check_modules(ENGINE_TEST_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+pkg_check_modules(ENGINE_TEST_PULSE REQUIRED IMPORTED_TARGET libpulse-simple)
 orvel_test(test_reading SOURCES test_reading.cpp LIBS orvel_engine PkgConfig::ENGINE_TEST_SNDFILE
-  LABELS sound-server)
+  PkgConfig::ENGINE_TEST_PULSE LABELS sound-server)
 # The reading session over test outputs: no sound server needed.
 orvel_test(test_session SOURCES test_session.cpp LIBS orvel_engine)

@@ -152,6 +152,39 @@ TEST_P(PlaybackTest, toneIsHeardAtItsPitchAndLength)
 // Both widths, both channel counts, low and high rates.
 INSTANTIATE_TEST_SUITE_P(Formats, PlaybackTest, testing::Values(4, 9, 23, 30, 39));
 
+// Every 8-bit format, two lines each: each line starts from silence and is
+// followed by silence, where a server could add a click. The tone's own peak is
+// 10000 (some servers mix mono into stereo and back a little louder).
+class EightBitTest : public PulseTest, public testing::WithParamInterface<int> {};
+
+TEST_P(EightBitTest, linesStartAndEndWithoutAClick)
+{
+    const int type = GetParam();
+    Monitor monitor(m_sink);
+    ASSERT_TRUE(monitor.ok());
+    auto out = open(type);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->formatType(), type) << "the voice's own format, whatever goes to the server";
+    const size_t start = monitor.count();
+    const std::string tone = toneBytes(type, 0.3);
+    for (int line = 0; line < 2; ++line) {
+        ASSERT_EQ(out->write(tone.data(), tone.size()), S_OK);
+        ASSERT_EQ(out->drain(), S_OK);
+    }
+    out.reset();
+    ASSERT_TRUE(monitor.waitFor(monitor.count() + kMonitorRate / 4));
+
+    const std::vector<std::int16_t> heard = monitor.samples();
+    int peak = 0;
+    for (size_t i = start; i < heard.size(); ++i)
+        peak = std::max(peak, std::abs(int(heard[i])));
+    EXPECT_LT(peak, 20000) << "a click reaches full scale";
+    EXPECT_NEAR(monitor.loudWindowsAndCrossings(start).first, 30, 4) << "both lines are heard";
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EightBitTest, testing::Range(4, 40, 2),
+                         [](const auto& info) { return "type" + std::to_string(info.param); });
+
 TEST_F(PulseTest, pauseHoldsTheSoundAndResumeLosesNothing)
 {
     constexpr int type = 22;
@@ -297,6 +330,59 @@ TEST_F(PulseTest, sinksComingAndGoingAreSeenOverTheOneConnection)
         EXPECT_FALSE(hasSink("orvel_pulse_second"));
     }
     EXPECT_EQ(orvelClients(), 1);
+}
+
+void setDefaultSink(const std::string& name)
+{
+    QProcess::execute(QStringLiteral("pactl"),
+                      {QStringLiteral("set-default-sink"), QString::fromStdString(name)});
+}
+
+// A device the user chose is never swapped for another: when it goes away
+// during a line, the line fails instead of going on elsewhere unheard.
+TEST_F(PulseTest, aChosenSinkThatGoesAwayEndsThePlayback)
+{
+    SecondSink chosen(QStringLiteral("orvel_pulse_chosen"), QStringLiteral("Chosen"));
+    ASSERT_TRUE(chosen.loaded());
+    std::unique_ptr<PulseOutput> out;
+    ASSERT_EQ(PulseOutput::open("orvel_pulse_chosen", 22, &out), S_OK);
+    const std::string start = toneBytes(22, 0.2);
+    ASSERT_EQ(out->write(start.data(), start.size()), S_OK);
+
+    const std::string rest = toneBytes(22, 5.0);
+    HRESULT writeResult = E_FAIL;
+    HRESULT drainResult = E_FAIL;
+    Flag playing;
+    std::thread player([&] {
+        playing.set();
+        writeResult = out->write(rest.data(), rest.size());
+        drainResult = out->drain();
+    });
+    ASSERT_TRUE(playing.wait());
+    chosen.unload();
+    player.join();
+    EXPECT_TRUE(Failed(writeResult) || Failed(drainResult)) << std::hex << writeResult << " " << drainResult;
+    EXPECT_TRUE(Failed(out->write(start.data(), start.size())));
+}
+
+// With no device chosen the stream goes wherever the server's default goes.
+TEST_F(PulseTest, theDefaultOutputFollowsTheDefaultSink)
+{
+    SecondSink next(QStringLiteral("orvel_pulse_next"), QStringLiteral("Next"));
+    ASSERT_TRUE(next.loaded());
+    setDefaultSink(m_sink);
+    std::unique_ptr<PulseOutput> out;
+    ASSERT_EQ(PulseOutput::open("", 22, &out), S_OK);
+    Monitor monitor("orvel_pulse_next");
+    ASSERT_TRUE(monitor.ok());
+    const size_t start = monitor.count();
+    setDefaultSink("orvel_pulse_next");
+    const std::string tone = toneBytes(22, 1.0);
+    EXPECT_EQ(out->write(tone.data(), tone.size()), S_OK);
+    EXPECT_EQ(out->drain(), S_OK);
+    ASSERT_TRUE(monitor.waitFor(monitor.count() + kMonitorRate / 4));
+    EXPECT_GT(monitor.loudWindowsAndCrossings(start).first, 40) << "the second heard on the new default";
+    setDefaultSink(m_sink);
 }
 
 TEST(PulseNoServer, noServerMeansNoOutputs)

@@ -3,10 +3,13 @@
 #include "engine/Host.h"
 #include "engine/Voice.h"
 #include "settings/Ini.h"
+#include "speech/AudioOutputs.h"
 #include "speech/SpFileStream.h"
 #include "speech/SpVoice.h"
 #include "tests/support/Events.h"
 #include "tests/support/Recorder.h"
+#include "tests/support/SecondSink.h"
+#include "tests/support/SoundMonitor.h"
 #include "tests/support/SpDoubles.h"
 
 #include <QCoreApplication>
@@ -397,6 +400,39 @@ TEST_F(ReadingTest, EngineFailingOnALineNamesThatLine)
     EXPECT_EQ(presenter.messages()[0].text, ini.IN_TEXT + "の2行目でSpeakメソッドにエラーが発生しました");
     EXPECT_EQ(engine->fileIn()->LineCount, 2u);
     EXPECT_GT(wavSeconds(ini.OUT_WAV), 0.1); // the file is closed and readable
+}
+
+// A device the user chose that goes away during a line is never swapped for
+// another one: the reading ends with the Speak failure.
+TEST_F(ReadingTest, ChosenDeviceRemovedDuringALineEndsTheReadingWithTheSpeakFailure)
+{
+    if (!std::getenv("ORVEL_PULSE_SINK"))
+        GTEST_SKIP() << "no sound server sink (run through scripts/test.sh)";
+    SecondSink chosen(QStringLiteral("orvel_reading_chosen"), QStringLiteral("Orvel_Reading_Output"));
+    ASSERT_TRUE(chosen.loaded());
+    SpObjectTokens outputs;
+    ASSERT_EQ(voices[0]->GetAudioOutputs("", "", &outputs), S_OK);
+    for (const SpTokenPtr& t : outputs.items()) {
+        if (AudioOutputs::sinkName(t) == "orvel_reading_chosen") {
+            ASSERT_EQ(voices[0]->putref_AudioOutput(t), S_OK);
+        }
+    }
+    ini.WAV_OUT = 0;
+    input("This first line is long enough to keep the voice speaking for several seconds on the chosen "
+          "device, well after the device has gone away.\r\nnever");
+    Monitor monitor("orvel_reading_chosen");
+    ASSERT_TRUE(monitor.ok());
+    host.onPoll = [&] {
+        const size_t heard = monitor.count();
+        if (chosen.loaded() && heard >= kWindow && monitor.rms(heard - kWindow, heard) > kLoud)
+            chosen.unload();
+    };
+    EXPECT_FALSE(engine->Run());
+    settle();
+    EXPECT_FALSE(chosen.loaded()) << "the line was heard before the device went";
+    ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
+    EXPECT_EQ(presenter.messages()[0].text, ini.IN_TEXT + "の1行目でSpeakメソッドにエラーが発生しました");
+    EXPECT_EQ(engine->fileIn()->LineCount, 1u);
 }
 
 TEST_F(ReadingTest, MissingInputIsReportedByTheReader)

@@ -117,8 +117,19 @@ public:
                 continue;
             ++windows;
             std::lock_guard lock(m_mutex);
-            for (size_t i = at + 1; i < at + kWindow; ++i)
-                crossings += (m_samples[i - 1] < 0) != (m_samples[i] < 0);
+            // Only swings past a small threshold count, so that low noise in
+            // the quiet part of a window (a server's resampler rings a
+            // little) adds no crossings.
+            constexpr int kNoise = 300;
+            int sign = 0;
+            for (size_t i = at; i < at + kWindow; ++i) {
+                const int v = m_samples[i];
+                const int now = v > kNoise ? 1 : v < -kNoise ? -1 : 0;
+                if (now != 0 && sign != 0 && now != sign)
+                    ++crossings;
+                if (now != 0)
+                    sign = now;
+            }
         }
         return {windows, crossings};
     }
