@@ -77,6 +77,11 @@ WordEntryForm::WordEntryForm(const DialogContext& context, WordEntryLayout layou
     Edit2 = new QLineEdit(this);
     Edit2->setGeometry(fieldX, 64, fieldWidth, 22);
     Edit2->setFont(fixedFont(m_layout.japaneseFont));
+    Edit2->installEventFilter(this);
+    connect(Edit2, &QLineEdit::textChanged, this, [this] {
+        if (!Edit2->hasFocus())
+            m_selectionKept = false;
+    });
 
     label(m_layout.tableHeading, this, 8, 96);
     Panel1 = new QFrame(this);
@@ -177,10 +182,28 @@ void WordEntryForm::Button1Click()
     insertMark(button ? button->property("Tag").toInt() : 0);
 }
 
+bool WordEntryForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Edit2 && event->type() == QEvent::FocusOut) {
+        m_selectionKept = true;
+        m_keptStart = Edit2->hasSelectedText() ? Edit2->selectionStart() : Edit2->cursorPosition();
+        m_keptLength = int(Edit2->selectedText().size());
+    } else if (watched == Edit2 && event->type() == QEvent::FocusIn) {
+        m_selectionKept = false;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void WordEntryForm::insertMark(int tag)
 {
     const QLineEdit* box = markBox(tag);
     const QString mark = box ? box->text() : QString();
+    if (!Edit2->hasFocus() && m_selectionKept) {
+        if (m_keptLength > 0)
+            Edit2->setSelection(m_keptStart, m_keptLength);
+        else
+            Edit2->setCursorPosition(m_keptStart);
+    }
     const int start = Edit2->hasSelectedText() ? Edit2->selectionStart() : Edit2->cursorPosition();
     Edit2->insert(mark);
     // Clicked with the mouse, the button took the focus: give it back behind the mark.

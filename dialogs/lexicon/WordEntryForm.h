@@ -74,6 +74,7 @@ protected:
     WordEntryForm(const DialogContext& context, WordEntryLayout layout, QWidget* parent);
     void FormCreate();
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     DialogContext m_context;
 
@@ -83,6 +84,11 @@ private:
     WordEntryLayout m_layout;
     QList<QPushButton*> m_markButtons;
     QList<QLineEdit*> m_markBoxes;
+    // The pronunciation's selection when it lost the focus: a line edit drops
+    // it then, yet a mark replaces it.
+    bool m_selectionKept = false;
+    int m_keptStart = 0;
+    int m_keptLength = 0;
 };
 
 // The words' blanks and control characters (codes 0 to 32) at both ends removed.
