@@ -111,7 +111,8 @@ TLexForm::TLexForm(const DialogContext& context, TLAddForm* japaneseEntry, TLAdd
 {
     setObjectName(QStringLiteral("LexForm"));
     setWindowTitle(QStringLiteral("Orvel - 辞書"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    // Resizable and maximisable, without a minimise box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     if (parent)
         setFont(parent->font());
