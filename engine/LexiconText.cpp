@@ -72,7 +72,9 @@ bool write(const QString& path, const std::vector<Row>& rows)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
+    // The buffer is flushed here: commit() would rename a file whose last
+    // write failed (a full disk) as long as the earlier ones went through.
+    if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.flush()) {
         file.cancelWriting();
         return false;
     }

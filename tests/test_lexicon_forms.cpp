@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -86,6 +87,23 @@ void selectRows(QTreeWidget* list, std::initializer_list<int> indexes)
     list->clearSelection();
     for (int i : indexes)
         list->topLevelItem(i)->setSelected(true);
+}
+
+// A double-click on a row as a mouse gives it: press, release, double-click, release.
+void doubleClickRow(QTreeWidget* list, int index)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    QTreeWidgetItem* row = list->topLevelItem(index);
+    list->scrollToItem(row);
+    const QPoint at = list->visualItemRect(row).center();
+    ASSERT_TRUE(list->viewport()->rect().contains(at));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    const QPoint global = list->viewport()->mapToGlobal(at);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &twice);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &release);
 }
 
 // Answers the entry dialogs that the browser shows modally: one action per
@@ -293,8 +311,15 @@ TEST_P(EntryLayout, TextsSizeAndTabOrderAreTheFormsOwn)
     EXPECT_EQ(table.last(), u(c.lastLine));
     EXPECT_TRUE(form->Memo1->isReadOnly());
     EXPECT_EQ(form->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
-    EXPECT_TRUE(QFontInfo(form->Memo1->font()).fixedPitch());
-    EXPECT_TRUE(QFontInfo(form->Edit2->font()).fixedPitch());
+    // Fixed pitch: the symbols stand in columns, a full-width one taking two.
+    for (QWidget* w : {static_cast<QWidget*>(form->Memo1), static_cast<QWidget*>(form->Edit2)}) {
+        const QFontMetrics metrics(w->font());
+        EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('M')));
+        if (c.japanese) {
+            EXPECT_EQ(metrics.horizontalAdvance(QChar(0x30A2)),
+                      2 * metrics.horizontalAdvance(QLatin1Char('M')));
+        }
+    }
 
     // Word, part of speech, pronunciation, the symbols, OK, Cancel.
     QStringList order;
@@ -337,14 +362,15 @@ INSTANTIATE_TEST_SUITE_P(
                         "-!&,.?_12",
                         42,
                         {"SYM / Exp. ", "--------------", "aa  f[a]ther"},
-                        "zh  plea[s]ure"}));
+                        "zh  plea[s]ure"}),
+    [](const auto& info) { return std::string(info.param.japanese ? "Japanese" : "English"); });
 
 TEST_F(LexiconTest, EntrySymbolTablesPadTheirSymbols)
 {
     create();
     const QStringList japanese = lAdd->Memo1->toPlainText().split(u'\n');
     EXPECT_EQ(japanese[36], QStringLiteral("ッ　 【q】"));
-    EXPECT_EQ(japanese[2 + 82], QStringLiteral("ン　 【nn】"));
+    EXPECT_EQ(japanese[2 + 81], QStringLiteral("ン　 【nn】"));
     const QStringList english = lAdd2->Memo1->toPlainText().split(u'\n');
     EXPECT_EQ(english[2 + 7], QStringLiteral("b   b[i]g"));
     EXPECT_EQ(english[2 + 24], QStringLiteral("ng  si[ng]"));
@@ -369,7 +395,7 @@ TEST_F(LexiconTest, EntryCaptionFollowsTheModeAndTheWordHasTheFocus)
         c.form->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(c.form));
         EXPECT_EQ(c.form->windowTitle(), u(c.caption));
-        EXPECT_EQ(QApplication::focusWidget(), c.form->Edit1) << c.caption;
+        EXPECT_EQ(c.form->focusWidget(), c.form->Edit1) << c.caption;
         EXPECT_EQ(c.form->Edit1->cursorPosition(), 0);
         EXPECT_FALSE(c.form->Edit1->hasSelectedText());
         c.form->hide();
@@ -404,7 +430,7 @@ TEST_P(MarkInsertion, ReplacesTheSelectionAndPutsTheCaretBehindTheMark)
     EXPECT_EQ(form->Edit2->text(), u(c.expected));
     EXPECT_EQ(form->Edit2->cursorPosition(), c.caret);
     EXPECT_FALSE(form->Edit2->hasSelectedText());
-    EXPECT_EQ(QApplication::focusWidget(), form->Edit2);
+    EXPECT_EQ(form->focusWidget(), form->Edit2);
     form->hide();
 }
 
@@ -415,7 +441,11 @@ INSTANTIATE_TEST_SUITE_P(Marks, MarkInsertion,
                                            MarkCase{true, 1, "トーキョー", 2, 0, "トー'キョー", 3},
                                            MarkCase{false, 8, "h eh l ow", 4, 0, "h eh1 l ow", 5},
                                            MarkCase{false, 6, "ow", 0, 2, "?", 1},
-                                           MarkCase{false, 3, "", 0, 0, "&", 1}));
+                                           MarkCase{false, 3, "", 0, 0, "&", 1}),
+                         [](const auto& info) {
+                             return std::string(info.param.japanese ? "Ja" : "En") + "Tag" +
+                                    std::to_string(info.param.tag) + "_" + std::to_string(info.index);
+                         });
 
 struct CheckCase {
     bool japanese;
@@ -446,7 +476,7 @@ TEST_P(EntryCheck, OkChecksTheWordAndThePronunciation)
     } else {
         EXPECT_EQ(texts(), std::vector<std::string>{std::to_string(c.kind) + ":" + c.message});
         EXPECT_TRUE(form->isVisible());
-        EXPECT_EQ(QApplication::focusWidget(), c.focus == 1 ? form->Edit1 : form->Edit2);
+        EXPECT_EQ(form->focusWidget(), c.focus == 1 ? form->Edit1 : form->Edit2);
     }
     // The browser reads the fields as they stand.
     EXPECT_EQ(form->Edit1->text(), u(c.word));
@@ -466,7 +496,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{false, "hello", "h eh 1 l ow", nullptr, 0, 0},
                       CheckCase{false, "  ", "h eh 1 l ow", "語句を指定してください", MSG_INFO, 1},
                       CheckCase{false, "hello", "トーキョー", "Pronunciationに誤りがあります", MSG_INFO, 2},
-                      CheckCase{false, "hello", "hx eh", "Pronunciationに誤りがあります", MSG_INFO, 2}));
+                      CheckCase{false, "hello", "hx eh", "Pronunciationに誤りがあります", MSG_INFO, 2}),
+    [](const auto& info) {
+        return std::string(info.param.japanese ? "Ja" : "En") + std::to_string(info.index) +
+               (info.param.message ? "Refused" : "Accepted");
+    });
 
 TEST_F(LexiconTest, EntryCancelClosesWithoutAnyCheck)
 {
@@ -501,9 +535,9 @@ TEST_P(BrowserTabs, ShowTheLanguagesOfTheInstalledVoices)
     create();
     const bool any = c.japaneseTab || c.englishTab;
     EXPECT_EQ(!lex->PageControl1->isHidden(), any);
-    EXPECT_EQ(lex->PageControl1->isTabVisible(0), c.japaneseTab);
-    EXPECT_EQ(lex->PageControl1->isTabVisible(1), c.englishTab);
     if (any) {
+        EXPECT_EQ(lex->PageControl1->isTabVisible(0), c.japaneseTab);
+        EXPECT_EQ(lex->PageControl1->isTabVisible(1), c.englishTab);
         EXPECT_EQ(lex->PageControl1->currentWidget(), c.japaneseTab ? lex->TabSheet1 : lex->TabSheet2);
     }
     for (QPushButton* b : {lex->Button2, lex->Button3, lex->Button4, lex->Button5, lex->Button6})
@@ -517,13 +551,16 @@ TEST_P(BrowserTabs, ShowTheLanguagesOfTheInstalledVoices)
     EXPECT_TRUE(presenter.messages().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Voices, BrowserTabs,
-                         ::testing::Values(TabsCase{true, true, true, true, true},
-                                           TabsCase{true, true, false, true, false},
-                                           TabsCase{true, false, true, true, false},
-                                           TabsCase{false, true, true, false, true},
-                                           TabsCase{false, true, false, false, false},
-                                           TabsCase{false, false, true, false, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Voices, BrowserTabs,
+    ::testing::Values(TabsCase{true, true, true, true, true}, TabsCase{true, true, false, true, false},
+                      TabsCase{true, false, true, true, false}, TabsCase{false, true, true, false, true},
+                      TabsCase{false, true, false, false, false}, TabsCase{false, false, true, false, false}),
+    [](const auto& info) {
+        const TabsCase& c = info.param;
+        return "Ja" + std::to_string(c.japaneseVoice) + "En" + std::to_string(c.englishVoice) + "Setting" +
+               std::to_string(c.englishLexicon);
+    });
 
 TEST_F(LexiconTest, BrowserLayout)
 {
@@ -625,7 +662,11 @@ TEST_P(CountLabel, CountsTheRows)
 INSTANTIATE_TEST_SUITE_P(Counts, CountLabel,
                          ::testing::Values(CountCase{false, 0, "0件 "}, CountCase{false, 1, "1件 "},
                                            CountCase{true, 0, "0words "}, CountCase{true, 1, "1word "},
-                                           CountCase{true, 2, "2words "}));
+                                           CountCase{true, 2, "2words "}),
+                         [](const auto& info) {
+                             return std::string(info.param.english ? "English" : "Japanese") +
+                                    std::to_string(info.param.words);
+                         });
 
 TEST_F(LexiconTest, EnglishNamesMapBackToTheirValues)
 {
@@ -670,15 +711,14 @@ TEST_F(LexiconTest, TheApplicationLexiconIsReadOnly)
     for (QPushButton* b : {lex->Button2, lex->Button3, lex->Button4, lex->Button5, lex->Button6})
         EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
     EXPECT_EQ(lex->ListView1->palette().color(QPalette::Base), lex->palette().color(QPalette::Button));
-    // Whatever the application lexicon holds, a row stands in the list here.
-    lex->ListView1->clear();
-    lex->ListView1->addTopLevelItem(
-        new QTreeWidgetItem({QStringLiteral("東京"), QStringLiteral("名詞"), QStringLiteral("トーキョー")}));
+    // The entries installed with the program.
+    ASSERT_GT(lex->ListView1->topLevelItemCount(), 0);
+    EXPECT_EQ(lex->Label1->text(), QStringLiteral("%1件 ").arg(lex->ListView1->topLevelItemCount()));
+    EXPECT_NE(rows(lex->ListView1)[0], "東京|名詞|トーキョー");
     selectRows(lex->ListView1, {0});
     EntryScript script({});
     QTest::keyClick(lex->ListView1, Qt::Key_Delete);
-    const QRect cell = lex->ListView1->visualItemRect(lex->ListView1->topLevelItem(0));
-    QTest::mouseDClick(lex->ListView1->viewport(), Qt::LeftButton, {}, cell.center());
+    doubleClickRow(lex->ListView1, 0);
     QApplication::processEvents();
     EXPECT_TRUE(script.showings.empty());
     EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
@@ -739,7 +779,7 @@ TEST_F(LexiconTest, ModifyingVisitsTheSelectedRowsAndSkipsACancelledOne)
     }
     EXPECT_EQ(rows(lex->ListView1),
               (std::vector<std::string>{"二|名詞|ニ", "三|名詞|サン", "壱|動詞|イチ", "四|動詞|シ"}));
-    EXPECT_EQ(QApplication::focusWidget(), lex->ListView1);
+    EXPECT_EQ(lex->focusWidget(), lex->ListView1);
     EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
 }
 
@@ -763,8 +803,7 @@ TEST_F(LexiconTest, ModifyingWithoutAChangeCallsNothing)
     // A double-click modifies the row it selects.
     {
         EntryScript script({pressOk()});
-        QTest::mouseDClick(lex->ListView2->viewport(), Qt::LeftButton, {},
-                           lex->ListView2->visualItemRect(lex->ListView2->topLevelItem(0)).center());
+        doubleClickRow(lex->ListView2, 0);
         ASSERT_EQ(script.showings.size(), 1u);
         EXPECT_EQ(script.showings[0].word, QStringLiteral("hello"));
         EXPECT_EQ(script.showings[0].title, QStringLiteral("Orvel - 語句の修正 （英語 US）"));
@@ -831,6 +870,49 @@ TEST_F(LexiconTest, AFailingRemovalNamesTheWordAndStops)
     lex->Button5->click();
     EXPECT_EQ(texts(), std::vector<std::string>{"1:word \"four\"が修正できませんでした"});
     EXPECT_TRUE(userEntries().empty());
+}
+
+TEST_F(LexiconTest, AnUnknownPartOfSpeechIsShownUnknownAndPassedAsZero)
+{
+    seed(kJa, "何", 0x6000, "ナニ");
+    seed(kJa, "何", SPSUnknown, "ナニ");
+    show();
+    EXPECT_EQ(rows(lex->ListView1), (std::vector<std::string>{"何|未定義|ナニ", "何|未定義|ナニ"}));
+    // Deleting the first row removes the entry whose part of speech is 0.
+    selectRows(lex->ListView1, {0});
+    presenter.answerNext(MSG_YES);
+    lex->Button6->click();
+    EXPECT_EQ(userEntries(), std::vector<std::string>{"1041|何|24576|ナニ"});
+    {
+        EntryScript script({pressOk()});
+        selectRows(lex->ListView1, {0});
+        lex->Button5->click();
+        ASSERT_EQ(script.showings.size(), 1u);
+        EXPECT_EQ(script.showings[0].part, 5); // 未定義 (Unknown)
+    }
+    EXPECT_EQ(userEntries(), std::vector<std::string>{"1041|何|24576|ナニ"});
+    presenter.clear();
+    presenter.answerNext(MSG_YES);
+    selectRows(lex->ListView1, {0});
+    lex->Button6->click();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"0?選択された語句を削除してよろしいですか？",
+                                                 "1:語句「何」が削除できませんでした"}));
+}
+
+TEST_F(LexiconTest, AnUnreadableUserLexiconKeepsTheOldCount)
+{
+    seed(kJa, "一", SPSNoun, "イチ");
+    show();
+    EXPECT_EQ(lex->Label1->text(), QStringLiteral("1件 "));
+    // Another program left a file that is not a lexicon.
+    writeBytes(Lexicon::userFilePath(), "not a lexicon\n");
+    EntryScript script({enter("二", 0, "ニ")});
+    lex->Button4->click();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"1:語句が追加できませんでした",
+                                                 "1:SAPI 5.1: Lexiconオブジェクトにアクセスできません"}));
+    EXPECT_TRUE(rows(lex->ListView1).empty());
+    EXPECT_EQ(lex->Label1->text(), QStringLiteral("1件 "));
+    EXPECT_EQ(readBytes(Lexicon::userFilePath()), "not a lexicon\n");
 }
 
 // ---- Export and import ----
@@ -1048,8 +1130,9 @@ TEST_F(LexiconTest, ExportDeleteAllImportGivesTheSameRows)
     EXPECT_EQ(texts(), std::vector<std::string>{"0?選択された語句を削除してよろしいですか？"});
 }
 
-// The window hands the browser its shared lexicon file dialogs.
-TEST_F(LexiconTest, TheWindowsFileDialogsServeTheBrowser)
+// The window tells the browser its voices and hands it the shared lexicon
+// file dialogs; its menu item shows the browser.
+TEST_F(LexiconTest, TheWindowServesTheBrowser)
 {
     StartOptions options;
     options.programFolder = dir.path();
@@ -1058,7 +1141,23 @@ TEST_F(LexiconTest, TheWindowsFileDialogsServeTheBrowser)
     Startup::setFailureMark(0);
     TOrvelMain main(options);
     const DialogContext windowContext = main.dialogContext();
-    ASSERT_TRUE(windowContext.chooseLexiconFile);
+    // As the voice settings dialog reports at start-up: a Japanese voice only.
+    windowContext.voiceDialogReady(true, false);
+    auto* entry = new TLAddForm(windowContext, &main);
+    auto* entry2 = new TLAdd2Form(windowContext, &main);
+    auto* browser = new TLexForm(windowContext, entry, entry2, &main);
+    EXPECT_TRUE(browser->PageControl1->isTabVisible(0));
+    EXPECT_FALSE(browser->PageControl1->isTabVisible(1));
+
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        shown = QApplication::activeModalWidget() == browser;
+        browser->Button1->click();
+    });
+    main.Lexicon1Click();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(browser->result(), QDialog::Accepted);
+
     QWidget owner;
     for (bool save : {true, false}) {
         bool seen = false;

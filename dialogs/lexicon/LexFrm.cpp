@@ -5,13 +5,13 @@
 #include "base/SpError.h"
 #include "dialogs/lexicon/LAdd2Frm.h"
 #include "dialogs/lexicon/LAddFrm.h"
+#include "engine/LexiconText.h"
 #include "settings/Ini.h"
 #include "speech/Lexicon.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
-#include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,7 +19,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -30,17 +29,6 @@
 #include <vector>
 
 namespace {
-
-struct PartName {
-    int value;
-    const char* japanese;
-    const char* english;
-};
-constexpr PartName kPartNames[] = {{SPSNoun, "名詞", "Noun"},
-                                   {SPSVerb, "動詞", "Verb"},
-                                   {SPSModifier, "修飾語", "Modifier"},
-                                   {SPSFunction, "機能語", "Function"},
-                                   {SPSInterjection, "間投語", "Interjection"}};
 
 class WaitCursor {
 public:
@@ -64,44 +52,6 @@ public:
         painter->restore();
     }
 };
-
-// The lines of a lexicon text file. Lines end at CR LF, CR or LF; a break at
-// the very end adds no empty line.
-bool readLines(const QString& path, QStringList* lines)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < data.size(); ++i) {
-        if (data[i] != '\r' && data[i] != '\n')
-            continue;
-        *lines << CodePage::toQString(data.mid(start, i - start).toStdString());
-        if (data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < data.size())
-        *lines << CodePage::toQString(data.mid(start).toStdString());
-    return true;
-}
-
-// Replaces the file only once everything is on disk, so a failed write
-// leaves the previous file whole.
-bool writeAtomically(const QString& path, const QByteArray& data)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
 
 } // namespace
 
@@ -240,18 +190,12 @@ void TLexForm::nameControls()
 
 int TLexForm::PartOfSpeechFromName(int langId, const QString& name)
 {
-    for (const PartName& part : kPartNames)
-        if (name == QString::fromUtf8(langId == kJapanese ? part.japanese : part.english))
-            return part.value;
-    return SPSUnknown;
+    return LexiconText::PartOfSpeechFromName(langId, name);
 }
 
 QString TLexForm::PartOfSpeechName(int langId, int partOfSpeech)
 {
-    for (const PartName& part : kPartNames)
-        if (part.value == partOfSpeech)
-            return QString::fromUtf8(langId == kJapanese ? part.japanese : part.english);
-    return langId == kJapanese ? QStringLiteral("未定義") : QStringLiteral("Unknown");
+    return LexiconText::partOfSpeechName(langId, partOfSpeech);
 }
 
 int TLexForm::ListedKind(const QTreeWidget* list)
@@ -349,35 +293,28 @@ void TLexForm::ListWords(QTreeWidget* list)
     setEditButtonsEnabled(user);
     list->clear();
 
-    if (!m_lexicon && (Failed(SpLexicon::create(&m_lexicon)) || !m_lexicon)) {
-        m_lexicon.reset();
+    if (!ensureLexicon()) {
         m_context.msg->ReportUtf8(MSG_ERROR, "SAPI 5.1: Lexiconオブジェクトが作成できません");
         return;
     }
     // Rows are added in one go, so a large lexicon is listed in one repaint.
     list->setUpdatesEnabled(false);
-    QList<QTreeWidgetItem*> rows;
-    const int langId = langIdOf(list);
+    std::vector<LexiconText::Row> rows;
+    bool failed = false;
     try {
-        SpLexiconWords words;
-        SP_CHECK(m_lexicon->GetWords(kind, &words));
-        for (int i = 0; i < words.Count(); ++i) {
-            const SpLexiconWord* word = nullptr;
-            SP_CHECK(words.Item(i, &word));
-            if (word->LangId != CurrentLangId)
-                continue;
-            for (const SpLexiconPronunciation& pronunciation : word->Pronunciations)
-                rows << new QTreeWidgetItem({word->Word, PartOfSpeechName(langId, pronunciation.PartOfSpeech),
-                                             pronunciation.Symbolic});
-        }
+        SP_CHECK(LexiconText::listRows(*m_lexicon, kind, CurrentLangId, &rows));
     } catch (const SpError&) {
-        list->addTopLevelItems(rows);
-        list->setUpdatesEnabled(true);
+        failed = true; // the rows listed so far stay
+    }
+    QList<QTreeWidgetItem*> items;
+    for (const LexiconText::Row& row : rows)
+        items << new QTreeWidgetItem({row.word, row.partOfSpeech, row.pronunciation});
+    list->addTopLevelItems(items);
+    list->setUpdatesEnabled(true);
+    if (failed) {
         m_context.msg->ReportUtf8(MSG_ERROR, "SAPI 5.1: Lexiconオブジェクトにアクセスできません");
         return;
     }
-    list->addTopLevelItems(rows);
-    list->setUpdatesEnabled(true);
     const int n = int(rows.size());
     if (japanese)
         count->setText(QString::number(n) + QStringLiteral("件 "));
@@ -397,16 +334,23 @@ void TLexForm::RadioButton3Click()
         ListWords(ListView2);
 }
 
+bool TLexForm::ensureLexicon()
+{
+    if (!m_lexicon && (Failed(SpLexicon::create(&m_lexicon)) || !m_lexicon))
+        m_lexicon.reset();
+    return m_lexicon != nullptr;
+}
+
 HRESULT TLexForm::addPronunciation(const QString& word, int partOfSpeech, const QString& pronunciation)
 {
-    if (!m_lexicon)
-        return E_POINTER; // its creation failed when the tab was listed
+    if (!ensureLexicon())
+        return E_POINTER;
     return m_lexicon->AddPronunciation(word, CurrentLangId, partOfSpeech, pronunciation);
 }
 
 HRESULT TLexForm::removePronunciation(const QString& word, int partOfSpeech, const QString& pronunciation)
 {
-    if (!m_lexicon)
+    if (!ensureLexicon())
         return E_POINTER;
     return m_lexicon->RemovePronunciation(word, CurrentLangId, partOfSpeech, pronunciation);
 }
@@ -561,25 +505,20 @@ void TLexForm::Button2Click()
     Button2->setEnabled(false);
     {
         WaitCursor wait;
-        QByteArray text;
-        bool written = true;
+        bool written = false;
         try {
-            for (int i = 0; i < list->topLevelItemCount() && written; ++i) {
+            std::vector<LexiconText::Row> rows;
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
                 const QTreeWidgetItem* row = list->topLevelItem(i);
-                const QString line =
-                    row->text(0) + QLatin1Char('\t') + row->text(1) + QLatin1Char('\t') + row->text(2);
-                const std::string bytes = CodePage::fromQString(line);
-                // A character the code page lacks would be dropped: the file would hold another word.
-                written = CodePage::toQString(bytes) == line;
-                text.append(bytes.data(), qsizetype(bytes.size()));
-                text.append("\r\n");
+                rows.push_back({row->text(0), row->text(1), row->text(2)});
             }
+            written = LexiconText::write(LexFileName, rows);
         } catch (const std::bad_alloc&) {
             m_context.msg->ReportUtf8(MSG_ERROR, "StringListが作成できませんでした");
             Button2->setEnabled(true);
             return;
         }
-        if (!written || !writeAtomically(LexFileName, text))
+        if (!written)
             m_context.msg->ReportUtf8(MSG_ERROR, "ファイルに書き出せませんでした");
     }
     Button2->setEnabled(true);
@@ -600,45 +539,26 @@ void TLexForm::Button3Click()
         return;
     }
     converter->put_LanguageId(CurrentLangId);
-    qsizetype lines = 0;
-    qsizetype processed = 0;
+    if (!ensureLexicon()) {
+        m_context.msg->ReportUtf8(MSG_ERROR, "SAPI 5.1: Lexiconオブジェクトが作成できません");
+        Button3->setEnabled(true);
+        return;
+    }
+    LexiconText::ImportResult result;
     try {
         WaitCursor wait;
-        QStringList text;
-        if (!readLines(LexFileName, &text)) {
-            m_context.msg->ReportUtf8(MSG_ERROR, "ファイルを読み込めませんでした");
-            text.clear();
-        }
-        lines = text.size();
-        for (const QString& line : text) {
-            // Word TAB name TAB pronunciation; further TABs belong to the pronunciation.
-            const qsizetype first = line.indexOf(QLatin1Char('\t'));
-            const qsizetype second = first < 0 ? -1 : line.indexOf(QLatin1Char('\t'), first + 1);
-            if (second < 0)
-                continue;
-            const QString word = line.left(first);
-            const int part = PartOfSpeechFromName(CurrentLangId, line.mid(first + 1, second - first - 1));
-            const QString pronunciation = line.mid(second + 1);
-            try {
-                std::vector<int> ids;
-                SP_CHECK(converter->PhoneToId(pronunciation, &ids));
-            } catch (const SpError&) {
-                continue;
-            }
-            // Removed first, so an entry that is there already stays there once.
-            removePronunciation(word, part, pronunciation);
-            if (Succeeded(addPronunciation(word, part, pronunciation)))
-                ++processed;
-        }
+        result = LexiconText::import(LexFileName, CurrentLangId, *m_lexicon, *converter);
     } catch (const std::bad_alloc&) {
         m_context.msg->ReportUtf8(MSG_ERROR, "StringListが作成できませんでした");
         Button3->setEnabled(true);
         return;
     }
     converter.reset();
-    if (processed != lines)
-        m_context.msg->ReportUtf8(MSG_INFO, "全" + std::to_string(lines) + "件のうち" +
-                                                std::to_string(lines - processed) +
+    if (result.readFailed)
+        m_context.msg->ReportUtf8(MSG_ERROR, "ファイルを読み込めませんでした");
+    else if (result.processed != result.lines)
+        m_context.msg->ReportUtf8(MSG_INFO, "全" + std::to_string(result.lines) + "件のうち" +
+                                                std::to_string(result.lines - result.processed) +
                                                 "件処理できない行がありました");
     ListWords(activeList());
     Button3->setEnabled(true);

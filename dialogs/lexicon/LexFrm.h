@@ -94,6 +94,7 @@ private:
     int langIdOf(const QTreeWidget* list) const;
     WordEntryForm* entryFor(const QTreeWidget* list) const;
     void setEditButtonsEnabled(bool enabled);
+    bool ensureLexicon();
     HRESULT addPronunciation(const QString& word, int partOfSpeech, const QString& pronunciation);
     HRESULT removePronunciation(const QString& word, int partOfSpeech, const QString& pronunciation);
     void reportWordFailure(const QTreeWidget* list, const QString& word, const char* failure);

@@ -5,13 +5,12 @@
 #include "speech/Lexicon.h"
 
 #include <QComboBox>
-#include <QFontDatabase>
+#include <QFont>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShowEvent>
 
 #include <algorithm>
 #include <iterator>
@@ -31,11 +30,13 @@ QLabel* label(const char* text, QWidget* parent, int x, int y)
 
 QFont fixedFont(bool japanese)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (japanese) {
-        // IPA Gothic stands in for the fixed-pitch Japanese font the table is laid out for.
-        font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"), font.family()});
-    }
+    QFont font;
+    // IPA Gothic stands in for the fixed-pitch Japanese font the table is laid out for.
+    if (japanese)
+        font.setFamilies(
+            {QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"), QStringLiteral("monospace")});
+    else
+        font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("monospace")});
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     font.setPixelSize(12);
@@ -161,10 +162,12 @@ void WordEntryForm::FormCreate()
         ComboBox1->setItemData(i, m_layout.items[size_t(i)].value);
 }
 
-void WordEntryForm::showEvent(QShowEvent* event)
+void WordEntryForm::setVisible(bool visible)
 {
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
+    QDialog::setVisible(visible);
+    // After the dialog's own showing, which hands its focus widget a tab
+    // focus that would select the whole word.
+    if (visible)
         FormShow();
 }
 

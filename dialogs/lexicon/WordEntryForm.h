@@ -73,7 +73,7 @@ public:
 protected:
     WordEntryForm(const DialogContext& context, WordEntryLayout layout, QWidget* parent);
     void FormCreate();
-    void showEvent(QShowEvent* event) override;
+    void setVisible(bool visible) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     DialogContext m_context;
