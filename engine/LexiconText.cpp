@@ -110,6 +110,9 @@ ImportResult import(const QString& path, int langId, SpLexicon& lexicon, const S
         lines << text.mid(start);
 
     result.lines = int(lines.size());
+    // One lock and one write for the whole file: a change at a time would
+    // rewrite the lexicon once per line.
+    const bool batch = Succeeded(lexicon.BeginChanges());
     for (const QString& line : lines) {
         const qsizetype tab1 = line.indexOf(u'\t');
         const qsizetype tab2 = tab1 < 0 ? -1 : line.indexOf(u'\t', tab1 + 1);
@@ -125,6 +128,9 @@ ImportResult import(const QString& path, int langId, SpLexicon& lexicon, const S
         if (Succeeded(lexicon.AddPronunciation(word, langId, value, pronunciation)))
             ++result.processed;
     }
+    // Nothing entered is kept when the lexicon cannot be written.
+    if (batch && Failed(lexicon.EndChanges()))
+        result.processed = 0;
     return result;
 }
 
