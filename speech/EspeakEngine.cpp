@@ -264,23 +264,27 @@ HRESULT EspeakEngine::speak(const std::string& utf8, const Prosody& prosody, con
 HRESULT EspeakEngine::speakRuns(const std::vector<SpeechRun>& runs, const Prosody& prosody,
                                 const PcmSink& sink)
 {
-    std::string text;
+    std::vector<QByteArray> mnemonics;
     bool phonemes = false;
     for (const SpeechRun& run : runs) {
-        if (run.kind == SpeechRun::Text) {
-            text += withoutPhonemeOpeners(cleanText(run.utf8));
-            continue;
+        mnemonics.push_back(run.kind == SpeechRun::Phonemes
+                                ? PhoneConvert::toEspeakPhonemes(
+                                      QString::fromUtf8(run.utf8.data(), qsizetype(run.utf8.size())))
+                                      .toUtf8()
+                                : QByteArray());
+        phonemes = phonemes || !mnemonics.back().isEmpty();
+    }
+    // Without phonemes the text goes as speak() gives it.
+    std::string text;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (runs[i].kind == SpeechRun::Text) {
+            text += phonemes ? withoutPhonemeOpeners(cleanText(runs[i].utf8)) : cleanText(runs[i].utf8);
+        } else if (!mnemonics[i].isEmpty()) {
+            // A blank keeps a bracket of the text before from joining ours.
+            if (!text.empty() && text.back() == '[')
+                text += ' ';
+            text.append(mnemonics[i].constData(), std::size_t(mnemonics[i].size()));
         }
-        const QByteArray mnemonics =
-            PhoneConvert::toEspeakPhonemes(QString::fromUtf8(run.utf8.data(), qsizetype(run.utf8.size())))
-                .toUtf8();
-        if (mnemonics.isEmpty())
-            continue;
-        // A blank keeps a bracket of the text before from joining ours.
-        if (!text.empty() && text.back() == '[')
-            text += ' ';
-        text.append(mnemonics.constData(), std::size_t(mnemonics.size()));
-        phonemes = true;
     }
     return synthesize(text, phonemes ? espeakPHONEMES : 0, prosody, sink);
 }

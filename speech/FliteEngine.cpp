@@ -332,12 +332,14 @@ HRESULT FliteEngine::speakRuns(const std::vector<SpeechRun>& runs, const Prosody
 
     Addenda addenda;
     QString text;
+    bool afterWord = false;
     for (std::size_t r = 0; r < runs.size(); ++r) {
         if (runs[r].kind == SpeechRun::Text) {
-            if (!text.isEmpty() && !text.back().isSpace() && !texts[r].isEmpty() &&
-                texts[r].front().isLetterOrNumber())
-                text += u' '; // the text does not run into a made-up word before it
+            // The text must not run into a made-up word before it.
+            if (afterWord && !texts[r].isEmpty() && texts[r].front().isLetterOrNumber())
+                text += u' ';
             text += prosody.punctuation ? withPunctuationNames(texts[r]) : texts[r];
+            afterWord = false;
             continue;
         }
         for (const PhoneConvert::CmuWord& word : PhoneConvert::toCmuWords(texts[r])) {
@@ -355,6 +357,7 @@ HRESULT FliteEngine::speakRuns(const std::vector<SpeechRun>& runs, const Prosody
             if (!text.isEmpty() && !text.back().isSpace())
                 text += u' ';
             text += name + word.after;
+            afterWord = true;
         }
     }
     return synthesize(text, addenda.entries.empty() ? nullptr : &addenda, prosody, sink);
