@@ -561,37 +561,72 @@ LexiconSnapshotPtr current()
 
 namespace {
 
-// Applies one change to the user file under its lock.
-HRESULT changeUserLexicon(const std::function<HRESULT(std::vector<LexiconEntry>&)>& change)
-{
-    const QString path = Lexicon::userFilePath();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return E_ACCESSDENIED;
-    const std::string file = path.toStdString();
-    ChangeLock lock(file);
-    if (Failed(lock.result()))
-        return lock.result();
-    std::vector<LexiconEntry> entries;
-    switch (readLexiconFile(file, &entries, nullptr)) {
-    case ReadResult::Ok:
-    case ReadResult::Missing:
-        break;
-    case ReadResult::Unreadable:
-        qCWarning(lcLexicon, "the user lexicon %s cannot be parsed; it is not changed", file.c_str());
-        return SPERR_LEXICON_UNREADABLE;
-    case ReadResult::Failed:
-        return E_ACCESSDENIED;
+// The user file opened for changes: locked and read, written when done.
+class UserFileChange {
+public:
+    UserFileChange() : m_path(Lexicon::userFilePath().toStdString())
+    {
+        if (!QDir().mkpath(QFileInfo(QString::fromStdString(m_path)).absolutePath())) {
+            m_result = E_ACCESSDENIED;
+            return;
+        }
+        m_lock = std::make_unique<ChangeLock>(m_path);
+        if (Failed(m_lock->result())) {
+            m_result = m_lock->result();
+            return;
+        }
+        switch (readLexiconFile(m_path, &entries, nullptr)) {
+        case ReadResult::Ok:
+        case ReadResult::Missing:
+            m_result = S_OK;
+            break;
+        case ReadResult::Unreadable:
+            qCWarning(lcLexicon, "the user lexicon %s cannot be parsed; it is not changed", m_path.c_str());
+            m_result = SPERR_LEXICON_UNREADABLE;
+            break;
+        case ReadResult::Failed:
+            m_result = E_ACCESSDENIED;
+            break;
+        }
     }
-    const HRESULT hr = change(entries);
-    if (hr != S_OK)
+    HRESULT result() const { return m_result; }
+    HRESULT write()
+    {
+        const HRESULT written = replaceFile(m_path, formatLexicon(entries));
+        if (Failed(written))
+            qCWarning(lcLexicon, "the user lexicon %s cannot be written (0x%08X)", m_path.c_str(),
+                      unsigned(written));
+        else
+            qCInfo(lcLexicon, "user lexicon %s: %zu entries written", m_path.c_str(), entries.size());
+        return written;
+    }
+
+    std::vector<LexiconEntry> entries;
+    bool changed = false;
+
+private:
+    std::string m_path;
+    std::unique_ptr<ChangeLock> m_lock;
+    HRESULT m_result = E_FAIL;
+};
+
+// Applies one change: to the open batch, or to the file at once. `change`
+// answers S_OK when it changed the entries.
+HRESULT changeUserLexicon(UserFileChange* batch,
+                          const std::function<HRESULT(std::vector<LexiconEntry>&)>& change)
+{
+    if (batch) {
+        if (Failed(batch->result()))
+            return batch->result();
+        const HRESULT hr = change(batch->entries);
+        batch->changed = batch->changed || hr == S_OK;
         return hr;
-    const HRESULT written = replaceFile(file, formatLexicon(entries));
-    if (Failed(written))
-        qCWarning(lcLexicon, "the user lexicon %s cannot be written (0x%08X)", file.c_str(),
-                  unsigned(written));
-    else
-        qCInfo(lcLexicon, "user lexicon %s: %zu entries written", file.c_str(), entries.size());
-    return written;
+    }
+    UserFileChange file;
+    if (Failed(file.result()))
+        return file.result();
+    const HRESULT hr = change(file.entries);
+    return hr == S_OK ? file.write() : hr;
 }
 
 HRESULT checkEntry(const QString& word, int langId, const QString& pronunciation)
@@ -613,6 +648,38 @@ HRESULT SpLexiconWords::Item(int index, const SpLexiconWord** word) const
         return E_INVALIDARG;
     *word = &m_items[std::size_t(index)];
     return S_OK;
+}
+
+struct SpLexicon::Batch {
+    UserFileChange file;
+};
+
+SpLexicon::SpLexicon() = default;
+
+SpLexicon::~SpLexicon()
+{
+    // Changes of a batch never ended are still the user's.
+    if (m_batch)
+        EndChanges();
+}
+
+HRESULT SpLexicon::BeginChanges()
+{
+    if (m_batch)
+        return SPERR_UNINITIALIZED;
+    auto batch = std::make_unique<Batch>();
+    if (const HRESULT hr = batch->file.result(); Failed(hr))
+        return hr;
+    m_batch = std::move(batch);
+    return S_OK;
+}
+
+HRESULT SpLexicon::EndChanges()
+{
+    if (!m_batch)
+        return SPERR_UNINITIALIZED;
+    const std::unique_ptr<Batch> batch = std::move(m_batch);
+    return batch->file.changed ? batch->file.write() : S_OK;
 }
 
 HRESULT SpLexicon::create(std::unique_ptr<SpLexicon>* lexicon)
@@ -673,14 +740,15 @@ HRESULT SpLexicon::AddPronunciation(const QString& word, int langId, int partOfS
         return hr;
     const LexiconEntry entry{langId, word, partOfSpeech, pronunciation};
     bool present = false;
-    const HRESULT hr = changeUserLexicon([&](std::vector<LexiconEntry>& entries) {
-        if (std::find(entries.begin(), entries.end(), entry) != entries.end()) {
-            present = true;
-            return S_FALSE; // nothing to write
-        }
-        entries.push_back(entry);
-        return S_OK;
-    });
+    const HRESULT hr =
+        changeUserLexicon(m_batch ? &m_batch->file : nullptr, [&](std::vector<LexiconEntry>& entries) {
+            if (std::find(entries.begin(), entries.end(), entry) != entries.end()) {
+                present = true;
+                return S_FALSE; // nothing to write
+            }
+            entries.push_back(entry);
+            return S_OK;
+        });
     if (present)
         return SP_ALREADY_IN_LEX;
     return hr;
@@ -691,15 +759,16 @@ HRESULT SpLexicon::RemovePronunciation(const QString& word, int langId, int part
 {
     const LexiconEntry entry{langId, word, partOfSpeech, pronunciation};
     bool missing = false;
-    const HRESULT hr = changeUserLexicon([&](std::vector<LexiconEntry>& entries) {
-        const auto at = std::find(entries.begin(), entries.end(), entry);
-        if (at == entries.end()) {
-            missing = true;
-            return SPERR_NOT_IN_LEX;
-        }
-        entries.erase(at);
-        return S_OK;
-    });
+    const HRESULT hr =
+        changeUserLexicon(m_batch ? &m_batch->file : nullptr, [&](std::vector<LexiconEntry>& entries) {
+            const auto at = std::find(entries.begin(), entries.end(), entry);
+            if (at == entries.end()) {
+                missing = true;
+                return SPERR_NOT_IN_LEX;
+            }
+            entries.erase(at);
+            return S_OK;
+        });
     return missing ? SPERR_NOT_IN_LEX : hr;
 }
 

@@ -119,13 +119,23 @@ private:
 class SpLexicon {
 public:
     static HRESULT create(std::unique_ptr<SpLexicon>* lexicon);
+    ~SpLexicon();
 
     HRESULT GetWords(int kind, SpLexiconWords* words) const;
     HRESULT AddPronunciation(const QString& word, int langId, int partOfSpeech, const QString& pronunciation);
     HRESULT RemovePronunciation(const QString& word, int langId, int partOfSpeech, const QString& pronunciation);
 
+    // Many changes in one: from BeginChanges to EndChanges the user file
+    // stays locked, each change answers as it would alone, and the file is
+    // written once at the end. BeginChanges fails as a change would (an
+    // unparsable file, a lock held too long); EndChanges reports the write.
+    HRESULT BeginChanges();
+    HRESULT EndChanges();
+
 private:
-    SpLexicon() = default;
+    SpLexicon();
+    struct Batch;
+    std::unique_ptr<Batch> m_batch;
 };
 
 // Converts pronunciations of a language to phone ids and back.

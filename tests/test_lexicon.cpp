@@ -305,3 +305,28 @@ TEST(PhoneConverter, ChecksPronunciationsOfItsLanguage)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LexiconTest, ABatchAnswersEachChangeAndWritesOnce)
+{
+    ASSERT_EQ(m_lexicon->AddPronunciation(QStringLiteral("犬"), kJa, SPSNoun, QStringLiteral("イヌ")), S_OK);
+    const QByteArray before = fileBytes();
+    ASSERT_EQ(m_lexicon->BeginChanges(), S_OK);
+    EXPECT_EQ(m_lexicon->RemovePronunciation(QStringLiteral("犬"), kJa, SPSNoun, QStringLiteral("イヌ")),
+              S_OK);
+    EXPECT_EQ(m_lexicon->RemovePronunciation(QStringLiteral("犬"), kJa, SPSNoun, QStringLiteral("イヌ")),
+              SPERR_NOT_IN_LEX);
+    EXPECT_EQ(m_lexicon->AddPronunciation(QStringLiteral("猫"), kJa, SPSNoun, QStringLiteral("ネコ")), S_OK);
+    EXPECT_EQ(m_lexicon->AddPronunciation(QStringLiteral("猫"), kJa, SPSNoun, QStringLiteral("ネコ")),
+              SP_ALREADY_IN_LEX);
+    EXPECT_EQ(fileBytes(), before) << "nothing written before the end";
+    EXPECT_EQ(m_lexicon->EndChanges(), S_OK);
+    EXPECT_EQ(rows(), std::vector<std::string>{"猫/1000/ネコ"});
+
+    writeFile("junk\n");
+    EXPECT_EQ(m_lexicon->BeginChanges(), SPERR_LEXICON_UNREADABLE);
+    EXPECT_EQ(m_lexicon->EndChanges(), SPERR_UNINITIALIZED);
+}
+
+} // namespace
