@@ -77,16 +77,19 @@ std::vector<LexiconEntry> userEntries(int count)
     return entries;
 }
 
-// The front end's time over the lines, the best of a few runs.
-double frontEndSeconds(TextFrontEnd& frontEnd, const QStringList& lines, const SpTokenPtr& voice,
-                       const LexiconSnapshot* lexicon)
+// The front end's time over the lines for each lexicon, the best of many
+// rounds taken in turn, so that a busy machine slows all of them alike.
+std::vector<double> frontEndSeconds(TextFrontEnd& frontEnd, const QStringList& lines, const SpTokenPtr& voice,
+                                    const std::vector<const LexiconSnapshot*>& lexicons)
 {
-    double best = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        const Clock::time_point start = Clock::now();
-        for (const QString& line : lines)
-            frontEnd.prepare(line, 0, voice, nullptr, lexicon);
-        best = std::min(best, secondsSince(start));
+    std::vector<double> best(lexicons.size(), 1e9);
+    for (int round = 0; round < 20; ++round) {
+        for (std::size_t k = 0; k < lexicons.size(); ++k) {
+            const Clock::time_point start = Clock::now();
+            for (const QString& line : lines)
+                frontEnd.prepare(line, 0, voice, nullptr, lexicons[k]);
+            best[k] = std::min(best[k], secondsSince(start));
+        }
     }
     return best;
 }
@@ -149,11 +152,10 @@ int main(int argc, char** argv)
     const Clock::time_point indexStart = Clock::now();
     const LexiconSnapshot lexicon(entries, {});
     const double indexSeconds = secondsSince(indexStart);
-    const double without = frontEndSeconds(frontEnd, lines, japanese, nullptr);
-    const double withEmpty = frontEndSeconds(frontEnd, lines, japanese, &empty);
-    const double with = frontEndSeconds(frontEnd, lines, japanese, &lexicon);
+    const std::vector<double> times = frontEndSeconds(frontEnd, lines, japanese, {nullptr, &empty, &lexicon});
+    const double without = times[0], withEmpty = times[1], with = times[2];
     std::printf("lexicon:    %zu user entries, indexed in %.3f s\n", entries.size(), indexSeconds);
-    std::printf("front end without a lexicon:    %8.4f s (best of 5)\n", without);
+    std::printf("front end without a lexicon:    %8.4f s (best of 20)\n", without);
     std::printf("front end with an empty one:    %8.4f s\n", withEmpty);
     std::printf("front end with %zu entries:  %8.4f s  ratio %.3f (goal: at most 1.10)\n", entries.size(),
                 with, with / without);
