@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -34,9 +35,10 @@ struct LexiconSnapshot::Index {
     };
     struct Language {
         std::unordered_map<QString, Word> words;
-        // The lengths of the language's words by their first key character,
-        // longest first: a match tries only lengths that exist.
-        std::unordered_map<char16_t, std::vector<qsizetype>> lengths;
+        // The lengths of the language's words by their first two key
+        // characters (the first alone for words of one), longest first: a
+        // match tries only lengths that exist, and most places none.
+        std::unordered_map<std::uint32_t, std::vector<qsizetype>> lengths;
     };
     std::unordered_map<int, Language> languages;
 };
@@ -51,6 +53,12 @@ QChar foldChar(int langId, QChar c)
     if (langId == PhoneConvert::kEnglishUs)
         c = c.toLower();
     return c;
+}
+
+// The index key of a word's start: its first two characters, or the first alone.
+std::uint32_t startOf(QStringView key)
+{
+    return std::uint32_t(key[0].unicode()) << 16 | (key.size() > 1 ? key[1].unicode() : 0u);
 }
 
 const LexiconEntry* choose(const std::vector<const LexiconEntry*>& entries, int partOfSpeech)
@@ -78,7 +86,7 @@ LexiconSnapshot::LexiconSnapshot(std::vector<LexiconEntry> user, std::vector<Lex
             Index::Language& language = index->languages[e.langId];
             Index::Word& word = language.words[key];
             (isUser ? word.user : word.application).push_back(&e);
-            std::vector<qsizetype>& lengths = language.lengths[key.front().unicode()];
+            std::vector<qsizetype>& lengths = language.lengths[startOf(key)];
             if (std::find(lengths.begin(), lengths.end(), key.size()) == lengths.end())
                 lengths.push_back(key.size());
         }
@@ -124,21 +132,34 @@ qsizetype LexiconSnapshot::longestMatchAt(int langId, QStringView text, qsizetyp
     const auto language = m_index->languages.find(langId);
     if (language == m_index->languages.end())
         return 0;
-    const auto lengths = language->second.lengths.find(foldChar(langId, text[pos]).unicode());
-    if (lengths == language->second.lengths.end())
-        return 0;
-    for (qsizetype length : lengths->second) {
-        if (pos + length > text.size())
+    // Words of two or more characters, then of one; one key buffer per
+    // thread, so that trying a place allocates nothing.
+    thread_local QString key;
+    const QChar first = foldChar(langId, text[pos]);
+    const QChar second = pos + 1 < text.size() ? foldChar(langId, text[pos + 1]) : QChar();
+    const QChar starts[] = {second, QChar()};
+    for (int k = second.isNull() ? 1 : 0; k < 2; ++k) {
+        const QChar next = starts[k];
+        const auto lengths =
+            language->second.lengths.find(std::uint32_t(first.unicode()) << 16 | next.unicode());
+        if (lengths == language->second.lengths.end())
             continue;
-        const auto at = language->second.words.find(matchKey(langId, text.mid(pos, length)));
-        if (at == language->second.words.end())
-            continue;
-        const LexiconEntry* e = choose(at->second.user, partOfSpeech);
-        if (!e)
-            e = choose(at->second.application, partOfSpeech);
-        if (entry)
-            *entry = e;
-        return length;
+        for (qsizetype length : lengths->second) {
+            if (pos + length > text.size())
+                continue;
+            key.resize(length);
+            for (qsizetype i = 0; i < length; ++i)
+                key[i] = foldChar(langId, text[pos + i]);
+            const auto at = language->second.words.find(key);
+            if (at == language->second.words.end())
+                continue;
+            const LexiconEntry* e = choose(at->second.user, partOfSpeech);
+            if (!e)
+                e = choose(at->second.application, partOfSpeech);
+            if (entry)
+                *entry = e;
+            return length;
+        }
     }
     return 0;
 }

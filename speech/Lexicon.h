@@ -123,7 +123,8 @@ public:
 
     HRESULT GetWords(int kind, SpLexiconWords* words) const;
     HRESULT AddPronunciation(const QString& word, int langId, int partOfSpeech, const QString& pronunciation);
-    HRESULT RemovePronunciation(const QString& word, int langId, int partOfSpeech, const QString& pronunciation);
+    HRESULT RemovePronunciation(const QString& word, int langId, int partOfSpeech,
+                                const QString& pronunciation);
 
     // Many changes in one: from BeginChanges to EndChanges the user file
     // stays locked, each change answers as it would alone, and the file is
