@@ -322,3 +322,27 @@ TEST_F(CliLexiconTest, ExportAndImportUseTheLexiconTextFile)
     EXPECT_EQ(run({"import", dir.filePath("missing.txt")}).code, 1);
     EXPECT_EQ(run({"export", file, "--lang", "409"}).code, 0) << "nothing to write is no failure";
 }
+
+TEST_F(CliLexiconTest, AWordAddedIsHeardInTheNextReadingAndGoneWhenRemoved)
+{
+    const QString text = write("in.txt", "The cat sat.\n");
+    const QString ini = write("s.ini", "[Voice]\r\nVOICE1=eSpeak NG English (America)\r\n");
+    const auto seconds = [&](const char* name) {
+        const QString wav = dir.filePath(name);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", dir.filePath("data"));
+        p.setProcessEnvironment(env);
+        p.start(cli(), {"read", text, "--settings", ini, "--wav", wav});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const Wav w = readWav(wav);
+        return w.rate ? double(w.frames) / w.rate : 0.0;
+    };
+    const double plain = seconds("plain.wav");
+    ASSERT_EQ(run({"add", "cat", "Noun", "k ae 1 t ax l ow g", "--lang", "409"}).code, 0);
+    const double changed = seconds("changed.wav");
+    EXPECT_GT(changed, plain + 0.2) << "catalogue is longer than cat";
+    ASSERT_EQ(run({"remove", "cat", "Noun", "k ae 1 t ax l ow g", "--lang", "409"}).code, 0);
+    EXPECT_NEAR(seconds("again.wav"), plain, 0.05);
+}
