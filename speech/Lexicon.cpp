@@ -1,5 +1,6 @@
 #include "speech/Lexicon.h"
 
+#include "base/FileIo.h"
 #include "base/Logging.h"
 #include "speech/PhoneConvert.h"
 
@@ -368,20 +369,6 @@ ReadResult readLexiconFile(const std::string& path, std::vector<LexiconEntry>* e
     return parseLexicon(data, entries) ? ReadResult::Ok : ReadResult::Unreadable;
 }
 
-bool writeAll(int fd, const std::string& data)
-{
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += std::size_t(n);
-    }
-    return true;
-}
-
 HRESULT resultOfErrno(int error)
 {
     switch (error) {
@@ -418,7 +405,7 @@ HRESULT replaceFile(const std::string& path, const std::string& data)
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return resultOfErrno(errno);
-    bool ok = writeAll(fd, data);
+    bool ok = FileIo::writeAll(fd, data);
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ok = ok && ::fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~mask)) == 0;

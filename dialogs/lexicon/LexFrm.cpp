@@ -367,19 +367,30 @@ void TLexForm::reportWordFailure(const QTreeWidget* list, const QString& word, c
 void TLexForm::Button4Click()
 {
     QTreeWidget* list = activeList();
-    WordEntryForm* entry = entryFor(list);
-    entry->Edit1->clear();
-    entry->ComboBox1->setCurrentIndex(0);
-    entry->Edit2->clear();
-    entry->EntryMode = 1;
-    if (entry->exec() != QDialog::Accepted)
+    QString word, pronunciation;
+    int partOfSpeech = -1; // no item has it: the first one is selected
+    if (!runEntry(entryFor(list), 1, &word, &partOfSpeech, &pronunciation))
         return;
-    const QString word = entry->Edit1->text();
-    const QString pronunciation = entry->Edit2->text();
-    const int partOfSpeech = entry->ComboBox1->currentData().toInt();
     if (Failed(addPronunciation(word, partOfSpeech, pronunciation)))
         m_context.msg->ReportUtf8(MSG_ERROR, "語句が追加できませんでした");
     ListWords(list);
+}
+
+// Shows the entry dialog with the fields given (an unknown part of speech
+// selects the first item); on OK the fields come back as they stand.
+bool TLexForm::runEntry(WordEntryForm* entry, int mode, QString* word, int* partOfSpeech,
+                        QString* pronunciation)
+{
+    entry->Edit1->setText(*word);
+    entry->ComboBox1->setCurrentIndex(std::max(0, entry->ComboBox1->findData(*partOfSpeech)));
+    entry->Edit2->setText(*pronunciation);
+    entry->EntryMode = mode;
+    if (entry->exec() != QDialog::Accepted)
+        return false;
+    *word = entry->Edit1->text();
+    *partOfSpeech = entry->ComboBox1->currentData().toInt();
+    *pronunciation = entry->Edit2->text();
+    return true;
 }
 
 void TLexForm::Button5Click()
@@ -411,15 +422,10 @@ void TLexForm::ModifySelectedWords(QTreeWidget* list)
         const QString oldWord = row->text(0);
         const int oldPart = PartOfSpeechFromName(langId, row->text(1));
         const QString oldPronunciation = row->text(2);
-        entry->Edit1->setText(oldWord);
-        entry->ComboBox1->setCurrentIndex(std::max(0, entry->ComboBox1->findData(oldPart)));
-        entry->Edit2->setText(oldPronunciation);
-        entry->EntryMode = 2;
-        if (entry->exec() != QDialog::Accepted)
+        QString word = oldWord, pronunciation = oldPronunciation;
+        int part = oldPart;
+        if (!runEntry(entry, 2, &word, &part, &pronunciation))
             continue;
-        const QString word = entry->Edit1->text();
-        const QString pronunciation = entry->Edit2->text();
-        const int part = entry->ComboBox1->currentData().toInt();
         if (word == oldWord && part == oldPart && pronunciation == oldPronunciation)
             continue;
         // Without the old entry gone the new one is not added.

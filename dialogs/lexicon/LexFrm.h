@@ -93,6 +93,7 @@ private:
     QTreeWidget* activeList() const;
     int langIdOf(const QTreeWidget* list) const;
     WordEntryForm* entryFor(const QTreeWidget* list) const;
+    bool runEntry(WordEntryForm* entry, int mode, QString* word, int* partOfSpeech, QString* pronunciation);
     void setEditButtonsEnabled(bool enabled);
     bool ensureLexicon();
     HRESULT addPronunciation(const QString& word, int partOfSpeech, const QString& pronunciation);
