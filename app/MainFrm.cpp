@@ -1,6 +1,7 @@
 #include "app/MainFrm.h"
 
 #include "app/Controls.h"
+#include "app/FileDialogs.h"
 #include "app/MessageBoxPresenter.h"
 #include "app/Startup.h"
 #include "app/StatusPanel.h"
@@ -245,6 +246,12 @@ DialogContext TOrvelMain::dialogContext()
     context.readingInProgress = [this] { return readingInProgress(); };
     context.applyVoiceSettings = [this](int category) { return ApplyVoiceSettings(category); };
     context.voiceDialogReady = [this](bool japanese, bool english) { voiceSettingsReady(japanese, english); };
+    context.hasJapaneseVoice = [this] { return HasJapaneseVoice; };
+    context.hasEnglishVoice = [this] { return HasEnglishVoice; };
+    context.chooseLexiconFile = [this](QWidget* owner, bool save) {
+        return save ? ChooseSaveFile(owner, FileVariant::LexiconText, Msg.get())
+                    : ChooseOpenFile(owner, FileVariant::LexiconText, Msg.get());
+    };
     return context;
 }
 

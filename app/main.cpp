@@ -34,9 +34,9 @@ int main(int argc, char** argv)
         options.arguments = QCoreApplication::arguments().mid(1);
         TOrvelMain mainForm(options);
         TVoiceForm voiceForm(mainForm.dialogContext(), &mainForm);
-        TLexForm lexForm(mainForm.dialogContext(), &mainForm);
         TLAddForm lAddForm(mainForm.dialogContext(), &mainForm);
         TLAdd2Form lAdd2Form(mainForm.dialogContext(), &mainForm);
+        TLexForm lexForm(mainForm.dialogContext(), &lAddForm, &lAdd2Form, &mainForm);
         if (Startup::failureMark() == 0) {
             mainForm.show();
             app.exec();

@@ -57,6 +57,12 @@ std::string describeResult(HRESULT hr)
         return "The sound server cannot be reached.";
     case SPERR_UNSUPPORTED_LANG:
         return "The language is not supported.";
+    case SP_ALREADY_IN_LEX:
+        return "The word is already in the lexicon with this pronunciation.";
+    case SPERR_NOT_IN_LEX:
+        return "The word is not in the lexicon with this pronunciation.";
+    case SPERR_LEXICON_UNREADABLE:
+        return "The lexicon file cannot be read; it is left as it is.";
     default:
         return {};
     }

@@ -32,6 +32,10 @@ constexpr HRESULT SPERR_NOT_FOUND = HRESULT(0x8004503Au);
 constexpr HRESULT SPERR_INVALID_TOKEN_ID = HRESULT(0x8004503Bu);
 constexpr HRESULT SPERR_NO_AUDIO_SERVER = HRESULT(0x8004503Cu);
 constexpr HRESULT SPERR_UNSUPPORTED_LANG = HRESULT(0x800450A0u);
+// Lexicons: an entry that is there already is not added twice (a success).
+constexpr HRESULT SP_ALREADY_IN_LEX = HRESULT(0x00045033u);
+constexpr HRESULT SPERR_NOT_IN_LEX = HRESULT(0x80045034u);
+constexpr HRESULT SPERR_LEXICON_UNREADABLE = HRESULT(0x80045035u); // a lexicon file that cannot be parsed
 
 inline bool Failed(HRESULT hr)
 {

@@ -1,14 +1,17 @@
 // Front-end figures: how fast Japanese text becomes what the engine reads,
 // set against how long eSpeak NG takes to synthesise it, and how fast the
 // markup reader goes through a long line.
+#include "speech/Lexicon.h"
 #include "speech/TextFrontEnd.h"
 #include "speech/VoiceCatalog.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <random>
 
 namespace {
 
@@ -37,6 +40,58 @@ QStringList japaneseLines(int count)
     for (int i = 0; i < count; ++i)
         lines << sentences[i % sentences.size()];
     return lines;
+}
+
+// A user lexicon of `count` Japanese entries as people fill one: kanji
+// compounds, kana words and some Latin words, a few of them in the text.
+std::vector<LexiconEntry> userEntries(int count)
+{
+    const QString kanji =
+        QStringLiteral("日本東京大阪会議新人口友駅時間本読書電話社長部課学校先生天気雨雪山川海空花"
+                       "国語英数理科歴史地図音楽美術体育家族父母兄弟姉妹子供友達恋愛仕事休暇旅行");
+    const QString kana = QStringLiteral(
+        "アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン");
+    const QString latin = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+    std::mt19937 random(20240101);
+    const auto pick = [&](const QString& from, int length) {
+        QString out;
+        for (int i = 0; i < length; ++i)
+            out += from[int(random() % std::uint32_t(from.size()))];
+        return out;
+    };
+    std::vector<LexiconEntry> entries;
+    // Words the text holds, as a user would have added them.
+    for (const char* word : {"東京駅", "会議", "人口", "友人", "Windows", "Linux", "PC", "税込み"})
+        entries.push_back(LexiconEntry{0x411, QString::fromUtf8(word), SPSNoun, pick(kana, 4)});
+    while (int(entries.size()) < count) {
+        const int kind = int(random() % 10);
+        QString word;
+        if (kind < 6)
+            word = pick(kanji, 2 + int(random() % 3));
+        else if (kind < 8)
+            word = pick(kana, 3 + int(random() % 4));
+        else
+            word = pick(latin, 3 + int(random() % 6));
+        entries.push_back(LexiconEntry{0x411, word, SPSNoun, pick(kana, 2 + int(random() % 5))});
+    }
+    return entries;
+}
+
+// The front end's time over the lines for each lexicon, the best of many
+// rounds taken in turn, so that a busy machine slows all of them alike.
+std::vector<double> frontEndSeconds(TextFrontEnd& frontEnd, const QStringList& lines, const SpTokenPtr& voice,
+                                    const std::vector<const LexiconSnapshot*>& lexicons)
+{
+    std::vector<double> best(lexicons.size(), 1e9);
+    for (int round = 0; round < 20; ++round) {
+        for (std::size_t k = 0; k < lexicons.size(); ++k) {
+            const Clock::time_point start = Clock::now();
+            for (const QString& line : lines)
+                frontEnd.prepare(line, 0, voice, nullptr, lexicons[k]);
+            best[k] = std::min(best[k], secondsSince(start));
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -90,6 +145,20 @@ int main(int argc, char** argv)
                 double(characters) / synthSeconds, audioSeconds / synthSeconds);
     std::printf("front end share of the whole: %.2f %% (goal: under 5 %%)\n",
                 100.0 * frontSeconds / (frontSeconds + synthSeconds));
+
+    // Lexicon words are looked for at every character before MeCab reads the text.
+    const std::vector<LexiconEntry> entries = userEntries(10000);
+    const LexiconSnapshot empty;
+    const Clock::time_point indexStart = Clock::now();
+    const LexiconSnapshot lexicon(entries, {});
+    const double indexSeconds = secondsSince(indexStart);
+    const std::vector<double> times = frontEndSeconds(frontEnd, lines, japanese, {nullptr, &empty, &lexicon});
+    const double without = times[0], withEmpty = times[1], with = times[2];
+    std::printf("lexicon:    %zu user entries, indexed in %.3f s\n", entries.size(), indexSeconds);
+    std::printf("front end without a lexicon:    %8.4f s (best of 20)\n", without);
+    std::printf("front end with an empty one:    %8.4f s\n", withEmpty);
+    std::printf("front end with %zu entries:  %8.4f s  ratio %.3f (goal: at most 1.10)\n", entries.size(),
+                with, with / without);
 
     // The markup reader on one long line of tags and text.
     QString markup;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 class CIni;
 class CMsg;
+class QWidget;
 class ReadingSession;
 
 // What a dialog is given by the window that creates it: the settings record,
@@ -24,4 +27,10 @@ struct DialogContext {
     // The voice settings are known and the category voices configured: the
     // window sets its lexicon menu and may start its batch reading.
     std::function<void(bool japaneseVoice, bool englishVoice)> voiceDialogReady;
+    // Which voices the voice settings dialog found installed.
+    std::function<bool()> hasJapaneseVoice;
+    std::function<bool()> hasEnglishVoice;
+    // The shared save (or open) dialog for lexicon text files, owned by owner:
+    // the chosen path, or an empty text when nothing was chosen.
+    std::function<QString(QWidget* owner, bool save)> chooseLexiconFile;
 };

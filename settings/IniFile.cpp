@@ -1,5 +1,7 @@
 #include "settings/IniFile.h"
 
+#include "base/FileIo.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -74,27 +76,13 @@ std::string written(const std::string& value)
     return '"' + value + '"';
 }
 
-bool writeAll(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
 // Rewrites the file itself: its owner, mode and links stay as they are.
 bool writeInPlace(const std::string& target, const std::string& data)
 {
     const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool ok = writeAll(fd, data) && ::ftruncate(fd, off_t(data.size())) == 0 && ::fsync(fd) == 0;
+    bool ok = FileIo::writeAll(fd, data) && ::ftruncate(fd, off_t(data.size())) == 0 && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     return ok;
 }
@@ -289,7 +277,7 @@ bool IniFile::save(const std::string& path) const
         ::unlink(temp.c_str());
         return writeInPlace(target, data);
     }
-    bool ok = writeAll(fd, data);
+    bool ok = FileIo::writeAll(fd, data);
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ok = ok && ::fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~mask)) == 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // How one piece of text is spoken, on the platform's scales.
 struct Prosody {
@@ -19,6 +20,17 @@ struct Prosody {
 // cancels the synthesis at once.
 using PcmSink = std::function<bool(const std::int16_t* samples, std::size_t count)>;
 
+// A stretch of one utterance: text as for speak(), or the phonemes of a word
+// in the platform's US English symbols ("h eh 1 l ow"), which the engine turns
+// into its own phoneme input. Nothing of a text run is ever read as a command.
+struct SpeechRun {
+    enum Kind { Text, Phonemes };
+    Kind kind = Text;
+    std::string utf8;
+
+    bool operator==(const SpeechRun&) const = default;
+};
+
 // One synthesiser voice. Callable from any voice object's worker thread:
 // each engine serialises itself where its library keeps global state.
 class SpeechEngine {
@@ -29,4 +41,9 @@ public:
     // when the sink cancelled, SPERR_ENGINE_RESPONSE_INVALID when the engine
     // failed on the text.
     virtual HRESULT speak(const std::string& utf8, const Prosody& prosody, const PcmSink& sink) = 0;
+    // Speaks text with words given as phonemes, as one utterance, with the
+    // results of speak(). Runs of phonemes the engine's phone set cannot say
+    // are left out.
+    virtual HRESULT speakRuns(const std::vector<SpeechRun>& runs, const Prosody& prosody,
+                              const PcmSink& sink) = 0;
 };

@@ -1,5 +1,6 @@
 #include "speech/EspeakEngine.h"
 
+#include "speech/PhoneConvert.h"
 #include "speech/TimeStretch.h"
 
 #include <QString>
@@ -192,6 +193,20 @@ std::string cleanText(const std::string& utf8)
     return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
 
+// Text for a call with phoneme input on: no two brackets in a row, so no
+// "[[" of the text opens phonemes. A blank between them changes nothing heard.
+std::string withoutPhonemeOpeners(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '[' && !out.empty() && out.back() == '[')
+            out += ' ';
+        out += c;
+    }
+    return out;
+}
+
 } // namespace
 
 EspeakEngine::EspeakEngine(std::string voiceName, int sampleRate)
@@ -242,9 +257,43 @@ bool EspeakEngine::hasVariant(const std::string& variant)
 
 HRESULT EspeakEngine::speak(const std::string& utf8, const Prosody& prosody, const PcmSink& sink)
 {
+    // No espeakSSML and no espeakPHONEMES: "<" and "[[" are text like any other.
+    return synthesize(cleanText(utf8), 0, prosody, sink);
+}
+
+HRESULT EspeakEngine::speakRuns(const std::vector<SpeechRun>& runs, const Prosody& prosody,
+                                const PcmSink& sink)
+{
+    std::vector<QByteArray> mnemonics;
+    bool phonemes = false;
+    for (const SpeechRun& run : runs) {
+        mnemonics.push_back(run.kind == SpeechRun::Phonemes
+                                ? PhoneConvert::toEspeakPhonemes(
+                                      QString::fromUtf8(run.utf8.data(), qsizetype(run.utf8.size())))
+                                      .toUtf8()
+                                : QByteArray());
+        phonemes = phonemes || !mnemonics.back().isEmpty();
+    }
+    // Without phonemes the text goes as speak() gives it.
+    std::string text;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (runs[i].kind == SpeechRun::Text) {
+            text += phonemes ? withoutPhonemeOpeners(cleanText(runs[i].utf8)) : cleanText(runs[i].utf8);
+        } else if (!mnemonics[i].isEmpty()) {
+            // A blank keeps a bracket of the text before from joining ours.
+            if (!text.empty() && text.back() == '[')
+                text += ' ';
+            text.append(mnemonics[i].constData(), std::size_t(mnemonics[i].size()));
+        }
+    }
+    return synthesize(text, phonemes ? espeakPHONEMES : 0, prosody, sink);
+}
+
+HRESULT EspeakEngine::synthesize(const std::string& text, unsigned flags, const Prosody& prosody,
+                                 const PcmSink& sink)
+{
     if (!initialize())
         return SPERR_ENGINE_RESPONSE_INVALID;
-    const std::string text = cleanText(utf8);
 
     // eSpeak's rate stops at 80 words per minute (about half speed): slower
     // speech is stretched after synthesis.
@@ -284,9 +333,8 @@ HRESULT EspeakEngine::speak(const std::string& utf8, const Prosody& prosody, con
     synthesis.sink = &sink;
     synthesis.stretch = stretch.get();
     g_synthesis = &synthesis;
-    // No espeakSSML and no espeakPHONEMES: "<" and "[[" are text like any other.
     const espeak_ng_STATUS status = espeak_ng_Synthesize(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
-                                                         espeakCHARS_UTF8, nullptr, nullptr);
+                                                         espeakCHARS_UTF8 | flags, nullptr, nullptr);
     g_synthesis = nullptr;
     if (synthesis.cancelled)
         return S_FALSE;

@@ -13,6 +13,10 @@ public:
     explicit EspeakEngine(std::string voiceName, int sampleRate = 22050);
     int sampleRate() const override { return m_sampleRate; }
     HRESULT speak(const std::string& utf8, const Prosody& prosody, const PcmSink& sink) override;
+    // Phonemes go in as eSpeak's phoneme input, "[[h'EloU]]", written from our
+    // own table; a "[[" of the text is broken up so it is never taken for one.
+    HRESULT speakRuns(const std::vector<SpeechRun>& runs, const Prosody& prosody,
+                      const PcmSink& sink) override;
 
     struct VoiceInfo {
         std::string identifier;             // "jpx/ja", "mb/mb-de1"
@@ -27,6 +31,8 @@ public:
     static bool hasVariant(const std::string& variant);
 
 private:
+    HRESULT synthesize(const std::string& text, unsigned flags, const Prosody& prosody, const PcmSink& sink);
+
     std::string m_voiceName;
     int m_sampleRate;
 };

@@ -1,5 +1,6 @@
 #include "speech/FliteEngine.h"
 
+#include "speech/PhoneConvert.h"
 #include "speech/TimeStretch.h"
 
 #include <QString>
@@ -65,11 +66,16 @@ int streamChunk(const cst_wave* wave, int start, int size, int, cst_audio_stream
 
 // Runs one synthesis with cst_errjmp set, so a library error comes back here
 // instead of ending the process. Only trivial locals live across setjmp.
-bool guardedSynthesis(cst_voice* voice, const char* text, float stretch, float f0, Synthesis* synthesis)
+// `addenda` (or nullptr) stands in for the lexicon's own list during the call.
+bool guardedSynthesis(cst_voice* voice, const char* text, float stretch, float f0, cst_lexicon* lexicon,
+                      char*** addenda, Synthesis* synthesis)
 {
     jmp_buf trap;
     jmp_buf* const previous = cst_errjmp;
     volatile bool ok = false;
+    char*** const ownAddenda = lexicon ? lexicon->addenda : nullptr;
+    if (lexicon && addenda)
+        lexicon->addenda = addenda;
     cst_errjmp = &trap;
     if (setjmp(trap) == 0) {
         feat_set_float(voice->features, "duration_stretch", stretch);
@@ -91,6 +97,9 @@ bool guardedSynthesis(cst_voice* voice, const char* text, float stretch, float f
         if (feat_present(voice->features, "streaming_info"))
             feat_remove(voice->features, "streaming_info");
     }
+    // Nor the entries of this call: the lexicon is shared by every voice.
+    if (lexicon && addenda)
+        lexicon->addenda = ownAddenda;
     cst_errjmp = previous;
     return ok;
 }
@@ -202,6 +211,32 @@ std::vector<std::string> textParts(const QByteArray& text)
 
 } // namespace
 
+// Lexicon entries for one call, as Flite's addenda hold them: "0" (any part
+// of speech) and the word, then its phones, each list ended by a null.
+struct FliteEngine::Addenda {
+    std::vector<std::vector<std::string>> entries;
+
+    // The entries in front of the lexicon's own; valid while both live.
+    std::vector<char**> table(char** const* own, std::vector<std::vector<char*>>* rows) const
+    {
+        rows->clear();
+        for (const std::vector<std::string>& entry : entries) {
+            std::vector<char*> row;
+            for (const std::string& field : entry)
+                row.push_back(const_cast<char*>(field.c_str()));
+            row.push_back(nullptr);
+            rows->push_back(std::move(row));
+        }
+        std::vector<char**> out;
+        for (std::vector<char*>& row : *rows)
+            out.push_back(row.data());
+        for (; own && *own; ++own)
+            out.push_back(*own);
+        out.push_back(nullptr);
+        return out;
+    }
+};
+
 FliteEngine::FliteEngine(Voice voice) : m_voice(voice) {}
 
 const char* FliteEngine::voiceName(Voice voice)
@@ -233,6 +268,7 @@ bool FliteEngine::load()
     jmp_buf trap;
     jmp_buf* const previous = cst_errjmp;
     cst_voice* volatile voice = nullptr;
+    cst_lexicon* volatile lexicon = nullptr;
     cst_errjmp = &trap;
     if (setjmp(trap) == 0) {
         flite_init();
@@ -253,11 +289,14 @@ bool FliteEngine::load()
             voice = register_cmu_us_kal16(nullptr);
             break;
         }
+        if (voice && feat_present(voice->features, "lexicon"))
+            lexicon = val_lexicon(feat_val(voice->features, "lexicon"));
     }
     cst_errjmp = previous;
     if (!voice)
         return false;
     m_cst = voice;
+    m_lexicon = lexicon;
     // The clustergen voices (slt, rms, awb) carry no target mean; these are
     // their measured median pitches.
     m_hasF0Feature = feat_present(voice->features, "int_f0_target_mean");
@@ -273,6 +312,60 @@ HRESULT FliteEngine::speak(const std::string& utf8, const Prosody& prosody, cons
     QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     if (prosody.punctuation)
         text = withPunctuationNames(text);
+    return synthesize(text, nullptr, prosody, sink);
+}
+
+HRESULT FliteEngine::speakRuns(const std::vector<SpeechRun>& runs, const Prosody& prosody,
+                               const PcmSink& sink)
+{
+    std::vector<QString> texts;
+    QString all;
+    for (const SpeechRun& run : runs) {
+        texts.push_back(QString::fromUtf8(run.utf8.data(), qsizetype(run.utf8.size())));
+        if (run.kind == SpeechRun::Text)
+            all += texts.back().toLower() + u' ';
+    }
+    // The made-up words must not stand in the text itself.
+    QString stem = QStringLiteral("zqxorvel");
+    while (all.contains(stem))
+        stem += u'q';
+
+    Addenda addenda;
+    QString text;
+    bool afterWord = false;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        if (runs[r].kind == SpeechRun::Text) {
+            // The text must not run into a made-up word before it.
+            if (afterWord && !texts[r].isEmpty() && texts[r].front().isLetterOrNumber())
+                text += u' ';
+            text += prosody.punctuation ? withPunctuationNames(texts[r]) : texts[r];
+            afterWord = false;
+            continue;
+        }
+        for (const PhoneConvert::CmuWord& word : PhoneConvert::toCmuWords(texts[r])) {
+            // Letters only, so that the tokenizer keeps it one word: a, b, ..., z, ba, ...
+            QString name = stem;
+            for (std::size_t n = addenda.entries.size();; n = n / 26 - 1) {
+                name.insert(stem.size(), QChar(char16_t(u'a' + n % 26)));
+                if (n < 26)
+                    break;
+            }
+            std::vector<std::string> entry{"0" + name.toStdString()};
+            for (const QString& phone : word.phones)
+                entry.push_back(phone.toStdString());
+            addenda.entries.push_back(std::move(entry));
+            if (!text.isEmpty() && !text.back().isSpace())
+                text += u' ';
+            text += name + word.after;
+            afterWord = true;
+        }
+    }
+    return synthesize(text, addenda.entries.empty() ? nullptr : &addenda, prosody, sink);
+}
+
+HRESULT FliteEngine::synthesize(QString text, const Addenda* addenda, const Prosody& prosody,
+                                const PcmSink& sink)
+{
     const QByteArray bytes = text.toUtf8();
 
     std::lock_guard lock(fliteMutex());
@@ -292,13 +385,19 @@ HRESULT FliteEngine::speak(const std::string& utf8, const Prosody& prosody, cons
     if (m_voice == Rms && pitch != 0)
         shift = std::make_unique<TimeStretch>(sampleRate(), 1.f, float(pitchFactor));
 
+    std::vector<std::vector<char*>> rows;
+    std::vector<char**> table;
+    if (addenda && m_lexicon)
+        table = addenda->table(m_lexicon->addenda, &rows);
+
     Synthesis synthesis;
     synthesis.sink = &sink;
     synthesis.shift = shift.get();
     synthesis.volume = std::clamp(prosody.volume, 0, 100);
     bool ok = true;
     for (const std::string& part : textParts(bytes)) {
-        ok = guardedSynthesis(m_cst, part.c_str(), stretch, f0, &synthesis);
+        ok = guardedSynthesis(m_cst, part.c_str(), stretch, f0, m_lexicon,
+                              table.empty() ? nullptr : table.data(), &synthesis);
         if (!ok || synthesis.cancelled)
             break;
     }

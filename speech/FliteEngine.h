@@ -2,9 +2,13 @@
 
 #include "speech/Engine.h"
 
+#include <QString>
+
 #include <string>
+#include <vector>
 
 struct cst_voice_struct;
+struct lexicon_struct;
 
 // One Flite voice. Each voice is a single static object inside the library,
 // so its settings are process-wide and set again on every call. Calls are
@@ -17,15 +21,23 @@ public:
     explicit FliteEngine(Voice voice);
     int sampleRate() const override;
     HRESULT speak(const std::string& utf8, const Prosody& prosody, const PcmSink& sink) override;
+    // A word given as phonemes is spoken through the lexicon: it stands in the
+    // text as a made-up word that an entry added for this call alone gives
+    // those phones.
+    HRESULT speakRuns(const std::vector<SpeechRun>& runs, const Prosody& prosody,
+                      const PcmSink& sink) override;
 
     // "slt", "rms", ...
     static const char* voiceName(Voice voice);
 
 private:
+    struct Addenda;
     bool load();
+    HRESULT synthesize(QString text, const Addenda* addenda, const Prosody& prosody, const PcmSink& sink);
 
     Voice m_voice;
     cst_voice_struct* m_cst = nullptr;
+    lexicon_struct* m_lexicon = nullptr; // shared by the voices; nullptr: phonemes go unsaid
     // The voice's own settings, to scale from.
     float m_naturalF0 = 0;
     bool m_hasF0Feature = false;

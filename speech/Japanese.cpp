@@ -1,11 +1,14 @@
 #include "speech/Japanese.h"
 
+#include "speech/Lexicon.h"
 #include "speech/Numbers.h"
+#include "speech/PhoneConvert.h"
 
 #include <QRegularExpression>
 
 #include <mecab.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -347,10 +350,15 @@ QStringList letterNames(QStringView word)
 
 class Reader {
 public:
-    Reader(const QString& text, bool names) : m_text(normalized(text)), m_names(names) {}
+    Reader(const QString& text, bool names, const LexiconSnapshot* lexicon)
+        : m_written(text), m_text(normalized(text)), m_names(names),
+          m_lexicon(lexicon && !lexicon->empty() ? lexicon : nullptr)
+    {
+    }
 
     std::vector<SpokenWord> run(const std::vector<ReadingSpan>& spans)
     {
+        m_spans = &spans;
         // Neighbouring spans read plainly go to MeCab together: a number in
         // a cardinal context and the counter after it belong together.
         std::size_t i = 0;
@@ -531,7 +539,66 @@ private:
         return n.pos2 == "数" && all(s, Numbers::isKanjiNumeral);
     }
 
+    // The part of speech a partofsp tag gives the text at a position.
+    int partOfSpeechAt(int pos) const
+    {
+        const auto after = std::upper_bound(m_spans->begin(), m_spans->end(), pos,
+                                            [](int p, const ReadingSpan& s) { return p < s.begin; });
+        return after == m_spans->begin() ? 0 : std::prev(after)->partOfSpeech;
+    }
+
+    static bool isLatinOrDigit(QChar c)
+    {
+        const char16_t u = c.unicode();
+        return isAsciiLetter(c) || isAsciiDigit(c) || (u >= 0xFF10 && u <= 0xFF19) ||
+               (u >= 0xFF21 && u <= 0xFF3A) || (u >= 0xFF41 && u <= 0xFF5A);
+    }
+
+    // The lexicon word at pos within [pos, end), its length, and what it says; 0 when none.
+    int lexiconMatch(int pos, int end, QString* said) const
+    {
+        const LexiconEntry* entry = nullptr;
+        const int length = int(m_lexicon->longestMatchAt(
+            PhoneConvert::kJapanese, QStringView(m_written).left(end), pos, partOfSpeechAt(pos), &entry));
+        if (length <= 0 || !entry)
+            return 0;
+        // A Latin word stands whole: "PC" is not found in "PCB".
+        if ((isLatinOrDigit(m_written[pos]) && pos > 0 && isLatinOrDigit(m_written[pos - 1])) ||
+            (isLatinOrDigit(m_written[pos + length - 1]) && pos + length < m_written.size() &&
+             isLatinOrDigit(m_written[pos + length])))
+            return 0;
+        *said = PhoneConvert::toSpeakable(PhoneConvert::kJapanese, entry->pronunciation);
+        return said->isEmpty() ? 0 : length;
+    }
+
     void readPlain(int begin, int end)
+    {
+        if (!m_lexicon) {
+            readAnalysed(begin, end);
+            return;
+        }
+        // Lexicon words first; MeCab reads the text between them.
+        int from = begin;
+        for (int i = begin; i < end; ++i) {
+            if (m_written[i].isLowSurrogate() || m_text[i] == u' ')
+                continue;
+            QString said;
+            const int length = lexiconMatch(i, end, &said);
+            if (length == 0)
+                continue;
+            readAnalysed(from, i);
+            word(said, i, i + length);
+            // Its marks end a sentence as a full stop in the text would.
+            m_words.back().sentenceEnd = said.endsWith(u'.') || said.endsWith(u'?') || said.endsWith(u'!');
+            m_minus = false;
+            m_lastCounter.clear();
+            from = i + length;
+            i = from - 1;
+        }
+        readAnalysed(from, end);
+    }
+
+    void readAnalysed(int begin, int end)
     {
         // Pieces end after a sentence mark or a blank, so nothing read together is cut.
         int start = begin;
@@ -922,8 +989,11 @@ private:
         return true;
     }
 
+    const QString& m_written; // as given: lexicon words are found in it
     const QString m_text;
     const bool m_names;
+    const LexiconSnapshot* const m_lexicon;
+    const std::vector<ReadingSpan>* m_spans = nullptr;
     std::vector<SpokenWord> m_words;
     bool m_blank = false;  // the next word starts after a gap
     bool m_minus = false;  // a minus sign waits for its number
@@ -933,9 +1003,9 @@ private:
 } // namespace
 
 std::vector<SpokenWord> read(const QString& text, const std::vector<ReadingSpan>& spans,
-                             bool punctuationByName)
+                             bool punctuationByName, const LexiconSnapshot* lexicon)
 {
-    return Reader(text, punctuationByName).run(spans);
+    return Reader(text, punctuationByName, lexicon).run(spans);
 }
 
 QString readPlain(const QString& text, bool punctuationByName)

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+class LexiconSnapshot;
+
 // Japanese text to katakana that the eSpeak NG Japanese voice reads well:
 // MeCab's pronunciations, our own numbers, counters and dates, Latin letters
 // and words, and punctuation as pauses. Nothing in the result is kanji or
@@ -14,8 +16,10 @@ namespace Japanese {
 
 // Reads a block of text; spans cover it in order. The words' begin and end
 // refer to the block. `punctuationByName` speaks punctuation marks as words.
+// Words of `lexicon` (nullptr: none) are found in the text as written before
+// it is analysed, longest first, and said as their entries' katakana.
 std::vector<SpokenWord> read(const QString& text, const std::vector<ReadingSpan>& spans,
-                             bool punctuationByName);
+                             bool punctuationByName, const LexiconSnapshot* lexicon = nullptr);
 
 // The same for a whole text read plainly; the words joined as the engine gets them.
 QString readPlain(const QString& text, bool punctuationByName = false);

@@ -86,6 +86,7 @@ struct SpokenWord {
     int end = 0;
     bool attach = false;      // joined to the word before without a blank
     bool sentenceEnd = false; // a sentence ends after this word
+    bool phonemes = false;    // text holds US English phoneme symbols, not words
 };
 
 // A stretch of a block read one way.
@@ -94,4 +95,5 @@ struct ReadingSpan {
     int end = 0;
     ReadingContext context = ReadingContext::Plain;
     bool spell = false;
+    int partOfSpeech = 0; // of a partofsp tag around it: picks among lexicon entries
 };

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace PhoneConvert {
 namespace {
 
@@ -51,19 +53,24 @@ struct EnglishPhone {
     const char* symbol;
     const char* espeak;
     const char* letters; // a respelling the engines read close to the sound
+    const char* cmu;     // Flite's lexicon phone; vowels take a stress digit
     bool vowel;
 };
 const EnglishPhone kEnglishPhones[] = {
-    {"aa", "A:", "ah", true},  {"ae", "a", "a", true},   {"ah", "V", "u", true},    {"ao", "O:", "aw", true},
-    {"aw", "aU", "ow", true},  {"ax", "@", "a", true},   {"ay", "aI", "eye", true}, {"b", "b", "b", false},
-    {"ch", "tS", "ch", false}, {"d", "d", "d", false},   {"dh", "D", "th", false},  {"eh", "E", "e", true},
-    {"er", "3:", "er", true},  {"ey", "eI", "ay", true}, {"f", "f", "f", false},    {"g", "g", "g", false},
-    {"h", "h", "h", false},    {"ih", "I", "i", true},   {"iy", "i:", "ee", true},  {"jh", "dZ", "j", false},
-    {"k", "k", "k", false},    {"l", "l", "l", false},   {"m", "m", "m", false},    {"n", "n", "n", false},
-    {"ng", "N", "ng", false},  {"ow", "oU", "oh", true}, {"oy", "OI", "oy", true},  {"p", "p", "p", false},
-    {"r", "r", "r", false},    {"s", "s", "s", false},   {"sh", "S", "sh", false},  {"t", "t", "t", false},
-    {"th", "T", "th", false},  {"uh", "U", "oo", true},  {"uw", "u:", "oo", true},  {"v", "v", "v", false},
-    {"w", "w", "w", false},    {"y", "j", "y", false},   {"z", "z", "z", false},    {"zh", "Z", "zh", false},
+    {"aa", "A:", "ah", "aa", true},  {"ae", "a", "a", "ae", true},   {"ah", "V", "u", "ah", true},
+    {"ao", "O:", "aw", "ao", true},  {"aw", "aU", "ow", "aw", true}, {"ax", "@", "a", "ax", true},
+    {"ay", "aI", "eye", "ay", true}, {"b", "b", "b", "b", false},    {"ch", "tS", "ch", "ch", false},
+    {"d", "d", "d", "d", false},     {"dh", "D", "th", "dh", false}, {"eh", "E", "e", "eh", true},
+    {"er", "3:", "er", "er", true},  {"ey", "eI", "ay", "ey", true}, {"f", "f", "f", "f", false},
+    {"g", "g", "g", "g", false},     {"h", "h", "h", "hh", false},   {"ih", "I", "i", "ih", true},
+    {"iy", "i:", "ee", "iy", true},  {"jh", "dZ", "j", "jh", false}, {"k", "k", "k", "k", false},
+    {"l", "l", "l", "l", false},     {"m", "m", "m", "m", false},    {"n", "n", "n", "n", false},
+    {"ng", "N", "ng", "ng", false},  {"ow", "oU", "oh", "ow", true}, {"oy", "OI", "oy", "oy", true},
+    {"p", "p", "p", "p", false},     {"r", "r", "r", "r", false},    {"s", "s", "s", "s", false},
+    {"sh", "S", "sh", "sh", false},  {"t", "t", "t", "t", false},    {"th", "T", "th", "th", false},
+    {"uh", "U", "oo", "uh", true},   {"uw", "u:", "oo", "uw", true}, {"v", "v", "v", "v", false},
+    {"w", "w", "w", "w", false},     {"y", "j", "y", "y", false},    {"z", "z", "z", "z", false},
+    {"zh", "Z", "zh", "zh", false},
 };
 constexpr int kEnglishPhoneCount = int(std::size(kEnglishPhones));
 // Special symbols after the phonemes: ids 41..49.
@@ -222,6 +229,65 @@ QString toEspeakPhonemes(const QString& pronunciation)
             sounds << QStringLiteral("_:");
     }
     return QStringLiteral("[[") + sounds.join(QString()).simplified() + QStringLiteral("]]");
+}
+
+std::vector<CmuWord> toCmuWords(const QString& pronunciation)
+{
+    const std::vector<int> ids = phoneToId(kEnglishUs, pronunciation);
+    std::vector<CmuWord> words;
+    if (ids.empty())
+        return words;
+    std::vector<const EnglishPhone*> phones;
+    std::vector<bool> stress;
+    const auto endWord = [&](const QString& after) {
+        if (phones.empty()) {
+            // A mark with no sound before it belongs to the word before.
+            if (!words.empty() && !after.isEmpty())
+                words.back().after = after;
+            return;
+        }
+        // The lexicon knows stressed (1) and unstressed (0) vowels only; a
+        // word with no stress marked is stressed on its first vowel, so that
+        // it keeps an accent.
+        if (std::find(stress.begin(), stress.end(), true) == stress.end()) {
+            const auto vowel = std::find_if(phones.begin(), phones.end(), [](auto* p) { return p->vowel; });
+            if (vowel != phones.end())
+                stress[std::size_t(vowel - phones.begin())] = true;
+        }
+        CmuWord word;
+        for (std::size_t i = 0; i < phones.size(); ++i) {
+            const QLatin1String cmu(phones[i]->cmu);
+            if (!phones[i]->vowel)
+                word.phones << cmu;
+            else if (!stress[i])
+                word.phones << cmu + u'0';
+            else // the lexicon has no stressed schwa
+                word.phones << (cmu == QLatin1String("ax") ? QStringLiteral("ah1") : cmu + u'1');
+        }
+        word.after = after;
+        words.push_back(std::move(word));
+        phones.clear();
+        stress.clear();
+    };
+    for (int id : ids) {
+        if (id <= kEnglishPhoneCount) {
+            phones.push_back(&kEnglishPhones[id - 1]);
+            stress.push_back(false);
+            continue;
+        }
+        const QLatin1String mark(kEnglishMarks[id - kEnglishPhoneCount - 1]);
+        if (mark == QLatin1String("1") || mark == QLatin1String("2"))
+            stress.back() = true; // phoneToId puts a stress mark only after a vowel
+        else if (mark == QLatin1String("&"))
+            endWord(QString());
+        else if (mark == QLatin1String("_") || mark == QLatin1String(","))
+            endWord(QStringLiteral(","));
+        else if (mark == QLatin1String(".") || mark == QLatin1String("?") || mark == QLatin1String("!"))
+            endWord(mark);
+        // "-" marks a syllable boundary, which the lexicon finds by itself.
+    }
+    endWord(QString());
+    return words;
 }
 
 } // namespace PhoneConvert

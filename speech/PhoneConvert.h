@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -26,5 +27,15 @@ QString toSpeakable(int languageId, const QString& pronunciation);
 // from our own table so no user text reaches the engine as commands; empty
 // when not valid.
 QString toEspeakPhonemes(const QString& pronunciation);
+
+// A word of a US English pronunciation in the phones of Flite's lexicon
+// ("hh", "eh1", "l", "ow0"), with the mark that follows it: "" for a word
+// boundary, "," for a pause, or the sentence end "." "?" "!".
+struct CmuWord {
+    QStringList phones;
+    QString after;
+};
+// The words of a pronunciation; empty when it is not valid.
+std::vector<CmuWord> toCmuWords(const QString& pronunciation);
 
 } // namespace PhoneConvert

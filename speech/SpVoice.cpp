@@ -3,6 +3,7 @@
 #include "base/Logging.h"
 #include "speech/AudioOutputs.h"
 #include "speech/FormatConverter.h"
+#include "speech/Lexicon.h"
 #include "speech/SpFileStream.h"
 #include "speech/SpProvider.h"
 #include "speech/TextFrontEnd.h"
@@ -386,10 +387,11 @@ public:
         }
         if (piece.silenceMs > 0 && !silence(piece.silenceMs))
             return false;
-        if (piece.text.empty())
+        if (piece.text.empty() && piece.runs.empty())
             return true;
-        const HRESULT hr = engine->speak(piece.text, prosodyOf(piece),
-                                         [this](const std::int16_t* s, std::size_t n) { return take(s, n); });
+        const PcmSink sink = [this](const std::int16_t* s, std::size_t n) { return take(s, n); };
+        const HRESULT hr = piece.runs.empty() ? engine->speak(piece.text, prosodyOf(piece), sink)
+                                              : engine->speakRuns(piece.runs, prosodyOf(piece), sink);
         if (Failed(hr)) {
             qCInfo(lcSpeech, "the engine failed on its text: 0x%08x", unsigned(hr));
             fail(hr);
@@ -462,7 +464,11 @@ private:
 
 HRESULT SpVoiceImpl::perform(Job& job, unsigned generation)
 {
-    const FrontEndResult prepared = m_frontEnd.prepare(job.text, job.flags, job.voice, &m_keptMarkup);
+    // The lexicons as they are now, for this Speak: a word added meanwhile,
+    // here or by another program, is heard from the next line on.
+    const LexiconSnapshotPtr lexicon = Lexicon::current();
+    const FrontEndResult prepared =
+        m_frontEnd.prepare(job.text, job.flags, job.voice, &m_keptMarkup, lexicon.get());
     enterSentence(prepared, 0);
     if (cancelled(generation))
         return S_OK;

@@ -1,6 +1,7 @@
 #include "speech/TextFrontEnd.h"
 
 #include "speech/Japanese.h"
+#include "speech/Lexicon.h"
 #include "speech/Numbers.h"
 #include "speech/PhoneConvert.h"
 #include "speech/VoiceCatalog.h"
@@ -17,6 +18,18 @@ int languageIdOf(const SpTokenPtr& voice)
 {
     const std::vector<int> ids = VoiceCatalog::languagesOf(voice);
     return ids.empty() ? 0 : ids.front();
+}
+
+// The language whose phone set pron tags and lexicon words use for a voice;
+// 0 when there is none. A voice of more than one language takes the first
+// that has one (Flite's Scottish voice speaks with the US English lexicon).
+int phoneLanguageOf(const SpTokenPtr& voice)
+{
+    for (int id : VoiceCatalog::languagesOf(voice)) {
+        if (id == PhoneConvert::kJapanese || id == PhoneConvert::kEnglishUs)
+            return id;
+    }
+    return 0;
 }
 
 Language languageOf(int id)
@@ -49,11 +62,16 @@ bool endsSentence(QChar c)
 // context or spelling asks for put into words.
 class PlainReader {
 public:
-    PlainReader(const QString& text, bool english) : m_text(text), m_english(english) {}
+    // `lexicon` (or nullptr) gives US English words as phonemes.
+    PlainReader(const QString& text, bool english, const LexiconSnapshot* lexicon)
+        : m_text(text), m_english(english), m_lexicon(lexicon && !lexicon->empty() ? lexicon : nullptr)
+    {
+    }
 
     std::vector<SpokenWord> run(const std::vector<ReadingSpan>& spans)
     {
         for (const ReadingSpan& span : spans) {
+            m_partOfSpeech = span.partOfSpeech;
             if (span.spell)
                 spell(span.begin, span.end);
             else if (!special(span))
@@ -70,7 +88,45 @@ private:
         m_words.push_back(SpokenWord{text, begin, end, false, sentenceEnd});
     }
 
+    static bool isWordChar(QChar c) { return c.isLetterOrNumber() || c.isMark(); }
+
+    // Lexicon words stand whole: no letter or digit of the text runs on
+    // past either end of a match.
+    bool wholeWord(int begin, int end) const
+    {
+        const bool before = begin == 0 || !isWordChar(m_text[begin - 1]) || !isWordChar(m_text[begin]);
+        const bool after = end == m_text.size() || !isWordChar(m_text[end]) || !isWordChar(m_text[end - 1]);
+        return before && after;
+    }
+
     void asWritten(int begin, int end)
+    {
+        if (!m_lexicon) {
+            plainWords(begin, end);
+            return;
+        }
+        // Words of the lexicon as their phonemes, the text between them as it stands.
+        const QStringView text = QStringView(m_text).left(end);
+        int from = begin;
+        for (int i = begin; i < end; ++i) {
+            if (isBlank(m_text[i]) || (i > 0 && isWordChar(m_text[i - 1]) && isWordChar(m_text[i])))
+                continue;
+            const LexiconEntry* entry = nullptr;
+            const int length =
+                int(m_lexicon->longestMatchAt(PhoneConvert::kEnglishUs, text, i, m_partOfSpeech, &entry));
+            if (length <= 0 || !entry || !wholeWord(i, i + length) ||
+                PhoneConvert::phoneToId(PhoneConvert::kEnglishUs, entry->pronunciation).empty())
+                continue;
+            plainWords(from, i);
+            SpokenWord w{entry->pronunciation, i, i + length, i > 0 && !isBlank(m_text[i - 1]), false, true};
+            m_words.push_back(std::move(w));
+            from = i + length;
+            i = from - 1;
+        }
+        plainWords(from, end);
+    }
+
+    void plainWords(int begin, int end)
     {
         int i = begin;
         while (i < end) {
@@ -300,6 +356,8 @@ private:
 
     const QString& m_text;
     const bool m_english;
+    const LexiconSnapshot* const m_lexicon;
+    int m_partOfSpeech = 0;
     std::vector<SpokenWord> m_words;
 };
 
@@ -308,8 +366,9 @@ class PieceBuilder {
 public:
     PieceBuilder(const QString& source, bool punctuation) : m_source(source), m_punctuation(punctuation) {}
 
+    // `phonemes`: text is a word's US English phoneme symbols.
     void addWord(const QString& text, const MarkupState& state, int sourceBegin, int sourceEnd, bool attach,
-                 bool sentenceEnd, bool engineNamesPunctuation)
+                 bool sentenceEnd, bool engineNamesPunctuation, bool phonemes = false)
     {
         SpeechPiece wanted;
         wanted.volumePercent = state.volume;
@@ -320,19 +379,26 @@ public:
         wanted.punctuation = m_punctuation && engineNamesPunctuation;
         wanted.sentence = int(m_boundaries.size());
         const bool reuse =
-            !m_pieces.empty() && (m_texts.back().isEmpty() || sameSpeech(m_pieces.back(), wanted));
+            !m_pieces.empty() && (m_texts.back().empty() || sameSpeech(m_pieces.back(), wanted));
         if (reuse) {
-            if (m_texts.back().isEmpty()) {
+            if (m_texts.back().empty()) {
                 wanted.silenceMs = m_pieces.back().silenceMs;
                 m_pieces.back() = wanted;
             } else if (!attach) {
-                m_texts.back() += u' ';
+                m_texts.back().text += u' ';
             }
         } else {
             m_pieces.push_back(wanted);
             m_texts.emplace_back();
         }
-        m_texts.back() += text;
+        Draft& draft = m_texts.back();
+        if (phonemes) {
+            if (!draft.text.isEmpty())
+                draft.runs.emplace_back(false, std::exchange(draft.text, QString()));
+            draft.runs.emplace_back(true, text);
+        } else {
+            draft.text += text;
+        }
         m_lastEnd = std::max(m_lastEnd, sourceEnd);
         (void)sourceBegin;
         if (sentenceEnd)
@@ -344,7 +410,7 @@ public:
         SpeechPiece piece;
         piece.silenceMs = ms;
         piece.sentence = int(m_boundaries.size());
-        if (!m_pieces.empty() && m_texts.back().isEmpty()) {
+        if (!m_pieces.empty() && m_texts.back().empty()) {
             m_pieces.back().silenceMs += ms;
             return;
         }
@@ -355,9 +421,21 @@ public:
     FrontEndResult finish()
     {
         FrontEndResult result;
+        const auto utf8 = [](const QString& text) {
+            const QByteArray bytes = text.toUtf8();
+            return std::string(bytes.constData(), std::size_t(bytes.size()));
+        };
         for (std::size_t i = 0; i < m_pieces.size(); ++i) {
-            const QByteArray utf8 = m_texts[i].toUtf8();
-            m_pieces[i].text.assign(utf8.constData(), std::size_t(utf8.size()));
+            Draft& draft = m_texts[i];
+            if (draft.runs.empty()) {
+                m_pieces[i].text = utf8(draft.text);
+                continue;
+            }
+            if (!draft.text.isEmpty())
+                draft.runs.emplace_back(false, draft.text);
+            for (const auto& [phonemes, text] : draft.runs)
+                m_pieces[i].runs.push_back(
+                    SpeechRun{phonemes ? SpeechRun::Phonemes : SpeechRun::Text, utf8(text)});
         }
         result.pieces = std::move(m_pieces);
         // Sentences run from one boundary to the next, blanks around them left out.
@@ -389,10 +467,17 @@ private:
                a.voice == b.voice && a.punctuation == b.punctuation && a.sentence == b.sentence;
     }
 
+    // What a piece says so far: runs (phonemes or not) and the text after them.
+    struct Draft {
+        std::vector<std::pair<bool, QString>> runs;
+        QString text;
+        bool empty() const { return runs.empty() && text.isEmpty(); }
+    };
+
     const QString& m_source;
     const bool m_punctuation;
     std::vector<SpeechPiece> m_pieces;
-    std::vector<QString> m_texts;
+    std::vector<Draft> m_texts;
     std::vector<int> m_boundaries; // where sentences end in the source
     int m_lastEnd = 0;
 };
@@ -400,7 +485,7 @@ private:
 } // namespace
 
 FrontEndResult TextFrontEnd::prepare(const QString& text, int flags, const SpTokenPtr& voice,
-                                     MarkupState* kept)
+                                     MarkupState* kept, const LexiconSnapshot* lexicon)
 {
     MarkupState start;
     if (kept) {
@@ -423,18 +508,23 @@ FrontEndResult TextFrontEnd::prepare(const QString& text, int flags, const SpTok
     const auto readBlock = [&](const QString& block, const std::vector<int>& charState,
                                const std::vector<int>& charSource, const std::vector<ReadingSpan>& spans,
                                const SpTokenPtr& blockVoice) {
-        const int languageId = languageIdOf(blockVoice ? blockVoice : voice);
-        const Language language = languageOf(languageId);
+        const SpTokenPtr& speaking = blockVoice ? blockVoice : voice;
+        const Language language = languageOf(languageIdOf(speaking));
+        const int phoneLanguage = phoneLanguageOf(speaking);
         const std::vector<SpokenWord> words =
-            language == Language::Japanese ? Japanese::read(block, spans, punctuation)
-                                           : PlainReader(block, language == Language::English).run(spans);
+            language == Language::Japanese
+                ? Japanese::read(block, spans, punctuation,
+                                 phoneLanguage == PhoneConvert::kJapanese ? lexicon : nullptr)
+                : PlainReader(block, language == Language::English,
+                              phoneLanguage == PhoneConvert::kEnglishUs ? lexicon : nullptr)
+                      .run(spans);
         const int size = int(block.size());
         for (const SpokenWord& w : words) {
             const int begin = std::clamp(w.begin, 0, size - 1);
             const int end = std::clamp(w.end, begin + 1, size);
             builder.addWord(w.text, stateOf(charState[std::size_t(begin)]), charSource[std::size_t(begin)],
                             charSource[std::size_t(end - 1)] + 1, w.attach, w.sentenceEnd,
-                            language != Language::Japanese);
+                            language != Language::Japanese, w.phonemes);
         }
     };
 
@@ -447,17 +537,22 @@ FrontEndResult TextFrontEnd::prepare(const QString& text, int flags, const SpTok
             continue;
         }
         if (first.kind == MarkupSegment::Pronunciation) {
+            // The tag's symbols come before any lexicon: US English ones go
+            // to the engine as phonemes, Japanese ones as their katakana.
             const MarkupState& state = stateOf(first.state);
-            const int languageId = languageIdOf(state.voice ? state.voice : voice);
-            const QString said = PhoneConvert::toSpeakable(languageId, first.text);
+            const int languageId = phoneLanguageOf(state.voice ? state.voice : voice);
+            const bool phonemes = languageId == PhoneConvert::kEnglishUs &&
+                                  !PhoneConvert::phoneToId(languageId, first.text).empty();
+            const QString said = phonemes ? first.text : PhoneConvert::toSpeakable(languageId, first.text);
             if (!said.isEmpty()) {
-                builder.addWord(said, state, first.sourcePos, first.sourceEnd, false, false, false);
+                builder.addWord(said, state, first.sourcePos, first.sourceEnd, false, false, false, phonemes);
             } else if (!first.enclosed.isEmpty()) {
                 // Symbols the voice cannot use: the enclosed text is read instead.
                 std::vector<int> states(std::size_t(first.enclosed.size()), first.state);
                 std::vector<int> sources(std::size_t(first.enclosed.size()), first.sourcePos);
                 readBlock(first.enclosed, states, sources,
-                          {ReadingSpan{0, int(first.enclosed.size()), state.context, state.spell}},
+                          {ReadingSpan{0, int(first.enclosed.size()), state.context, state.spell,
+                                       state.partOfSpeech}},
                           state.voice);
             }
             ++i;
@@ -476,6 +571,7 @@ FrontEndResult TextFrontEnd::prepare(const QString& text, int flags, const SpTok
             const int begin = int(block.size());
             const bool same = !spans.empty() && spans.back().context == state.context &&
                               spans.back().spell == state.spell &&
+                              spans.back().partOfSpeech == state.partOfSpeech &&
                               sameProsody(stateOf(charState.back()), state);
             block += s.text;
             charState.insert(charState.end(), s.text.size(), s.state);
@@ -484,7 +580,8 @@ FrontEndResult TextFrontEnd::prepare(const QString& text, int flags, const SpTok
             if (same)
                 spans.back().end = int(block.size());
             else
-                spans.push_back(ReadingSpan{begin, int(block.size()), state.context, state.spell});
+                spans.push_back(
+                    ReadingSpan{begin, int(block.size()), state.context, state.spell, state.partOfSpeech});
         }
         if (!block.isEmpty())
             readBlock(block, charState, charSource, spans, blockVoice);

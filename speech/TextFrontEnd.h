@@ -1,5 +1,6 @@
 #pragma once
 
+#include "speech/Engine.h"
 #include "speech/Markup.h"
 #include "speech/SpTypes.h"
 
@@ -11,14 +12,15 @@
 
 // One stretch of text that an engine speaks with one set of prosody.
 struct SpeechPiece {
-    std::string text;           // UTF-8 plain text for the engine
-    int rateDelta = 0;          // added to the voice object's rate
-    int volumePercent = 100;    // percent of the voice object's volume
-    int pitch = 0;              // -10..10
-    std::int64_t silenceMs = 0; // silence before the text; tags add up beyond int range
-    SpTokenPtr voice;           // nullptr: the voice object's own voice
-    bool punctuation = false;   // the engine names punctuation marks
-    int sentence = 0;           // index into FrontEndResult::sentences
+    std::string text;            // UTF-8 plain text for the engine
+    std::vector<SpeechRun> runs; // instead of text when some words go as phonemes
+    int rateDelta = 0;           // added to the voice object's rate
+    int volumePercent = 100;     // percent of the voice object's volume
+    int pitch = 0;               // -10..10
+    std::int64_t silenceMs = 0;  // silence before the text; tags add up beyond int range
+    SpTokenPtr voice;            // nullptr: the voice object's own voice
+    bool punctuation = false;    // the engine names punctuation marks
+    int sentence = 0;            // index into FrontEndResult::sentences
 };
 
 // A sentence as it stands in the text that was given, markup included.
@@ -33,15 +35,19 @@ struct FrontEndResult {
     int sentenceLength = 0; // of the first sentence, in characters of the text as given
 };
 
+class LexiconSnapshot;
+
 // Turns what a program asks to speak into what the engines are asked to say:
 // markup into prosody, text into what the voice's language reads well.
 class TextFrontEnd {
 public:
     // `voice` is the voice object's voice; its language picks the reading.
     // `kept` carries the state that flag 32 keeps from one Speak to the next
-    // (nullptr: none); it is updated for the next Speak.
+    // (nullptr: none); it is updated for the next Speak. Words of `lexicon`
+    // (nullptr: none) in the voice's language are said as their entries
+    // give them, unless a pron tag says otherwise.
     FrontEndResult prepare(const QString& text, int flags, const SpTokenPtr& voice = nullptr,
-                           MarkupState* kept = nullptr);
+                           MarkupState* kept = nullptr, const LexiconSnapshot* lexicon = nullptr);
 
     // How voice tags find voices; the installed voices unless set.
     void setVoiceResolver(VoiceResolver resolver) { m_resolver = std::move(resolver); }

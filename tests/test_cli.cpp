@@ -242,3 +242,107 @@ TEST_F(CliTest, InterruptEndsAWaitForAPipeAndLeavesAValidWav)
 }
 
 } // namespace
+
+// The lexicon commands on a user lexicon of the test's own.
+class CliLexiconTest : public CliTest {
+protected:
+    struct Result {
+        int code;
+        std::string out, err;
+    };
+    Result run(const QStringList& args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", dir.filePath("data"));
+        p.setProcessEnvironment(env);
+        p.start(cli(), QStringList{"lexicon"} + args);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return {p.exitCode(), p.readAllStandardOutput().toStdString(),
+                p.readAllStandardError().toStdString()};
+    }
+};
+
+TEST_F(CliLexiconTest, AddListRemoveAnswerWithTheirExitCodes)
+{
+    struct Step {
+        QStringList args;
+        int code;
+        const char* err; // part of the message on standard error
+    } steps[] = {
+        {{"add", "東京", "名詞", "トーキョー"}, 0, "added to"},
+        {{"add", "東京", "名詞", "トーキョー"}, 0, "already in"},
+        {{"add", "Debian", "Noun", "d eh 1 b iy ax n", "--lang", "409"}, 0, "added to"},
+        {{"add", "猫", "名詞", "neko"}, 1, "not a pronunciation Japanese can use"},
+        {{"add", " ", "名詞", "ネコ"}, 1, "blank"},
+        {{"add", "猫", "動物", "ネコ"}, 1, "unknown part of speech"},
+        {{"add", "猫", "名詞"}, 1, "usage"},
+        {{"list", "--lang", "de"}, 1, "unknown language"},
+        {{"remove", "京都", "名詞", "キョート"}, 1, "no such entry"},
+        {{"frobnicate"}, 1, "unknown lexicon command"},
+    };
+    for (const Step& s : steps) {
+        const Result r = run(s.args);
+        EXPECT_EQ(r.code, s.code) << s.args.join(' ').toStdString() << "\n" << r.err;
+        EXPECT_NE(r.err.find(s.err), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(run({"list"}).out, "東京\t名詞\tトーキョー\n");
+    EXPECT_EQ(run({"list", "--lang", "409"}).out, "Debian\tNoun\td eh 1 b iy ax n\n");
+    EXPECT_EQ(run({"remove", "東京", "名詞", "トーキョー"}).code, 0);
+    EXPECT_EQ(run({"list"}).out, "");
+    EXPECT_NE(run({"list", "--application"}).out.find("小鳥遊\t名詞\tタカナシ\n"), std::string::npos);
+
+    // A lexicon file that cannot be parsed is reported and left as it is.
+    const QString junk = write("data/orvel/lexicon.txt", "my own notes\n");
+    const Result r = run({"add", "猫", "名詞", "ネコ"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("cannot be parsed"), std::string::npos) << r.err;
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("my own notes\n"));
+}
+
+TEST_F(CliLexiconTest, ExportAndImportUseTheLexiconTextFile)
+{
+    ASSERT_EQ(run({"add", "犬", "名詞", "イヌ"}).code, 0);
+    ASSERT_EQ(run({"add", "走る", "動詞", "ハシル"}).code, 0);
+    const QString file = dir.filePath("words.txt");
+    EXPECT_EQ(run({"export", file}).code, 0);
+    QFile exported(file);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    EXPECT_EQ(exported.readAll().toStdString(), "犬\t名詞\tイヌ\r\n走る\t動詞\tハシル\r\n");
+
+    // Three good lines, an empty one, one with a single TAB and one the converter refuses.
+    const QString in =
+        write("in.txt", "鳥\t名詞\tトリ\r\n\r\n魚\tサカナ\n亀\t名詞\tkame\n馬\t謎\tウマ\r\n犬\t名詞\tイヌ");
+    const Result r = run({"import", in});
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find("entered 3 of 6 lines"), std::string::npos) << r.err;
+    EXPECT_EQ(run({"list"}).out, "走る\t動詞\tハシル\n鳥\t名詞\tトリ\n馬\t未定義\tウマ\n犬\t名詞\tイヌ\n");
+    EXPECT_EQ(run({"import", dir.filePath("missing.txt")}).code, 1);
+    EXPECT_EQ(run({"export", file, "--lang", "409"}).code, 0) << "nothing to write is no failure";
+}
+
+TEST_F(CliLexiconTest, AWordAddedIsHeardInTheNextReadingAndGoneWhenRemoved)
+{
+    const QString text = write("in.txt", "The cat sat.\n");
+    const QString ini = write("s.ini", "[Voice]\r\nVOICE1=eSpeak NG English (America)\r\n");
+    const auto seconds = [&](const char* name) {
+        const QString wav = dir.filePath(name);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", dir.filePath("data"));
+        p.setProcessEnvironment(env);
+        p.start(cli(), {"read", text, "--settings", ini, "--wav", wav});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const Wav w = readWav(wav);
+        return w.rate ? double(w.frames) / w.rate : 0.0;
+    };
+    const double plain = seconds("plain.wav");
+    ASSERT_EQ(run({"add", "cat", "Noun", "k ae 1 t ax l ow g", "--lang", "409"}).code, 0);
+    const double changed = seconds("changed.wav");
+    EXPECT_GT(changed, plain + 0.2) << "catalogue is longer than cat";
+    ASSERT_EQ(run({"remove", "cat", "Noun", "k ae 1 t ax l ow g", "--lang", "409"}).code, 0);
+    EXPECT_NEAR(seconds("again.wav"), plain, 0.05);
+}

@@ -41,6 +41,27 @@ Speech speak(SpeechEngine& e, const std::string& text, const Prosody& prosody = 
     return s;
 }
 
+Speech speakRuns(SpeechEngine& e, const std::vector<SpeechRun>& runs, const Prosody& prosody = {})
+{
+    Speech s;
+    s.rate = e.sampleRate();
+    s.hr = e.speakRuns(runs, prosody, [&](const std::int16_t* p, std::size_t n) {
+        s.samples.insert(s.samples.end(), p, p + n);
+        ++s.chunks;
+        return true;
+    });
+    return s;
+}
+
+SpeechRun text(const char* utf8)
+{
+    return SpeechRun{SpeechRun::Text, utf8};
+}
+SpeechRun phonemes(const char* symbols)
+{
+    return SpeechRun{SpeechRun::Phonemes, symbols};
+}
+
 double rms(const std::vector<std::int16_t>& v)
 {
     double sum = 0;
@@ -281,6 +302,59 @@ TEST(Engines, VoicesOfBothEnginesSpeakAtOnce)
         EXPECT_EQ(s.hr, S_OK);
         EXPECT_GT(s.seconds(), 0.8);
     }
+}
+
+// Every US English voice of both engines says a word given as phonemes.
+class UsEnglishVoice : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UsEnglishVoice, SaysPhonemesInTheLine)
+{
+    const std::shared_ptr<SpeechEngine> e = engine(GetParam());
+    ASSERT_TRUE(e);
+    const Speech plain = speak(*e, "I like tomato.");
+    // A long word in the place of a short one.
+    const Speech given = speakRuns(
+        *e, {text("I like "), phonemes("s uw 1 p er k ae 1 l ih f r ae 1 jh ax l ih s t ih k"), text(".")});
+    EXPECT_EQ(given.hr, S_OK);
+    EXPECT_GT(given.seconds(), plain.seconds() + 0.4);
+    // Runs of text alone are the plain text; symbols the engine cannot use are left out.
+    EXPECT_NEAR(speakRuns(*e, {text("I like tomato.")}).seconds(), plain.seconds(), 0.02);
+    EXPECT_NEAR(speakRuns(*e, {text("I like tomato."), phonemes("zz")}).seconds(), plain.seconds(), 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(Voices, UsEnglishVoice,
+                         ::testing::Values("espeak-ng/en-us", "espeak-ng/en-us+f3", "flite/slt", "flite/rms",
+                                           "flite/awb", "flite/kal", "flite/kal16"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::replace_if(
+                                 name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             return name;
+                         });
+
+TEST(Espeak, PhonemeBracketsOfTheTextStayText)
+{
+    EspeakEngine e("gmw/en-US");
+    // With phonemes in the line the engine's phoneme input is on; the text's own "[[" must not open it.
+    const Speech bracketsInText = speakRuns(e, {text("say [[h@l'oU]] now "), phonemes("k ae 1 t")});
+    const Speech readAsText = speak(e, "say [[h@l'oU]] now cat");
+    const Speech obeyed =
+        speakRuns(e, {text("say "), phonemes("h ax l ow 1"), text(" now "), phonemes("k ae 1 t")});
+    EXPECT_EQ(bracketsInText.hr, S_OK);
+    EXPECT_NEAR(bracketsInText.seconds(), readAsText.seconds(), 0.25);
+    EXPECT_GT(bracketsInText.seconds(), obeyed.seconds() + 0.5) << "the letters inside are spelled out";
+    // A bracket just before our own phonemes does not join them.
+    EXPECT_EQ(speakRuns(e, {text("a ["), phonemes("k ae 1 t"), text("]")}).hr, S_OK);
+}
+
+TEST(Flite, PhonemeEntriesLastOneCall)
+{
+    FliteEngine e(FliteEngine::Kal16); // a diphone voice: the same text gives the same samples
+    const Speech before = speak(e, "zqxorvela and tomato.");
+    // The made-up words never take the place of the text's own.
+    const Speech withText = speakRuns(e, {text("zqxorvela and "), phonemes("k ae 1 t"), text(".")});
+    EXPECT_NEAR(withText.seconds(), speak(e, "zqxorvela and cat.").seconds(), 0.1);
+    EXPECT_EQ(speak(e, "zqxorvela and tomato.").samples, before.samples) << "the lexicon is as it was";
 }
 
 } // namespace

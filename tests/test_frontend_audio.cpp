@@ -1,5 +1,6 @@
 // What markup and Japanese text sound like: voice objects render into WAV
 // files, and the files are measured.
+#include "speech/Lexicon.h"
 #include "speech/SpFileStream.h"
 #include "speech/SpVoice.h"
 
@@ -18,6 +19,7 @@ struct Sound {
     double seconds = 0;
     double rms = 0;
     double pitchHz = 0; // median over voiced frames
+    std::vector<short> samples;
 };
 
 // The median fundamental frequency by autocorrelation over 40 ms frames.
@@ -57,29 +59,41 @@ protected:
     // Speaks each text in turn on one voice object into its own WAV file.
     std::vector<Sound> render(const QString& voiceId, const std::vector<std::pair<QString, int>>& texts)
     {
+        const std::unique_ptr<SpVoice> voice = voiceObject(voiceId);
+        if (!voice)
+            return {};
+        std::vector<Sound> sounds;
+        for (const auto& [text, flags] : texts)
+            sounds.push_back(speakToFile(*voice, text, flags));
+        return sounds;
+    }
+
+    static std::unique_ptr<SpVoice> voiceObject(const QString& voiceId)
+    {
         std::unique_ptr<SpVoice> voice;
         EXPECT_EQ(SpVoice::create(&voice), S_OK);
         if (!voice)
-            return {};
+            return voice;
         SpObjectTokens tokens;
         voice->GetVoices(QString(), QString(), &tokens);
         for (const SpTokenPtr& t : tokens.items()) {
             if (t->Id() == voiceId)
                 voice->putref_Voice(t);
         }
-        std::vector<Sound> sounds;
-        for (const auto& [text, flags] : texts) {
-            std::shared_ptr<SpFileStream> stream;
-            EXPECT_EQ(SpFileStream::create(&stream), S_OK);
-            stream->format()->put_Type(22); // 22 kHz 16-bit mono
-            const QString path = m_dir.filePath(QStringLiteral("out%1.wav").arg(++m_files));
-            EXPECT_EQ(stream->Open(path, SSFMCreateForWrite, false), S_OK);
-            voice->putref_AudioOutputStream(stream);
-            EXPECT_EQ(voice->Speak(text, flags, nullptr), S_OK); // without flag 1: waits until spoken
-            stream->Close();
-            sounds.push_back(measure(path));
-        }
-        return sounds;
+        return voice;
+    }
+
+    Sound speakToFile(SpVoice& voice, const QString& text, int flags)
+    {
+        std::shared_ptr<SpFileStream> stream;
+        EXPECT_EQ(SpFileStream::create(&stream), S_OK);
+        stream->format()->put_Type(22); // 22 kHz 16-bit mono
+        const QString path = m_dir.filePath(QStringLiteral("out%1.wav").arg(++m_files));
+        EXPECT_EQ(stream->Open(path, SSFMCreateForWrite, false), S_OK);
+        voice.putref_AudioOutputStream(stream);
+        EXPECT_EQ(voice.Speak(text, flags, nullptr), S_OK); // without flag 1: waits until spoken
+        stream->Close();
+        return measure(path);
     }
 
     static Sound measure(const QString& path)
@@ -105,6 +119,7 @@ protected:
         sound.seconds = double(info.frames) / info.samplerate;
         sound.rms = voiced ? std::sqrt(loud / double(voiced)) : 0; // the level of the speech, pauses aside
         sound.pitchHz = medianPitch(samples, info.samplerate);
+        sound.samples = std::move(samples);
         return sound;
     }
 
@@ -207,6 +222,100 @@ TEST_F(FrontEndAudio, LineNumberAnnouncementReadsTheNumber)
     EXPECT_NEAR(s[0].seconds, s[1].seconds, 0.01) << "the number is read as its words, the tags add nothing";
     EXPECT_NEAR(s[2].seconds - s[0].seconds, 0.3, 0.01) << "the silence adds its length";
     EXPECT_GT(s[3].seconds, 3 * s[0].seconds) << "read as text, the tags are long";
+}
+
+// Lexicon words through the real files: a user lexicon of the test's own,
+// changed with the lexicon object while one voice object keeps speaking.
+class LexiconAudio : public FrontEndAudio {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        m_previousHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
+        ASSERT_EQ(SpLexicon::create(&m_lexicon), S_OK);
+    }
+    void TearDown() override
+    {
+        if (m_previousHome.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", m_previousHome);
+    }
+
+    QTemporaryDir m_home;
+    QByteArray m_previousHome;
+    std::unique_ptr<SpLexicon> m_lexicon;
+};
+
+// A long word in the place of a short one. eSpeak NG's lengths vary by some
+// milliseconds from one call to the next, so only Flite's diphone voice is
+// held to the same samples.
+const QString kLongWord = QStringLiteral("s uw 1 p er k ae 1 l ih f r ae 1 jh ax l ih s t ih k");
+
+TEST_F(LexiconAudio, JapaneseWordSoundsAsTheWordItIsGiven)
+{
+    const std::unique_ptr<SpVoice> voice = voiceObject(kJapanese);
+    ASSERT_TRUE(voice);
+    const QString line = QStringLiteral("山に登りました。");
+    const Sound before = speakToFile(*voice, line, 0);
+    const Sound target = speakToFile(*voice, QStringLiteral("アメリカガッシューコクに登りました。"), 0);
+    ASSERT_GT(target.seconds, before.seconds + 0.5);
+
+    ASSERT_EQ(m_lexicon->AddPronunciation(QStringLiteral("山"), 0x411, SPSNoun,
+                                          QStringLiteral("アメリカガッシューコク")),
+              S_OK);
+    const Sound given = speakToFile(*voice, line, 0);
+    EXPECT_NEAR(given.seconds, target.seconds, 0.03 * target.seconds);
+
+    ASSERT_EQ(m_lexicon->RemovePronunciation(QStringLiteral("山"), 0x411, SPSNoun,
+                                             QStringLiteral("アメリカガッシューコク")),
+              S_OK);
+    EXPECT_NEAR(speakToFile(*voice, line, 0).seconds, before.seconds, 0.05)
+        << "the engine's own reading again";
+}
+
+TEST_F(LexiconAudio, UsEnglishWordIsHeardOnBothEnginesFromTheNextSpeak)
+{
+    const QString line = QStringLiteral("I like tomato very much.");
+    for (const QString& id : {QStringLiteral("espeak-ng/en-us"), QStringLiteral("flite/slt")}) {
+        SCOPED_TRACE(id.toStdString());
+        const std::unique_ptr<SpVoice> voice = voiceObject(id);
+        ASSERT_TRUE(voice);
+        const Sound before = speakToFile(*voice, line, 0);
+
+        ASSERT_EQ(m_lexicon->AddPronunciation(QStringLiteral("Tomato"), 0x409, SPSNoun, kLongWord), S_OK);
+        const Sound given = speakToFile(*voice, line, 0);
+        EXPECT_GT(given.seconds, before.seconds + 0.4);
+        // A pron tag takes the same way to the engine.
+        const Sound tagged = speakToFile(
+            *voice, QStringLiteral("I like <pron sym=\"%1\">tomato</pron> very much.").arg(kLongWord),
+            SVSFIsXML);
+        EXPECT_NEAR(tagged.seconds, given.seconds, 0.05);
+
+        ASSERT_EQ(m_lexicon->RemovePronunciation(QStringLiteral("Tomato"), 0x409, SPSNoun, kLongWord), S_OK);
+        EXPECT_NEAR(speakToFile(*voice, line, 0).seconds, before.seconds, 0.05);
+    }
+}
+
+TEST_F(LexiconAudio, RemovingTheWordRestoresTheSoundExactly)
+{
+    // Flite's diphone voice gives the same samples for the same text every time.
+    const std::unique_ptr<SpVoice> voice = voiceObject(QStringLiteral("flite/kal16"));
+    ASSERT_TRUE(voice);
+    const QString line = QStringLiteral("Say tomato, and then tomatoes.");
+    const Sound before = speakToFile(*voice, line, 0);
+    ASSERT_EQ(m_lexicon->AddPronunciation(QStringLiteral("tomato"), 0x409, SPSUnknown,
+                                          QStringLiteral("t ax m aa 1 t ow")),
+              S_OK);
+    const Sound given = speakToFile(*voice, line, 0);
+    EXPECT_NE(given.samples, before.samples);
+    ASSERT_EQ(m_lexicon->RemovePronunciation(QStringLiteral("tomato"), 0x409, SPSUnknown,
+                                             QStringLiteral("t ax m aa 1 t ow")),
+              S_OK);
+    const Sound after = speakToFile(*voice, line, 0);
+    ASSERT_FALSE(before.samples.empty());
+    EXPECT_TRUE(after.samples == before.samples);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // The markup reader and the speak flags: what text with tags asks the
 // engines to say, piece by piece.
+#include "speech/Japanese.h"
+#include "speech/Lexicon.h"
 #include "speech/Markup.h"
 #include "speech/SpTypes.h"
 #include "speech/TextFrontEnd.h"
@@ -7,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -20,7 +23,8 @@ SpTokenPtr voiceById(const QString& id)
     return nullptr;
 }
 
-// One piece: "~silence 'text' v<volume> r<rate> p<pitch> @<voice> punct", defaults left out.
+// One piece: "~silence 'text' v<volume> r<rate> p<pitch> @<voice> punct", defaults left out;
+// words given as phonemes in braces.
 std::string describe(const FrontEndResult& r)
 {
     std::string out;
@@ -29,7 +33,10 @@ std::string describe(const FrontEndResult& r)
             out += " | ";
         if (p.silenceMs)
             out += "~" + std::to_string(p.silenceMs) + " ";
-        out += "'" + p.text + "'";
+        std::string text = p.text;
+        for (const SpeechRun& run : p.runs)
+            text += run.kind == SpeechRun::Phonemes ? "{" + run.utf8 + "}" : run.utf8;
+        out += "'" + text + "'";
         if (p.volumePercent != 100)
             out += " v" + std::to_string(p.volumePercent);
         if (p.rateDelta)
@@ -94,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupCase{"Emphasis", "a <emph>b</emph>", X, "'a' | 'b' r-1 p2"},
         MarkupCase{"SpellEnglish", "<spell>Ab1</spell>", X, "'ay bee one'", kEnglish},
         MarkupCase{"PartOfSpeechKeepsText", "<partofsp part=\"Noun\">start</partofsp>", X, "'start'"},
-        MarkupCase{"PronEnglish", "<pron sym=\"h eh 1 l ow\">hi</pron> there", X, "'heloh there'", kEnglish},
+        MarkupCase{"PronEnglish", "<pron sym=\"h eh 1 l ow\">hi</pron> there", X, "'{h eh 1 l ow} there'",
+                   kEnglish},
         MarkupCase{"PronUnusableReadsText", "<pron sym=\"zz\">hi</pron>", X, "'hi'", kEnglish},
         MarkupCase{"NestedEverything",
                    "<volume level=\"80\"><rate speed=\"1\"><pitch middle=\"-1\">a</pitch>b</rate>c</volume>d",
@@ -280,6 +288,164 @@ TEST(HostileInput, LiteralMegabyteKeepsEveryCharacter)
     for (const SpeechPiece& p : r.pieces)
         spoken += p.text.size();
     EXPECT_EQ(spoken, std::size_t(kMegabyte));
+}
+
+// Lexicon words, handed to the front end as a snapshot: the pron tag first,
+// then the user's entries, then the application's, then the engine.
+struct LexiconCase {
+    const char* name;
+    const char* voice;
+    const char* text;
+    std::vector<LexiconEntry> user;
+    std::vector<LexiconEntry> application;
+    const char* pieces;
+};
+class LexiconWords : public ::testing::TestWithParam<LexiconCase> {};
+
+TEST_P(LexiconWords, AreSaidAsTheirEntriesGiveThem)
+{
+    const LexiconCase& c = GetParam();
+    const LexiconSnapshot lexicon(c.user, c.application);
+    TextFrontEnd frontEnd;
+    const SpTokenPtr voice = voiceById(QString::fromUtf8(c.voice));
+    ASSERT_TRUE(voice) << c.voice;
+    EXPECT_EQ(describe(frontEnd.prepare(QString::fromUtf8(c.text), X, voice, nullptr, &lexicon)), c.pieces);
+}
+
+LexiconEntry en(const char* word, const char* pronunciation, int partOfSpeech = SPSUnknown)
+{
+    return LexiconEntry{0x409, QString::fromUtf8(word), partOfSpeech, QString::fromUtf8(pronunciation)};
+}
+LexiconEntry ja(const char* word, const char* pronunciation, int partOfSpeech = SPSUnknown)
+{
+    return LexiconEntry{0x411, QString::fromUtf8(word), partOfSpeech, QString::fromUtf8(pronunciation)};
+}
+
+constexpr const char* kJapanese = "espeak-ng/ja";
+const char* const kTomato = "t ax m aa 1 t ow";
+const char* const kOther = "t ax m ey 1 t ow";
+
+INSTANTIATE_TEST_SUITE_P(
+    Precedence, LexiconWords,
+    ::testing::Values(
+        LexiconCase{"UserWord",
+                    kEnglish,
+                    "I like tomato.",
+                    {en("tomato", kTomato)},
+                    {},
+                    "'I like {t ax m aa 1 t ow}.'"},
+        LexiconCase{"WholeWordsAnyCase",
+                    kEnglish,
+                    "Tomato, TOMATO! tomatoes green-tomato",
+                    {en("tomato", kTomato)},
+                    {},
+                    "'{t ax m aa 1 t ow}, {t ax m aa 1 t ow}!' | 'tomatoes green-{t ax m aa 1 t ow}'"},
+        LexiconCase{"SeveralWords",
+                    kEnglish,
+                    "in New York.",
+                    {en("new york", "n uw 1 & y ao 1 r k")},
+                    {},
+                    "'in {n uw 1 & y ao 1 r k}.'"},
+        LexiconCase{
+            "ApplicationWord", kEnglish, "tomato", {}, {en("tomato", kOther)}, "'{t ax m ey 1 t ow}'"},
+        LexiconCase{"UserBeforeApplication",
+                    kEnglish,
+                    "tomato",
+                    {en("tomato", kTomato)},
+                    {en("tomato", kOther)},
+                    "'{t ax m aa 1 t ow}'"},
+        LexiconCase{"PronTagBeforeLexicon",
+                    kEnglish,
+                    "<pron sym=\"k ae 1 t\">tomato</pron> tomato",
+                    {en("tomato", kTomato)},
+                    {},
+                    "'{k ae 1 t} {t ax m aa 1 t ow}'"},
+        LexiconCase{"UnusablePronTagReadsTheTextWithTheLexicon",
+                    kEnglish,
+                    "<pron sym=\"zz\">tomato</pron>",
+                    {en("tomato", kTomato)},
+                    {},
+                    "'{t ax m aa 1 t ow}'"},
+        LexiconCase{"PartOfSpeechPicksAmongEntries",
+                    kEnglish,
+                    "<partofsp part=\"verb\">tomato</partofsp> tomato",
+                    {en("tomato", kTomato, SPSNoun), en("tomato", kOther, SPSVerb)},
+                    {},
+                    "'{t ax m ey 1 t ow} {t ax m aa 1 t ow}'"},
+        LexiconCase{"UserBeforeApplicationWhateverThePart",
+                    kEnglish,
+                    "<partofsp part=\"verb\">tomato</partofsp>",
+                    {en("tomato", kTomato, SPSNoun)},
+                    {en("tomato", kOther, SPSVerb)},
+                    "'{t ax m aa 1 t ow}'"},
+        LexiconCase{"UnusableEntryLeftToTheEngine", kEnglish, "tomato", {}, {en("tomato", "zz")}, "'tomato'"},
+        LexiconCase{
+            "OtherLanguagesEntriesUnused", kEnglish, "tomato", {ja("tomato", "トマト")}, {}, "'tomato'"},
+        LexiconCase{"FliteVoice", "flite/slt", "tomato", {en("tomato", kTomato)}, {}, "'{t ax m aa 1 t ow}'"},
+        LexiconCase{"FliteScottishVoiceSpeaksUsEnglish",
+                    "flite/awb",
+                    "tomato",
+                    {en("tomato", kTomato)},
+                    {},
+                    "'{t ax m aa 1 t ow}'"},
+        LexiconCase{
+            "JapaneseWord", kJapanese, "東京に行く", {ja("東京", "ニシキョー")}, {}, "'ニシキョーニ イク'"},
+        LexiconCase{"JapaneseLongestFirst",
+                    kJapanese,
+                    "東京駅と東京",
+                    {ja("東京", "ア"), ja("東京駅", "イ")},
+                    {},
+                    "'イ ト ア'"},
+        LexiconCase{"JapaneseWidthsAlike",
+                    kJapanese,
+                    "ＰＣとPC、ＰＣＢ",
+                    {ja("PC", "パソコン")},
+                    {},
+                    "'パソコン ト パソコン, ピー シー ビー'"},
+        LexiconCase{"JapaneseMarks",
+                    kJapanese,
+                    "東京です",
+                    {ja("東京", "ト'ー+キョー|ト_ト.")},
+                    {},
+                    "'トーキョー ト, ト.' | 'デス'"},
+        LexiconCase{"JapanesePartOfSpeech",
+                    kJapanese,
+                    "<partofsp part=\"verb\">東京</partofsp>",
+                    {ja("東京", "ア", SPSNoun), ja("東京", "イ", SPSVerb)},
+                    {},
+                    "'イ'"},
+        LexiconCase{"JapanesePronTagFirst",
+                    kJapanese,
+                    "<pron sym=\"オーサカ\">東京</pron>",
+                    {ja("東京", "ア")},
+                    {},
+                    "'オーサカ'"},
+        LexiconCase{"JapaneseUserBeforeApplication",
+                    kJapanese,
+                    "東京",
+                    {ja("東京", "ア")},
+                    {ja("東京", "イ")},
+                    "'ア'"}),
+    [](const ::testing::TestParamInfo<LexiconCase>& info) { return std::string(info.param.name); });
+
+TEST(LexiconWords, JapaneseWordsKeepTheirPlaceInTheLine)
+{
+    const LexiconSnapshot lexicon({ja("東京", "ニシキョー")}, {});
+    const QString text = QStringLiteral("今日は東京。明日は雨。");
+    const std::vector<SpokenWord> words = Japanese::read(
+        text, {ReadingSpan{0, int(text.size()), ReadingContext::Plain, false, 0}}, false, &lexicon);
+    const auto found = std::find_if(words.begin(), words.end(), [](const SpokenWord& w) {
+        return w.text.startsWith(QStringLiteral("ニシキョー"));
+    });
+    ASSERT_NE(found, words.end());
+    EXPECT_EQ(text.mid(found->begin, found->end - found->begin), QStringLiteral("東京。"));
+    EXPECT_TRUE(found->sentenceEnd);
+
+    const FrontEndResult r =
+        TextFrontEnd().prepare(text, 0, voiceById(QString::fromLatin1(kJapanese)), nullptr, &lexicon);
+    ASSERT_GE(r.sentences.size(), 2u);
+    EXPECT_EQ(text.mid(r.sentences[0].position, r.sentences[0].length), QStringLiteral("今日は東京。"));
+    EXPECT_EQ(text.mid(r.sentences[1].position, r.sentences[1].length), QStringLiteral("明日は雨。"));
 }
 
 } // namespace

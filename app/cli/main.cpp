@@ -1,6 +1,7 @@
 // orvel-cli: one reading without a window, as the window's Run button does
 // it, to the audio devices or into a WAV file; and the lists the voice
 // settings offer.
+#include "app/cli/LexiconCommand.h"
 #include "base/CodePage.h"
 #include "base/Msg.h"
 #include "base/SpError.h"
@@ -38,12 +39,14 @@ const char* kUsage =
     "usage:\n"
     "  orvel-cli read TEXT [--settings FILE.ini] [--wav OUT.wav] [--voice DESCRIPTION] [--yes]\n"
     "  orvel-cli voices | outputs | formats\n"
+    "  orvel-cli lexicon list | add | remove | import | export ... (orvel-cli lexicon --help)\n"
     "\n"
     "read    reads TEXT as the window's Run button would with the settings file\n"
     "        (default: the program's default settings file); --wav writes OUT.wav\n"
     "        instead of speaking; --voice names the voice of every category the\n"
     "        settings leave without one; --yes answers Yes to the overwrite question.\n"
     "voices, outputs, formats list what the voice settings offer.\n"
+    "lexicon lists and changes the user lexicon that every voice reads with.\n"
     "Exit code 0 on success, 1 on failure. Ctrl+C stops a reading; a WAV file stays valid.\n";
 
 // Shows the state and progress on one line of standard error.
@@ -312,6 +315,8 @@ int main(int argc, char** argv)
             code = command == "voices"    ? listVoices(voice.get())
                    : command == "outputs" ? listOutputs(voice.get())
                                           : listFormats(voice.get());
+        } else if (command == "lexicon") {
+            code = lexiconCommand(args.mid(1));
         } else {
             std::fprintf(stderr, "orvel-cli: unknown command %s\n%s", qPrintable(command), kUsage);
         }

@@ -119,24 +119,40 @@ public:
     int sampleRate() const override { return m_engine->sampleRate(); }
     HRESULT speak(const std::string& utf8, const Prosody& prosody, const PcmSink& sink) override
     {
-        {
-            std::unique_lock lock(m_shared->mutex);
-            ++m_shared->waiting;
-            m_shared->changed.notify_all();
-            m_shared->changed.wait(lock, [this] { return !m_shared->held; });
-            --m_shared->waiting;
-            if (!m_shared->marker.empty() && utf8.find(m_shared->marker) != std::string::npos) {
-                if (m_shared->how == EngineFailure::Throw)
-                    throw std::runtime_error("the engine failed on its text");
-                if (m_shared->how == EngineFailure::OutOfMemory)
-                    throw std::bad_alloc();
-                return SPERR_ENGINE_RESPONSE_INVALID;
-            }
-        }
+        if (const HRESULT hr = arrive(utf8); hr != S_OK)
+            return hr;
         return m_engine->speak(utf8, prosody, sink);
+    }
+    HRESULT speakRuns(const std::vector<SpeechRun>& runs, const Prosody& prosody,
+                      const PcmSink& sink) override
+    {
+        std::string all;
+        for (const SpeechRun& run : runs)
+            all += run.utf8;
+        if (const HRESULT hr = arrive(all); hr != S_OK)
+            return hr;
+        return m_engine->speakRuns(runs, prosody, sink);
     }
 
 private:
+    // Waits while held; fails as told on the marker.
+    HRESULT arrive(const std::string& utf8)
+    {
+        std::unique_lock lock(m_shared->mutex);
+        ++m_shared->waiting;
+        m_shared->changed.notify_all();
+        m_shared->changed.wait(lock, [this] { return !m_shared->held; });
+        --m_shared->waiting;
+        if (!m_shared->marker.empty() && utf8.find(m_shared->marker) != std::string::npos) {
+            if (m_shared->how == EngineFailure::Throw)
+                throw std::runtime_error("the engine failed on its text");
+            if (m_shared->how == EngineFailure::OutOfMemory)
+                throw std::bad_alloc();
+            return SPERR_ENGINE_RESPONSE_INVALID;
+        }
+        return S_OK;
+    }
+
     std::shared_ptr<SpeechEngine> m_engine;
     std::shared_ptr<TestProvider::Shared> m_shared;
 };

@@ -1,0 +1,219 @@
+// orvel-cli lexicon: lists and changes the user lexicon, and exchanges it
+// with the lexicon text files the window's lexicon browser saves and loads.
+#include "app/cli/LexiconCommand.h"
+
+#include "base/CodePage.h"
+#include "engine/LexiconText.h"
+#include "speech/Lexicon.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+const char* kLexiconUsage =
+    "usage:\n"
+    "  orvel-cli lexicon list [--application] [--lang 411|409]\n"
+    "  orvel-cli lexicon add WORD PART-OF-SPEECH PRONUNCIATION [--lang 411|409]\n"
+    "  orvel-cli lexicon remove WORD PART-OF-SPEECH PRONUNCIATION [--lang 411|409]\n"
+    "  orvel-cli lexicon import FILE [--lang 411|409]\n"
+    "  orvel-cli lexicon export FILE [--lang 411|409]\n"
+    "\n"
+    "--lang picks the language: 411 Japanese (the default) or 409 English (US).\n"
+    "list    prints the user lexicon's entries (--application: the shipped ones)\n"
+    "        as lines of word TAB part of speech TAB pronunciation.\n"
+    "add, remove  change the user lexicon. PART-OF-SPEECH is a name the lexicon\n"
+    "        window shows (名詞 動詞 修飾語 機能語 間投語 未定義, or Noun Verb\n"
+    "        Modifier Function Interjection Unknown); PRONUNCIATION is katakana\n"
+    "        with the window's marks, or US English phoneme symbols (\"h eh 1 l ow\").\n"
+    "import  enters every line of a lexicon text file; export writes the user\n"
+    "        lexicon's entries into one (the format of the window's 保存 and 読込).\n"
+    "Exit code 0 on success, 1 on failure, 2 when an import left some lines out.\n";
+
+void print(const QString& text, FILE* to)
+{
+    const std::string bytes = CodePage::fromQString(text);
+    std::fwrite(bytes.data(), 1, bytes.size(), to);
+}
+
+void fail(const QString& text)
+{
+    print(QStringLiteral("orvel-cli: ") + text + u'\n', stderr);
+}
+
+QString describe(HRESULT hr)
+{
+    return QStringLiteral("0x%1: %2")
+        .arg(unsigned(hr), 8, 16, QChar(u'0'))
+        .toUpper()
+        .replace(QStringLiteral("0X"), QStringLiteral("0x"))
+        .arg(QString::fromStdString(describeResult(hr)));
+}
+
+// A name of either language's table, so an English name works for Japanese too.
+bool partOfSpeechOf(const QString& name, int* value)
+{
+    for (int langId : {LexiconText::kJapanese, LexiconText::kEnglishUs}) {
+        for (int v : {0x1000, 0x2000, 0x3000, 0x4000, 0x5000, 0}) {
+            if (name.compare(LexiconText::partOfSpeechName(langId, v), Qt::CaseInsensitive) == 0) {
+                *value = v;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool languageOf(const QString& text, int* langId)
+{
+    const QString t = text.toLower();
+    if (t == "411" || t == "1041" || t == "0x411" || t == "ja") {
+        *langId = LexiconText::kJapanese;
+        return true;
+    }
+    if (t == "409" || t == "1033" || t == "0x409" || t == "en") {
+        *langId = LexiconText::kEnglishUs;
+        return true;
+    }
+    return false;
+}
+
+QString languageName(int langId)
+{
+    return langId == LexiconText::kJapanese ? QStringLiteral("Japanese") : QStringLiteral("English (US)");
+}
+
+} // namespace
+
+int lexiconCommand(const QStringList& args)
+{
+    if (args.isEmpty() || args[0] == "-h" || args[0] == "--help") {
+        std::fputs(kLexiconUsage, args.isEmpty() ? stderr : stdout);
+        return args.isEmpty() ? 1 : 0;
+    }
+    const QString action = args[0];
+    int langId = LexiconText::kJapanese;
+    bool application = false;
+    QStringList operands;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--lang" && i + 1 < args.size()) {
+            if (!languageOf(args[++i], &langId)) {
+                fail(QStringLiteral("unknown language %1 (411 Japanese or 409 English)").arg(args[i]));
+                return 1;
+            }
+        } else if (args[i] == "--application" && action == "list") {
+            application = true;
+        } else if (args[i].startsWith("--") && args[i].size() > 2) {
+            fail(QStringLiteral("unexpected argument %1").arg(args[i]));
+            std::fputs(kLexiconUsage, stderr);
+            return 1;
+        } else {
+            operands << args[i];
+        }
+    }
+    const qsizetype wanted = action == "list"                           ? 0
+                             : action == "add" || action == "remove"    ? 3
+                             : action == "import" || action == "export" ? 1
+                                                                        : -1;
+    if (wanted < 0) {
+        fail(QStringLiteral("unknown lexicon command %1").arg(action));
+        std::fputs(kLexiconUsage, stderr);
+        return 1;
+    }
+    if (operands.size() != wanted) {
+        std::fputs(kLexiconUsage, stderr);
+        return 1;
+    }
+
+    std::unique_ptr<SpLexicon> lexicon;
+    if (Failed(SpLexicon::create(&lexicon))) {
+        fail(QStringLiteral("the lexicon cannot be opened"));
+        return 1;
+    }
+    const QString userFile = Lexicon::userFilePath();
+
+    if (action == "list" || action == "export") {
+        std::vector<LexiconText::Row> rows;
+        const HRESULT hr = LexiconText::listRows(*lexicon, application ? SLTApp : SLTUser, langId, &rows);
+        if (Failed(hr)) {
+            fail(QStringLiteral("%1 cannot be read (%2)")
+                     .arg(application ? Lexicon::applicationFilePath() : userFile, describe(hr)));
+            return 1;
+        }
+        if (action == "list") {
+            for (const LexiconText::Row& row : rows)
+                print(row.word + u'\t' + row.partOfSpeech + u'\t' + row.pronunciation + u'\n', stdout);
+            return 0;
+        }
+        if (rows.empty()) {
+            fail(QStringLiteral("the user lexicon has no %1 entries; nothing written")
+                     .arg(languageName(langId)));
+            return 0;
+        }
+        if (!LexiconText::write(operands[0], rows)) {
+            fail(QStringLiteral("%1: cannot be written (an entry the locale's character set cannot hold, "
+                                "or the file system refused it); an existing file is left as it was")
+                     .arg(operands[0]));
+            return 1;
+        }
+        fail(QStringLiteral("wrote %1 entries to %2")
+                 .arg(rows.size())
+                 .arg(QFileInfo(operands[0]).absoluteFilePath()));
+        return 0;
+    }
+
+    if (action == "import") {
+        std::unique_ptr<SpPhoneConverter> converter;
+        if (Failed(SpPhoneConverter::create(&converter)) || Failed(converter->put_LanguageId(langId))) {
+            fail(QStringLiteral("no phone converter for %1").arg(languageName(langId)));
+            return 1;
+        }
+        const LexiconText::ImportResult r = LexiconText::import(operands[0], langId, *lexicon, *converter);
+        if (r.readFailed) {
+            fail(QStringLiteral("%1: cannot be read").arg(operands[0]));
+            return 1;
+        }
+        fail(QStringLiteral("entered %1 of %2 lines into %3").arg(r.processed).arg(r.lines).arg(userFile));
+        if (r.processed != r.lines) {
+            fail(QStringLiteral("%1 lines could not be processed (fewer than two TABs, a pronunciation %2 "
+                                "cannot use, or the lexicon could not be changed)")
+                     .arg(r.lines - r.processed)
+                     .arg(languageName(langId)));
+            return 2;
+        }
+        return 0;
+    }
+
+    // add or remove
+    int partOfSpeech = 0;
+    if (!partOfSpeechOf(operands[1], &partOfSpeech)) {
+        fail(QStringLiteral("unknown part of speech %1").arg(operands[1]));
+        return 1;
+    }
+    const HRESULT hr = action == "add"
+                           ? lexicon->AddPronunciation(operands[0], langId, partOfSpeech, operands[2])
+                           : lexicon->RemovePronunciation(operands[0], langId, partOfSpeech, operands[2]);
+    switch (hr) {
+    case S_OK:
+        fail(QStringLiteral("%1 %2").arg(action == "add" ? "added to" : "removed from", userFile));
+        return 0;
+    case SP_ALREADY_IN_LEX:
+        fail(QStringLiteral("already in %1; nothing changed").arg(userFile));
+        return 0;
+    case SPERR_NOT_IN_LEX:
+        fail(QStringLiteral("no such entry in %1").arg(userFile));
+        return 1;
+    case E_INVALIDARG:
+        fail(operands[0].trimmed().isEmpty() ? QStringLiteral("the word is blank")
+                                             : QStringLiteral("\"%1\" is not a pronunciation %2 can use")
+                                                   .arg(operands[2], languageName(langId)));
+        return 1;
+    case SPERR_LEXICON_UNREADABLE:
+        fail(QStringLiteral("%1 cannot be parsed; it is left untouched (fix or move it)").arg(userFile));
+        return 1;
+    default:
+        fail(QStringLiteral("%1 cannot be changed (%2)").arg(userFile, describe(hr)));
+        return 1;
+    }
+}
