@@ -588,3 +588,25 @@ FrontEndResult TextFrontEnd::prepare(const QString& text, int flags, const SpTok
     }
     return builder.finish();
 }
+
+QString engineTextOf(const FrontEndResult& result)
+{
+    QStringList parts;
+    for (const SpeechPiece& piece : result.pieces) {
+        if (piece.silenceMs > 0)
+            parts << QStringLiteral("[%1 ms]").arg(piece.silenceMs);
+        QString said;
+        if (piece.runs.empty()) {
+            said = QString::fromStdString(piece.text);
+        } else {
+            for (const SpeechRun& run : piece.runs) {
+                const QString text = QString::fromStdString(run.utf8);
+                said += run.kind == SpeechRun::Phonemes ? u'/' + text.trimmed() + u'/' : text;
+            }
+        }
+        said = said.trimmed();
+        if (!said.isEmpty())
+            parts << said;
+    }
+    return parts.join(u' ');
+}

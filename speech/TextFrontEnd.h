@@ -35,6 +35,11 @@ struct FrontEndResult {
     int sentenceLength = 0; // of the first sentence, in characters of the text as given
 };
 
+// What the engines are given for a result, as one line: the pieces in order,
+// a blank between them; words given as phonemes as /phonemes/, a silence as
+// [N ms]. What `orvel-cli reading` prints.
+QString engineTextOf(const FrontEndResult& result);
+
 class LexiconSnapshot;
 
 // Turns what a program asks to speak into what the engines are asked to say:

@@ -346,3 +346,72 @@ TEST_F(CliLexiconTest, AWordAddedIsHeardInTheNextReadingAndGoneWhenRemoved)
     ASSERT_EQ(run({"remove", "cat", "Noun", "k ae 1 t ax l ow g", "--lang", "409"}).code, 0);
     EXPECT_NEAR(seconds("again.wav"), plain, 0.05);
 }
+
+// orvel-cli reading: what the engine is given, one line for each input line.
+class CliReadingTest : public CliLexiconTest {
+protected:
+    Result reading(const QStringList& args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", dir.filePath("data"));
+        p.setProcessEnvironment(env);
+        p.start(cli(), QStringList{"reading"} + args);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return {p.exitCode(), p.readAllStandardOutput().toStdString(),
+                p.readAllStandardError().toStdString()};
+    }
+};
+
+TEST_F(CliReadingTest, PrintsOneLineForEachLineOfTheTextsAndTheFile)
+{
+    const QString file = write("in.txt", "東京へ行きます。\r\n\r\n1月5日\n");
+    const Result r = reading({"今日は良い天気です", "はい、わかりました\nABCです", "--file", file});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "キョーワ ヨイ テンキデス\nハイ, ワカリマシタ\nエー ビー シーデス\n"
+                     "トーキョーエ イキマス.\n\nイチガツ イツカ\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(CliReadingTest, MarkupIsReadWithXmlOnly)
+{
+    const QString markup = QStringLiteral("<pron sym=\"サテ\"/>それでは<silence msec=\"300\"/>");
+    EXPECT_EQ(reading({markup, "--xml"}).out, "サテ ソレデワ [300 ms]\n");
+    const Result plain = reading({markup});
+    EXPECT_EQ(plain.code, 0);
+    // Without --xml the tags are text like any other: "pron" spelled out, no silence.
+    EXPECT_EQ(plain.out.rfind("ピー アール オー エヌ", 0), 0u) << plain.out;
+    EXPECT_EQ(plain.out.find("ms]"), std::string::npos) << plain.out;
+}
+
+TEST_F(CliReadingTest, OtherVoicesGetTheirNormalisedTextAndEveryLexiconCounts)
+{
+    const QStringList english{"--voice", "eSpeak NG English (America)"};
+    EXPECT_EQ(reading(QStringList{"The cat sat."} + english).out, "The cat sat.\n");
+    // The application lexicon, then a word of the user's own.
+    EXPECT_EQ(reading({"小鳥遊さん"}).out, "タカナシサン\n");
+    ASSERT_EQ(run({"add", "猫", "名詞", "ミケ"}).code, 0);
+    ASSERT_EQ(run({"add", "cat", "Noun", "k ae 1 t ax l ow g", "--lang", "409"}).code, 0);
+    EXPECT_EQ(reading({"猫です"}).out, "ミケデス\n");
+    EXPECT_EQ(reading(QStringList{"The cat sat."} + english).out, "The /k ae 1 t ax l ow g/ sat.\n");
+}
+
+TEST_F(CliReadingTest, MistakesEndWithCode1)
+{
+    struct Case {
+        QStringList args;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {{}, "usage"},
+        {{"猫", "--voice", "No Such Voice"}, "voice \"No Such Voice\" is not installed"},
+        {{"--file", dir.filePath("missing.txt")}, "cannot be read"},
+        {{"猫", "--loud"}, "unexpected argument --loud"},
+    };
+    for (const Case& c : cases) {
+        const Result r = reading(c.args);
+        EXPECT_EQ(r.code, 1) << c.args.join(' ').toStdString();
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}

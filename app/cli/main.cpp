@@ -2,6 +2,7 @@
 // it, to the audio devices or into a WAV file; and the lists the voice
 // settings offer.
 #include "app/cli/LexiconCommand.h"
+#include "app/cli/ReadingCommand.h"
 #include "base/CodePage.h"
 #include "base/Msg.h"
 #include "base/SpError.h"
@@ -40,6 +41,7 @@ const char* kUsage =
     "  orvel-cli read TEXT [--settings FILE.ini] [--wav OUT.wav] [--voice DESCRIPTION] [--yes]\n"
     "  orvel-cli voices | outputs | formats\n"
     "  orvel-cli lexicon list | add | remove | import | export ... (orvel-cli lexicon --help)\n"
+    "  orvel-cli reading TEXT... [--voice DESCRIPTION] [--file FILE] [--xml]\n"
     "\n"
     "read    reads TEXT as the window's Run button would with the settings file\n"
     "        (default: the program's default settings file); --wav writes OUT.wav\n"
@@ -47,6 +49,7 @@ const char* kUsage =
     "        settings leave without one; --yes answers Yes to the overwrite question.\n"
     "voices, outputs, formats list what the voice settings offer.\n"
     "lexicon lists and changes the user lexicon that every voice reads with.\n"
+    "reading prints what a voice's engine is given for each line (orvel-cli reading --help).\n"
     "Exit code 0 on success, 1 on failure. Ctrl+C stops a reading; a WAV file stays valid.\n";
 
 // Shows the state and progress on one line of standard error.
@@ -317,6 +320,8 @@ int main(int argc, char** argv)
                                           : listFormats(voice.get());
         } else if (command == "lexicon") {
             code = lexiconCommand(args.mid(1));
+        } else if (command == "reading") {
+            code = readingCommand(args.mid(1));
         } else {
             std::fprintf(stderr, "orvel-cli: unknown command %s\n%s", qPrintable(command), kUsage);
         }

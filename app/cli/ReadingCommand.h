@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QStringList>
+
+// orvel-cli reading TEXT... [--voice DESCRIPTION] [--file FILE] [--xml]: the
+// arguments after "reading"; the exit code.
+int readingCommand(const QStringList& args);
