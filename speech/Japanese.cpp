@@ -697,12 +697,27 @@ private:
                 readSymbols(n.begin, n.end);
                 continue;
             }
-            const QString reading = readingOf(n);
+            const QString reading = !volitional(n, s) ? readingOf(n)
+                                    : s == u"よう"    ? QStringLiteral("ヨー")
+                                                      : QStringLiteral("ー");
             if (reading.isEmpty())
                 continue;
             word(reading, n.begin, n.end, attaches(n));
             m_lastCounter.clear();
         }
+    }
+
+    // The auxiliary う of ましょう, でしょう, だろう, 行こう lengthens the o-row
+    // mora before it, as よう is ヨー: speech has [oː] there, never [ou].
+    bool volitional(const Node& n, QStringView s) const
+    {
+        if (n.pos1 != "助動詞" || m_words.empty() || m_words.back().end != n.begin || m_blank)
+            return false;
+        if (s == u"よう")
+            return true;
+        const QString& before = m_words.back().text;
+        return s == u"う" && !before.isEmpty() &&
+               QStringView(u"オコゴソゾトドノホボポモヨョロヲォ").contains(before.back());
     }
 
     // Reads the number that starts at node k with what belongs to it; returns the last node used.
