@@ -309,12 +309,9 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
-FileStamp stampOf(const std::string& path)
+FileStamp stampFrom(const struct stat& st)
 {
-    struct stat st {};
     FileStamp s;
-    if (::stat(path.c_str(), &st) != 0)
-        return s;
     s.exists = true;
     s.dev = st.st_dev;
     s.ino = st.st_ino;
@@ -322,6 +319,12 @@ FileStamp stampOf(const std::string& path)
     s.mtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     s.ctimeNs = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return s;
+}
+
+FileStamp stampOf(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? stampFrom(st) : FileStamp();
 }
 
 ReadResult readLexiconFile(const std::string& path, std::vector<LexiconEntry>* entries, FileStamp* stamp)
@@ -337,14 +340,8 @@ ReadResult readLexiconFile(const std::string& path, std::vector<LexiconEntry>* e
     std::string data;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxFileSize;
     if (ok) {
-        if (stamp) {
-            stamp->exists = true;
-            stamp->dev = st.st_dev;
-            stamp->ino = st.st_ino;
-            stamp->size = st.st_size;
-            stamp->mtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-            stamp->ctimeNs = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-        }
+        if (stamp)
+            *stamp = stampFrom(st);
         char buffer[65536];
         for (;;) {
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
