@@ -16,6 +16,8 @@ PACKAGES=(
   libgtest-dev clang-format
   fonts-ipafont-gothic
   qt6-translations-l10n xdg-utils
+  # Japanese manual pages: bench_readings measures Latin words in real technical text.
+  manpages-ja
 )
 # The fuzz harnesses are built with clang and its libFuzzer.
 [[ "${ORVEL_FUZZ:-OFF}" == "ON" ]] && PACKAGES+=(clang libclang-rt-dev)

@@ -1,5 +1,6 @@
 #include "speech/Japanese.h"
 
+#include "speech/EnglishKatakana.h"
 #include "speech/Lexicon.h"
 #include "speech/Numbers.h"
 #include "speech/PhoneConvert.h"
@@ -9,6 +10,7 @@
 #include <mecab.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -263,6 +265,27 @@ const std::pair<const char*, const char16_t*> kLoanWords[] = {
     {"speech", u"スピーチ"},
     {"voice", u"ボイス"},
     {"name", u"ネーム"},
+    // Where the English dictionary and our rules miss the conventional form.
+    {"read", u"リード"},
+    {"git", u"ギット"},
+    {"window", u"ウィンドウ"},
+    {"ticket", u"チケット"},
+    {"video", u"ビデオ"},
+    {"audio", u"オーディオ"},
+    {"radio", u"ラジオ"},
+    {"photo", u"フォト"},
+    {"mobile", u"モバイル"},
+    {"token", u"トークン"},
+    {"hero", u"ヒーロー"},
+    {"button", u"ボタン"},
+    {"default", u"デフォルト"},
+    {"debug", u"デバッグ"},
+    {"buffer", u"バッファ"},
+    {"classic", u"クラシック"},
+    {"white", u"ホワイト"},
+    {"camera", u"カメラ"},
+    {"you", u"ユー"},
+    {"thank", u"サンク"},
 };
 
 // Hepburn and kunrei spellings, longest first where they share a start.
@@ -300,15 +323,33 @@ bool isVowel(char c)
     return c == 'a' || c == 'i' || c == 'u' || c == 'e' || c == 'o';
 }
 
-// A lower-case word written in romaji ("sushi") to katakana; false when it is not romaji.
-bool fromRomaji(const std::string& s, QString* out)
+// Spellings that only kunrei-shiki or a keyboard uses: English words such as
+// "time" or "site" would otherwise pass for romaji.
+bool notHepburn(std::string_view syllable)
+{
+    static const char* const others[] = {"si",  "ti",  "tu",  "hu",  "zi",  "di",  "du",  "sya", "syu",
+                                         "syo", "tya", "tyu", "tyo", "jya", "jyu", "jyo", "va",  "vi",
+                                         "vu",  "ve",  "vo",  "fa",  "fi",  "fe",  "fo",  "wo"};
+    for (const char* o : others) {
+        if (syllable == o)
+            return true;
+    }
+    return false;
+}
+
+// A lower-case word written in romaji ("sushi") to katakana; false when it is
+// not romaji. `strict` takes Hepburn spellings only; ou, oo, uu and ei are
+// long vowels, as they are said (arigatou アリガトー).
+bool fromRomaji(const std::string& s, QString* out, bool strict = false)
 {
     std::size_t i = 0;
     while (i < s.size()) {
         const char c = s[i];
         if (c == 'n' && (i + 1 == s.size() || (!isVowel(s[i + 1]) && s[i + 1] != 'y'))) {
             *out += u'ン';
-            i += (i + 1 < s.size() && s[i + 1] == 'n') ? 2 : 1;
+            // konnichiwa: the second n starts the next syllable.
+            const bool doubled = i + 1 < s.size() && s[i + 1] == 'n';
+            i += doubled && !(i + 2 < s.size() && (isVowel(s[i + 2]) || s[i + 2] == 'y')) ? 2 : 1;
             continue;
         }
         if (i + 1 < s.size() && s[i + 1] == c && !isVowel(c) && c != 'n') {
@@ -321,10 +362,19 @@ bool fromRomaji(const std::string& s, QString* out)
             ++i;
             continue;
         }
+        if (i > 0 && !out->isEmpty() &&
+            ((c == 'u' && (s[i - 1] == 'o' || s[i - 1] == 'u')) || (c == 'o' && s[i - 1] == 'o') ||
+             (c == 'i' && s[i - 1] == 'e'))) {
+            *out += u'ー';
+            ++i;
+            continue;
+        }
         bool matched = false;
         for (const auto& [latin, kana] : kRomaji) {
             const std::string_view l(latin);
             if (s.compare(i, l.size(), l) == 0) {
+                if (strict && notHepburn(l))
+                    return false;
                 *out += QString::fromUtf16(kana);
                 i += l.size();
                 matched = true;
@@ -346,6 +396,260 @@ QStringList letterNames(QStringView word)
             names << n;
     }
     return names;
+}
+
+// Japanese words that English dictionaries also have, as Japanese says them.
+const std::pair<const char*, const char16_t*> kJapaneseWords[] = {
+    {"sushi", u"スシ"},        {"ramen", u"ラーメン"},
+    {"tempura", u"テンプラ"},  {"karaoke", u"カラオケ"},
+    {"tofu", u"トーフ"},       {"sake", u"サケ"},
+    {"judo", u"ジュードー"},   {"kimono", u"キモノ"},
+    {"ninja", u"ニンジャ"},    {"anime", u"アニメ"},
+    {"manga", u"マンガ"},      {"emoji", u"エモジ"},
+    {"tsunami", u"ツナミ"},    {"sudoku", u"スードク"},
+    {"origami", u"オリガミ"},  {"bonsai", u"ボンサイ"},
+    {"samurai", u"サムライ"},  {"geisha", u"ゲイシャ"},
+    {"wasabi", u"ワサビ"},     {"miso", u"ミソ"},
+    {"udon", u"ウドン"},       {"soba", u"ソバ"},
+    {"sashimi", u"サシミ"},    {"teriyaki", u"テリヤキ"},
+    {"matcha", u"マッチャ"},   {"kawaii", u"カワイイ"},
+    {"otaku", u"オタク"},      {"zen", u"ゼン"},
+    {"sumo", u"スモー"},       {"karate", u"カラテ"},
+    {"kendo", u"ケンドー"},    {"bento", u"ベントー"},
+    {"kyoto", u"キョート"},    {"osaka", u"オーサカ"},
+    {"romaji", u"ローマジ"},   {"kanji", u"カンジ"},
+    {"hiragana", u"ヒラガナ"}, {"katakana", u"カタカナ"},
+    {"sensei", u"センセー"},   {"haiku", u"ハイク"},
+    {"tatami", u"タタミ"},     {"futon", u"フトン"},
+    {"senpai", u"センパイ"},   {"shinkansen", u"シンカンセン"},
+    {"mecab", u"メカブ"},
+};
+
+// Two-letter English words; any other pair of letters is spelled.
+const char* const kShortWords[] = {"am", "an", "as", "at", "be", "by", "do", "go", "he", "if", "in", "is",
+                                   "it", "me", "my", "no", "of", "on", "or", "so", "to", "up", "us", "we"};
+
+// Consonant letters an English word can start with ("str", never "mk").
+bool validOnset(std::string_view c)
+{
+    static const char* const onsets[] = {
+        "b",   "c",   "d",   "f",  "g",  "h",  "j",   "k",   "l",   "m",   "n",   "p",  "q",  "r",   "s",
+        "t",   "v",   "w",   "y",  "z",  "bl", "br",  "ch",  "cl",  "cr",  "dr",  "dw", "fl", "fr",  "gl",
+        "gn",  "gr",  "kl",  "kn", "kr", "ph", "phl", "phr", "pl",  "pr",  "ps",  "qu", "rh", "sc",  "sch",
+        "scr", "sh",  "shr", "sk", "sl", "sm", "sn",  "sp",  "sph", "spl", "spr", "sq", "st", "str", "sw",
+        "th",  "thr", "tr",  "tw", "wh", "wr", "sv",  "ts",  "chr", "gh",  "x"};
+    if (c.empty())
+        return true;
+    for (const char* o : onsets) {
+        if (c == o)
+            return c != "x";
+    }
+    return false;
+}
+
+// The consonants before the first vowel letter (y counts as one after a consonant).
+std::size_t onsetLength(std::string_view w)
+{
+    std::size_t i = 0;
+    while (i < w.size() && !isVowel(w[i]) && !(w[i] == 'y' && i > 0))
+        ++i;
+    return i;
+}
+
+bool hasVowelLetter(std::string_view w)
+{
+    return onsetLength(w) < w.size();
+}
+
+// Consonant letters an English word can end with ("nds", never "tf" or "sb").
+bool validCoda(std::string_view c)
+{
+    static const char* const codas[] = {
+        "b",   "c",  "ck", "ct",   "d",  "f",  "ff",  "ft",  "g",   "gh",  "ght", "gn", "h",   "k",  "l",
+        "ld",  "lf", "lk", "ll",   "lm", "lp", "lt",  "lth", "m",   "mb",  "mn",  "mp", "mpt", "n",  "nc",
+        "nch", "nd", "ng", "ngth", "nk", "nt", "nth", "nx",  "p",   "ph",  "pt",  "r",  "rb",  "rc", "rch",
+        "rd",  "rf", "rg", "rk",   "rl", "rm", "rn",  "rp",  "rr",  "rsh", "rst", "rt", "rth", "rv", "s",
+        "sc",  "sh", "sk", "sm",   "sp", "ss", "st",  "t",   "tch", "th",  "tt",  "tz", "v",   "w",  "wl",
+        "wn",  "x",  "xt", "z",    "zz", "wd", "wk",  "wt",  "lch", "lsh", "rds", "j",  "q"};
+    if (c.empty())
+        return true;
+    if (c.size() > 1 && c.back() == 's')
+        c.remove_suffix(1); // plurals: parts, needs
+    if (c.empty())
+        return true;
+    for (const char* o : codas) {
+        if (c == o)
+            return true;
+    }
+    return false;
+}
+
+// A word the English letter-to-sound rules can say: a vowel, an English
+// onset and coda, and no long run of consonants.
+bool pronounceable(std::string_view w)
+{
+    if (!hasVowelLetter(w) || !validOnset(w.substr(0, onsetLength(w))))
+        return false;
+    std::size_t coda = w.size();
+    while (coda > 0 && !isVowel(w[coda - 1]) && w[coda - 1] != 'y')
+        --coda;
+    if (!validCoda(w.substr(coda)))
+        return false;
+    int run = 0;
+    for (char c : w) {
+        run = isVowel(c) || c == 'y' ? 0 : run + 1;
+        if (run > 4)
+            return false;
+    }
+    return true;
+}
+
+// A word not in the English dictionary that is written as Hepburn romaji and
+// looks Japanese (tsu, shi, kyo, a final i or u...), said as the letter-to-sound
+// rules would with as many vowels: konnichiwa, arigatou.
+bool looksJapanese(const std::string& w, QString* kana)
+{
+    if (w.size() < 4 || !fromRomaji(w, kana, true) || EnglishKatakana::inDictionary(w))
+        return false;
+    static const char* const cues[] = {"tsu", "shi", "chi", "sh", "ch", "j",  "fu", "ky", "ry", "ny",
+                                       "hy",  "my",  "gy",  "by", "py", "nn", "ou", "uu", "ei"};
+    bool cue = w.size() >= 7 || w.back() == 'u' || w.back() == 'i';
+    for (const char* c : cues)
+        cue = cue || w.find(c) != std::string::npos;
+    if (!cue)
+        return false;
+    // Silent letters and English digraphs show as fewer vowels than letters.
+    int letters = 0;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        if (isVowel(w[i]) &&
+            !(i > 0 && ((w[i] == 'u' && w[i - 1] == 'o') || (w[i] == 'i' && w[i - 1] == 'e'))))
+            ++letters;
+    }
+    int sounds = 0;
+    for (const std::string& p : EnglishKatakana::phonesOf(w))
+        sounds += !p.empty() && p.back() >= '0' && p.back() <= '9';
+    return sounds == letters;
+}
+
+QString loanWord(const QString& lower)
+{
+    for (const auto& [latin, kana] : kLoanWords) {
+        if (lower == QLatin1String(latin))
+            return QString::fromUtf16(kana);
+    }
+    for (const auto& [latin, kana] : kJapaneseWords) {
+        if (lower == QLatin1String(latin))
+            return QString::fromUtf16(kana);
+    }
+    return {};
+}
+
+QStringList wordReading(QStringView word);
+
+// A word of letters in mixed case by its parts: AppleDouble, HTTPServer, iPhone.
+QStringList camelParts(QStringView word)
+{
+    QStringList out;
+    qsizetype start = 0;
+    for (qsizetype i = 1; i <= word.size(); ++i) {
+        const bool cut =
+            i == word.size() || (word[i].isUpper() && word[i - 1].isLower()) ||
+            (word[i].isUpper() && i + 1 < word.size() && word[i + 1].isLower() && word[i - 1].isUpper());
+        if (cut) {
+            out << wordReading(word.mid(start, i - start));
+            start = i;
+        }
+    }
+    return out;
+}
+
+// One word of ASCII letters.
+QStringList wordReading(QStringView word)
+{
+    const QString lower = word.toString().toLower();
+    const std::string w = lower.toStdString();
+    if (const QString loan = loanWord(lower); !loan.isEmpty())
+        return {loan};
+    if (word.size() == 1)
+        return letterNames(word);
+    const bool capitals = word == word.toString().toUpper();
+    const bool capitalised = word.mid(1) == word.mid(1).toString().toLower();
+    if (!capitals && !capitalised)
+        return camelParts(word);
+    // Acronyms: USB, PDF; longer capitals that can be said are words (ERROR).
+    if (capitals && (word.size() <= 4 || !pronounceable(w)))
+        return letterNames(word);
+    if (w.size() == 2) {
+        for (const char* s : kShortWords) {
+            if (w == s)
+                return {EnglishKatakana::reading(w)};
+        }
+        return letterNames(word);
+    }
+    if (!hasVowelLetter(w))
+        return letterNames(word);
+    // Short lower-case acronyms: usb, cpu, api.
+    if (w.size() <= 3 && (!pronounceable(w) || w.back() == 'i' || w.back() == 'u'))
+        return letterNames(word);
+    if (!pronounceable(w)) {
+        // xterm, mkdir: the letters before the word that can be said.
+        QStringList out = letterNames(word.left(1));
+        out << wordReading(word.mid(1));
+        return out;
+    }
+    QString kana;
+    if (looksJapanese(w, &kana))
+        return {kana};
+    const QString english = EnglishKatakana::reading(w);
+    return english.isEmpty() ? letterNames(word) : QStringList{english};
+}
+
+bool isLatinJoiner(QChar c)
+{
+    return c == u'-' || c == u'_' || c == u'.' || c == u'+' || c == u'#';
+}
+
+// A run of Latin letters, digits and joiners (read_file, config.json, --help,
+// utf-8) by its parts; `lexicon` gives what the application lexicon says for
+// a part, or nothing.
+QStringList latinRunReading(QStringView run, const std::function<QString(QStringView)>& lexicon)
+{
+    QStringList out;
+    qsizetype i = 0;
+    bool leading = true; // the hyphens of an option: --help
+    while (i < run.size()) {
+        const QChar c = run[i];
+        qsizetype j = i + 1;
+        if (c.isLetter() && c.unicode() < 0x80) {
+            while (j < run.size() && run[j].isLetter() && run[j].unicode() < 0x80)
+                ++j;
+            const QStringView part = run.mid(i, j - i);
+            const QString said = lexicon ? lexicon(part) : QString();
+            if (!said.isEmpty())
+                out << said;
+            else
+                out << wordReading(part);
+            leading = false;
+        } else if (c.isDigit() && c.unicode() < 0x80) {
+            while (j < run.size() && run[j].isDigit() && run[j].unicode() < 0x80)
+                ++j;
+            const std::string digits = run.mid(i, j - i).toString().toStdString();
+            out << (digits.size() > 4 || (digits.size() > 1 && digits[0] == '0')
+                        ? Numbers::japaneseDigits(digits)
+                        : Numbers::japaneseCardinal(digits));
+            leading = false;
+        } else if (c == u'-') {
+            // A hyphen inside a word is not said: Wi-Fi, utf-8.
+            if (leading || j == run.size())
+                out << QStringLiteral("ハイフン");
+        } else if (c == u'.') {
+            out << QStringLiteral("ドット");
+        } else if (const Mark* m = markOf(c)) {
+            out << QString::fromUtf16(m->name);
+        }
+        i = j;
+    }
+    return out;
 }
 
 class Reader {
@@ -567,6 +871,14 @@ private:
             (isLatinOrDigit(m_written[pos + length - 1]) && pos + length < m_written.size() &&
              isLatinOrDigit(m_written[pos + length])))
             return 0;
+        // Nor "json" in "config.json": a run joined by dots or hyphens is read by its parts.
+        const auto joined = [this](int joiner, int beyond) {
+            return joiner >= 0 && beyond >= 0 && beyond < m_written.size() &&
+                   isLatinJoiner(m_written[joiner]) && isLatinOrDigit(m_written[beyond]);
+        };
+        if ((isLatinOrDigit(m_written[pos]) && joined(pos - 1, pos - 2)) ||
+            (isLatinOrDigit(m_written[pos + length - 1]) && joined(pos + length, pos + length + 1)))
+            return 0;
         *said = PhoneConvert::toSpeakable(PhoneConvert::kJapanese, entry->pronunciation);
         return said->isEmpty() ? 0 : length;
     }
@@ -663,6 +975,53 @@ private:
         return {};
     }
 
+    static bool isHyphen(QChar c) { return c == u'-'; }
+    static bool isJoiner(QChar c) { return isLatinJoiner(c); }
+    bool latinOrDigits(const Node& n) const
+    {
+        return all(surface(n), isAsciiLetter) || all(surface(n), isAsciiDigit);
+    }
+
+    // The last node of the Latin run that starts at node k (MeCab cuts
+    // "--help", "Wi-Fi", "config.json" into pieces), or nodes.size() when none starts there.
+    std::size_t latinRun(const std::vector<Node>& nodes, std::size_t k) const
+    {
+        const std::size_t count = nodes.size();
+        std::size_t first = k;
+        // The hyphens of a command-line option, after a blank or at the start.
+        if (all(surface(nodes[k]), isHyphen) &&
+            (nodes[k].begin == 0 || !isLatinOrDigit(m_text[nodes[k].begin - 1]))) {
+            while (first + 1 < count && !nodes[first + 1].blankBefore &&
+                   all(surface(nodes[first + 1]), isHyphen))
+                ++first;
+            if (first + 1 >= count || nodes[first + 1].blankBefore ||
+                !all(surface(nodes[first + 1]), isAsciiLetter))
+                return count;
+            ++first;
+        }
+        if (!all(surface(nodes[first]), isAsciiLetter))
+            return count;
+        std::size_t j = first;
+        while (j + 1 < count && !nodes[j + 1].blankBefore) {
+            if (latinOrDigits(nodes[j + 1])) {
+                ++j;
+            } else if (all(surface(nodes[j + 1]), isJoiner) && j + 2 < count && !nodes[j + 2].blankBefore &&
+                       latinOrDigits(nodes[j + 2])) {
+                j += 2;
+            } else {
+                break;
+            }
+        }
+        return j;
+    }
+
+    // What the application lexicon says for a part of a Latin run; empty when nothing.
+    QString lexiconReading(QStringView part) const
+    {
+        const LexiconEntry* entry = m_lexicon ? m_lexicon->find(PhoneConvert::kJapanese, part) : nullptr;
+        return entry ? PhoneConvert::toSpeakable(PhoneConvert::kJapanese, entry->pronunciation) : QString();
+    }
+
     void readNodes(const std::vector<Node>& nodes)
     {
         const std::size_t count = nodes.size();
@@ -688,9 +1047,13 @@ private:
                 continue;
             }
             m_minus = false;
-            if (all(s, isAsciiLetter)) {
-                words(latinReading(s.toString()), n.begin, n.end);
+            if (const std::size_t last = latinRun(nodes, k); last < count) {
+                const int b = nodes[k].begin, e = nodes[last].end;
+                words(latinRunReading(QStringView(m_text).mid(b, e - b),
+                                      [this](QStringView part) { return lexiconReading(part); }),
+                      b, e);
                 m_lastCounter.clear();
+                k = last;
                 continue;
             }
             if (n.pos1 == "記号" || markOf(s.front()) || s.front().isSpace()) {
@@ -1038,16 +1401,17 @@ QString readPlain(const QString& text, bool punctuationByName)
 
 QStringList latinReading(const QString& word)
 {
-    const QString lower = word.toLower();
-    for (const auto& [latin, kana] : kLoanWords) {
-        if (lower == QLatin1String(latin))
-            return {QString::fromUtf16(kana)};
+    QStringList out = latinRunReading(word, nullptr);
+    // Nothing is dropped: what has no reading of its own is spelled.
+    if (out.isEmpty()) {
+        for (QChar c : word) {
+            if (const Mark* m = markOf(c))
+                out << QString::fromUtf16(m->name);
+            else
+                out << letterNames(QStringView(&c, 1));
+        }
     }
-    const bool capitals = word.size() > 1 && word == word.toUpper();
-    QString kana;
-    if (!capitals && word.size() > 1 && fromRomaji(lower.toStdString(), &kana))
-        return {kana};
-    return letterNames(word);
+    return out;
 }
 
 bool analyserAvailable()
