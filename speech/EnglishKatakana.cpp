@@ -197,7 +197,8 @@ public:
             if (i - 1 == m_lastVowel && m_lastShort && m_lastStressed && isVowel(i + 1) &&
                 doubledAfterVowel(ph.name))
                 m_out += u'ッ';
-            else if (i - 1 == m_lastVowel && m_lastShort && m_lastStressed && doubledAfterVowel(ph.name))
+            else if (i - 1 == m_lastVowel && m_lastShort && m_lastStressed && ph.name != "s" &&
+                     doubledAfterVowel(ph.name))
                 m_doubled = true; // apple: the ッ comes when we know no vowel follows
             m_pending = ph.name;
             m_pendingIndex = i;
@@ -296,8 +297,10 @@ private:
                 suffix = u'ー';
             }
         } else if (v == "ih") {
-            // de- unstressed is デ: device デバイス, delete デリート.
-            cls = !stressed && m_pending == "d" && sp == "e" ? E : I;
+            // An unstressed e is エ after the first syllable (subject サブジェクト)
+            // and in de-, se- (device デバイス, select セレクト); re-, e- stay イ.
+            const bool firstSyllable = m_lastVowel < 0;
+            cls = !stressed && sp == "e" && (!firstSyllable || m_pending == "d" || m_pending == "s") ? E : I;
             isShort = true;
             if (colouredBy(i)) {
                 suffix = u'ア';
@@ -322,7 +325,9 @@ private:
             }
         } else if (v == "ow") {
             cls = O;
-            if (stressed || (i == last && endsWith(m_word, "ow")))
+            // only オンリー: short before n and another consonant.
+            const bool closed = i + 2 <= last && name(i + 1) == "n" && !isVowel(i + 2);
+            if ((stressed && !closed) || (i == last && endsWith(m_word, "ow")))
                 suffix = u'ー';
         } else if (v == "uw") {
             cls = U;
@@ -338,6 +343,8 @@ private:
             if (colouredBy(i)) {
                 suffix = u'ア';
                 skipR = true;
+            } else if (!stressed && i + 1 == last && name(last) == "l") {
+                suffix = u'ー'; // schedule スケジュール
             }
         } else if (v == "ay") {
             cls = A;

@@ -284,6 +284,12 @@ const std::pair<const char*, const char16_t*> kLoanWords[] = {
     {"classic", u"クラシック"},
     {"white", u"ホワイト"},
     {"camera", u"カメラ"},
+    {"backup", u"バックアップ"},
+    {"setup", u"セットアップ"},
+    {"update", u"アップデート"},
+    {"upload", u"アップロード"},
+    {"lookup", u"ルックアップ"},
+    {"startup", u"スタートアップ"},
     {"you", u"ユー"},
     {"thank", u"サンク"},
 };
