@@ -1,13 +1,121 @@
 // Reading figures: for each category of the Japanese reading table, how many
-// sentences the front end reads exactly as a careful reader does.
+// sentences the front end reads exactly as a careful reader does; then, in the
+// Japanese manual pages, how many Latin words of four letters or more it
+// spells letter by letter.
 // bench_readings [TABLE.tsv] [--misses]
+#include "speech/Japanese.h"
+#include "speech/Lexicon.h"
 #include "tests/support/ReadingTable.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+
+namespace {
+
+constexpr const char* kManPages = "/usr/share/man/ja";
+constexpr int kManPageSample = 200;
+
+// A gzipped manual page as plain text, troff requests and escapes stripped crudely.
+QStringList manPageLines(const QString& path)
+{
+    QStringList lines;
+    const QByteArray command = "gzip -dc '" + path.toLocal8Bit() + "'";
+    FILE* pipe = popen(command.constData(), "r");
+    if (!pipe)
+        return lines;
+    QByteArray raw;
+    char buffer[65536];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        raw.append(buffer, qsizetype(n));
+    pclose(pipe);
+    static const QRegularExpression macro(QStringLiteral("^\\.(?:B|I|BR|RB|IR|RI|BI|IB|SH|SS|TP|IP)\\b\\s*"));
+    static const QRegularExpression font(QStringLiteral("\\\\f(?:\\[[^\\]]*\\]|\\(..|.)"));
+    static const QRegularExpression named(QStringLiteral("\\\\(?:\\(..|\\*\\(..|\\*.|s[-+]?\\d+|[&|^c,/])"));
+    for (QString line : QString::fromUtf8(raw).split(u'\n')) {
+        if (line.startsWith(u'.') || line.startsWith(u'\'')) {
+            const QRegularExpressionMatch m = macro.match(line);
+            if (!m.hasMatch())
+                continue;
+            line = line.mid(m.capturedLength());
+        }
+        line.replace(font, QString());
+        line.replace(named, QString());
+        line.replace(QStringLiteral("\\-"), QStringLiteral("-"));
+        line.replace(QStringLiteral("\\e"), QStringLiteral("\\"));
+        line.remove(u'"');
+        if (!line.trimmed().isEmpty())
+            lines << line;
+    }
+    return lines;
+}
+
+// How often the front end spells the Latin words of real technical text.
+void manPageFigures(bool misses)
+{
+    QStringList pages;
+    QDirIterator it(QString::fromLatin1(kManPages), {QStringLiteral("*.gz")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        pages << it.next();
+    if (pages.isEmpty()) {
+        std::printf("man pages: none under %s (install manpages-ja); figure skipped\n", kManPages);
+        return;
+    }
+    pages.sort();
+    // Every k-th page in name order: the same sample on every run.
+    const qsizetype step = std::max<qsizetype>(1, pages.size() / kManPageSample);
+    const LexiconSnapshotPtr lexicon = Lexicon::current();
+    static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{4,}"));
+    int words = 0, spelled = 0, read = 0;
+    std::map<QString, int> spelledWords;
+    for (qsizetype p = 0; p < pages.size(); p += step) {
+        ++read;
+        for (const QString& line : manPageLines(pages[p])) {
+            const std::vector<SpokenWord> spoken = Japanese::read(
+                line, {ReadingSpan{0, int(line.size()), ReadingContext::Plain, false}}, false, lexicon.get());
+            for (auto m = latinWord.globalMatch(line); m.hasNext();) {
+                const QRegularExpressionMatch w = m.next();
+                const int b = int(w.capturedStart()), e = int(w.capturedEnd());
+                // Within the words read for it, its letters' names one after another.
+                QStringList around;
+                for (const SpokenWord& s : spoken) {
+                    if (s.begin < e && s.end > b)
+                        around << s.text;
+                }
+                QStringList names;
+                for (QChar c : w.captured())
+                    names << Japanese::latinReading(QString(c));
+                bool isSpelled = false;
+                for (qsizetype k = 0; !isSpelled && k + names.size() <= around.size(); ++k)
+                    isSpelled = around.mid(k, names.size()) == names;
+                ++words;
+                if (isSpelled) {
+                    ++spelled;
+                    ++spelledWords[w.captured()];
+                }
+            }
+        }
+    }
+    std::printf("man pages: %d of %d, Latin words of 4+ letters spelled: %d/%d %5.1f%%\n", read,
+                int(pages.size()), spelled, words, words ? 100.0 * spelled / words : 0.0);
+    if (misses) {
+        std::vector<std::pair<int, QString>> top;
+        for (const auto& [word, count] : spelledWords)
+            top.emplace_back(count, word);
+        std::sort(top.begin(), top.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (std::size_t i = 0; i < std::min<std::size_t>(40, top.size()); ++i)
+            std::printf("spelled %5d %s\n", top[i].first, qPrintable(top[i].second));
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -58,5 +166,6 @@ int main(int argc, char** argv)
                     100.0 * c.right / c.total);
     }
     std::printf("%-12s %3d/%-3d %5.1f%%\n", "all", all.right, all.total, 100.0 * all.right / all.total);
+    manPageFigures(misses);
     return 0;
 }

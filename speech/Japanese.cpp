@@ -471,12 +471,13 @@ bool hasVowelLetter(std::string_view w)
 bool validCoda(std::string_view c)
 {
     static const char* const codas[] = {
-        "b",   "c",  "ck", "ct",   "d",  "f",  "ff",  "ft",  "g",   "gh",  "ght", "gn", "h",   "k",  "l",
-        "ld",  "lf", "lk", "ll",   "lm", "lp", "lt",  "lth", "m",   "mb",  "mn",  "mp", "mpt", "n",  "nc",
-        "nch", "nd", "ng", "ngth", "nk", "nt", "nth", "nx",  "p",   "ph",  "pt",  "r",  "rb",  "rc", "rch",
-        "rd",  "rf", "rg", "rk",   "rl", "rm", "rn",  "rp",  "rr",  "rsh", "rst", "rt", "rth", "rv", "s",
-        "sc",  "sh", "sk", "sm",   "sp", "ss", "st",  "t",   "tch", "th",  "tt",  "tz", "v",   "w",  "wl",
-        "wn",  "x",  "xt", "z",    "zz", "wd", "wk",  "wt",  "lch", "lsh", "rds", "j",  "q"};
+        "b",   "c",   "ck",  "ct", "d",  "f",    "ff",  "ft",  "g",   "gh",  "ght", "gn", "h",   "k",
+        "l",   "ld",  "lf",  "lk", "ll", "lm",   "lp",  "lt",  "lth", "m",   "mb",  "mn", "mp",  "mpt",
+        "n",   "nc",  "nch", "nd", "ng", "ngth", "nk",  "nt",  "nth", "nx",  "p",   "ph", "pt",  "r",
+        "rb",  "rc",  "rch", "rd", "rf", "rg",   "rk",  "rl",  "rm",  "rn",  "rp",  "rr", "rsh", "rst",
+        "rt",  "rth", "rv",  "s",  "sc", "sh",   "sk",  "sm",  "sp",  "ss",  "st",  "t",  "tch", "th",
+        "tt",  "tz",  "v",   "w",  "wl", "wn",   "x",   "xt",  "z",   "zz",  "wd",  "wk", "wt",  "lch",
+        "lsh", "rds", "j",   "q",  "ch", "nf",   "dth", "pth", "mph", "xth", "sch"};
     if (c.empty())
         return true;
     if (c.size() > 1 && c.back() == 's')
@@ -537,6 +538,19 @@ bool looksJapanese(const std::string& w, QString* kana)
     return sounds == letters;
 }
 
+// A word in capitals said as a word: one of four letters must also end as
+// English words do (PATH, TYPE, HOST; but ACPI, UEFI, UUID are spelled).
+bool capitalWord(const std::string& w)
+{
+    if (!pronounceable(w))
+        return false;
+    if (w.size() > 4)
+        return true;
+    const char last = w.back();
+    return last != 'a' && last != 'i' && last != 'u' && w.find("uu") == std::string::npos &&
+           w.find("ii") == std::string::npos;
+}
+
 QString loanWord(const QString& lower)
 {
     for (const auto& [latin, kana] : kLoanWords) {
@@ -582,8 +596,8 @@ QStringList wordReading(QStringView word)
     const bool capitalised = word.mid(1) == word.mid(1).toString().toLower();
     if (!capitals && !capitalised)
         return camelParts(word);
-    // Acronyms: USB, PDF; longer capitals that can be said are words (ERROR).
-    if (capitals && (word.size() <= 4 || !pronounceable(w)))
+    // Acronyms: USB, PDF, ACPI; capitals that can be said are words (PATH, ERROR).
+    if (capitals && (word.size() <= 3 || !capitalWord(w)))
         return letterNames(word);
     if (w.size() == 2) {
         for (const char* s : kShortWords) {
@@ -631,8 +645,13 @@ QStringList latinRunReading(QStringView run, const std::function<QString(QString
                 ++j;
             const QStringView part = run.mid(i, j - i);
             const QString said = lexicon ? lexicon(part) : QString();
+            // A short option's letters (-lt, -aU) are spelled; -name is a word.
+            const bool shortOption =
+                i == 1 && run[0] == u'-' && !pronounceable(part.toString().toLower().toStdString());
             if (!said.isEmpty())
                 out << said;
+            else if (shortOption)
+                out << letterNames(part);
             else
                 out << wordReading(part);
             leading = false;
