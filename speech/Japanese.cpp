@@ -5,6 +5,7 @@
 #include "speech/Numbers.h"
 #include "speech/PhoneConvert.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <mecab.h>
@@ -583,8 +584,23 @@ QStringList camelParts(QStringView word)
     return out;
 }
 
-// One word of ASCII letters.
+QStringList uncachedWordReading(QStringView word);
+
+// One word of ASCII letters. Its reading depends on nothing else: kept per
+// thread, since dictionary look-ups are the front end's slowest step.
 QStringList wordReading(QStringView word)
+{
+    thread_local QHash<QString, QStringList> cache;
+    const QString key = word.toString();
+    const auto at = cache.constFind(key);
+    if (at != cache.constEnd())
+        return *at;
+    if (cache.size() > 20000)
+        cache.clear();
+    return *cache.insert(key, uncachedWordReading(word));
+}
+
+QStringList uncachedWordReading(QStringView word)
 {
     const QString lower = word.toString().toLower();
     const std::string w = lower.toStdString();
