@@ -40,6 +40,8 @@ const Row kRows[] = {
     {"th", {u"サ", u"シ", u"ス", u"セ", u"ソ", u"ス"}},
     {"dh", {u"ザ", u"ジ", u"ズ", u"ゼ", u"ゾ", u"ズ"}},
     {"s", {u"サ", u"シ", u"ス", u"セ", u"ソ", u"ス"}},
+    {"ts", {u"ツァ", u"ツィ", u"ツ", u"ツェ", u"ツォ", u"ツ"}},
+    {"dz", {u"ザ", u"ジ", u"ズ", u"ゼ", u"ゾ", u"ズ"}},
     {"z", {u"ザ", u"ジ", u"ズ", u"ゼ", u"ゾ", u"ズ"}},
     {"sh", {u"シャ", u"シ", u"シュ", u"シェ", u"ショ", u"シュ"}},
     {"zh", {u"ジャ", u"ジ", u"ジュ", u"ジェ", u"ジョ", u"ジュ"}},
@@ -178,6 +180,12 @@ public:
             if (ph.name == "y" && !m_pending.empty() && glideBase(m_pending) && i + 1 < count &&
                 isVowel(i + 1)) {
                 m_glide = true;
+                continue;
+            }
+            // A final ts, dz is one kana: cats キャッツ, kids キッズ.
+            if (i + 1 == count &&
+                ((ph.name == "s" && m_pending == "t") || (ph.name == "z" && m_pending == "d"))) {
+                m_pending = m_pending == "t" ? "ts" : "dz";
                 continue;
             }
             flush(i);
@@ -442,7 +450,7 @@ private:
         const bool afterVowel = m_pendingIndex > 0 && m_pendingIndex - 1 == m_lastVowel;
         if (afterVowel && m_lastShort &&
             (c == "p" || c == "t" || c == "k" || c == "ch" || c == "jh" || c == "d" || c == "sh" ||
-             c == "s")) {
+             c == "s" || c == "ts" || c == "dz")) {
             const bool final =
                 next >= count || ((c == "p" || c == "t" || c == "k" || c == "d") && next + 1 == count &&
                                   (name(next) == "s" || name(next) == "z"));

@@ -112,6 +112,67 @@ INSTANTIATE_TEST_SUITE_P(
         // What has no reading is left out, never named.
         Reading{"猫😀です", "ネコデス"}));
 
+struct Latin {
+    const char* word;
+    const char* reading; // the words joined by blanks
+};
+class JapaneseLatin : public ::testing::TestWithParam<Latin> {};
+
+TEST_P(JapaneseLatin, ReadsAsAJapaneseReaderSaysIt)
+{
+    EXPECT_EQ(Japanese::latinReading(QString::fromUtf8(GetParam().word)).join(u' ').toStdString(),
+              GetParam().reading);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, JapaneseLatin,
+    ::testing::Values(
+        // Spelled: capitals of up to three letters, or that end as no English word
+        // does, and what has no vowel or no English start.
+        Latin{"USB", "ユー エス ビー"}, Latin{"HTTP", "エイチ ティー ティー ピー"},
+        Latin{"ACPI", "エー シー ピー アイ"}, Latin{"ls", "エル エス"}, Latin{"usb", "ユー エス ビー"},
+        Latin{"xyz", "エックス ワイ ゼット"}, Latin{"Wi", "ダブリュー アイ"},
+        // Words: capitals that end as English does, English, two-letter words.
+        Latin{"PATH", "パス"}, Latin{"ERROR", "エラー"}, Latin{"meeting", "ミーティング"},
+        Latin{"Python", "パイソン"}, Latin{"is", "イズ"},
+        // A spelled start before what can be said: xterm, ctime.
+        Latin{"xterm", "エックス ターム"}, Latin{"ctime", "シー タイム"},
+        // Romaji: the known loans and what looks Japanese; English look-alikes stay English.
+        Latin{"ramen", "ラーメン"}, Latin{"sushi", "スシ"}, Latin{"konnichiwa", "コンニチワ"},
+        Latin{"arigatou", "アリガトー"}, Latin{"time", "タイム"}, Latin{"name", "ネーム"},
+        // Parts: CamelCase, joiners, digits, options.
+        Latin{"AppleDouble", "アップル ダブル"}, Latin{"HTTPServer", "エイチ ティー ティー ピー サーバー"},
+        Latin{"read_file", "リード アンダーバー ファイル"},
+        Latin{"index.html", "インデックス ドット エイチ ティー エム エル"}, Latin{"utf-8", "ユー ティー エフ ハチ"},
+        Latin{"--help", "ハイフン ハイフン ヘルプ"}, Latin{"-v", "ハイフン ブイ"},
+        Latin{"-lt", "ハイフン エル ティー"}, Latin{"-name", "ハイフン ネーム"},
+        Latin{"x86_64", "エックス ハチジュー ロク アンダーバー ロクジュー ヨン"}));
+
+// Whatever ASCII word comes, something is said for it, and only katakana.
+TEST(JapaneseLatin, NoWordIsDropped)
+{
+    std::vector<QString> words = {QStringLiteral("q"),
+                                  QStringLiteral("Q"),
+                                  QStringLiteral("-"),
+                                  QStringLiteral("__"),
+                                  QStringLiteral("..."),
+                                  QStringLiteral("a1"),
+                                  QStringLiteral("zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz"),
+                                  QStringLiteral("C++"),
+                                  QStringLiteral("0x1F"),
+                                  QStringLiteral("e.g.")};
+    // And every printable character alone and in pairs.
+    for (char c = '!'; c <= '~'; ++c) {
+        words.push_back(QString(QChar(c)));
+        words.push_back(QString(QChar(c)) + QChar('~' - (c - '!')));
+    }
+    for (const QString& w : words) {
+        const QStringList reading = Japanese::latinReading(w);
+        EXPECT_FALSE(reading.isEmpty()) << w.toStdString();
+        EXPECT_TRUE(onlyWhatTheVoiceReads(reading.join(u' '))) << w.toStdString();
+    }
+}
+
 struct ContextCase {
     const char* markup;
     const char* spoken;
