@@ -285,6 +285,7 @@ const std::pair<const char*, const char16_t*> kLoanWords[] = {
     {"classic", u"クラシック"},
     {"white", u"ホワイト"},
     {"camera", u"カメラ"},
+    {"null", u"ヌル"},
     {"backup", u"バックアップ"},
     {"setup", u"セットアップ"},
     {"update", u"アップデート"},
@@ -472,13 +473,14 @@ bool hasVowelLetter(std::string_view w)
 bool validCoda(std::string_view c)
 {
     static const char* const codas[] = {
-        "b",   "c",   "ck",  "ct", "d",  "f",    "ff",  "ft",  "g",   "gh",  "ght", "gn", "h",   "k",
-        "l",   "ld",  "lf",  "lk", "ll", "lm",   "lp",  "lt",  "lth", "m",   "mb",  "mn", "mp",  "mpt",
-        "n",   "nc",  "nch", "nd", "ng", "ngth", "nk",  "nt",  "nth", "nx",  "p",   "ph", "pt",  "r",
-        "rb",  "rc",  "rch", "rd", "rf", "rg",   "rk",  "rl",  "rm",  "rn",  "rp",  "rr", "rsh", "rst",
-        "rt",  "rth", "rv",  "s",  "sc", "sh",   "sk",  "sm",  "sp",  "ss",  "st",  "t",  "tch", "th",
-        "tt",  "tz",  "v",   "w",  "wl", "wn",   "x",   "xt",  "z",   "zz",  "wd",  "wk", "wt",  "lch",
-        "lsh", "rds", "j",   "q",  "ch", "nf",   "dth", "pth", "mph", "xth", "sch"};
+        "b",   "c",   "ck",  "ct",  "d",   "f",   "ff",   "ft",   "g",  "gh",  "ght", "gn", "h",
+        "k",   "l",   "ld",  "lf",  "lk",  "ll",  "lm",   "lp",   "lt", "lth", "m",   "mb", "mn",
+        "mp",  "mpt", "n",   "nc",  "nch", "nd",  "ng",   "ngth", "nk", "nt",  "nth", "nx", "p",
+        "ph",  "pt",  "r",   "rb",  "rc",  "rch", "rd",   "rf",   "rg", "rk",  "rl",  "rm", "rn",
+        "rp",  "rr",  "rsh", "rst", "rt",  "rth", "rv",   "s",    "sc", "sh",  "sk",  "sm", "sp",
+        "ss",  "st",  "t",   "tch", "th",  "tt",  "tz",   "v",    "w",  "wl",  "wn",  "x",  "xt",
+        "z",   "zz",  "wd",  "wk",  "wt",  "lch", "lsh",  "rds",  "j",  "q",   "ch",  "nf", "dth",
+        "pth", "mph", "xth", "sch", "rld", "rnt", "rmth", "ngst", "nct"};
     if (c.empty())
         return true;
     if (c.size() > 1 && c.back() == 's')
