@@ -379,8 +379,8 @@ TEST_F(CliReadingTest, MarkupIsReadWithXmlOnly)
     EXPECT_EQ(reading({markup, "--xml"}).out, "サテ ソレデワ [300 ms]\n");
     const Result plain = reading({markup});
     EXPECT_EQ(plain.code, 0);
-    // Without --xml the tags are text like any other: "pron" spelled out, no silence.
-    EXPECT_EQ(plain.out.rfind("ピー アール オー エヌ", 0), 0u) << plain.out;
+    // Without --xml the tags are text like any other: "pron" said as a word, no silence.
+    EXPECT_EQ(plain.out.rfind("プロン シム イコール サテ", 0), 0u) << plain.out;
     EXPECT_EQ(plain.out.find("ms]"), std::string::npos) << plain.out;
 }
 
