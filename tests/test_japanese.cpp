@@ -143,9 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Parts: CamelCase, joiners, digits, options.
         Latin{"AppleDouble", "アップル ダブル"}, Latin{"HTTPServer", "エイチ ティー ティー ピー サーバー"},
         Latin{"read_file", "リード アンダーバー ファイル"},
-        Latin{"index.html", "インデックス ドット エイチ ティー エム エル"}, Latin{"utf-8", "ユー ティー エフ ハチ"},
-        Latin{"--help", "ハイフン ハイフン ヘルプ"}, Latin{"-v", "ハイフン ブイ"},
-        Latin{"-lt", "ハイフン エル ティー"}, Latin{"-name", "ハイフン ネーム"},
+        Latin{"index.html", "インデックス ドット エイチ ティー エム エル"},
+        Latin{"utf-8", "ユー ティー エフ ハチ"}, Latin{"--help", "ハイフン ハイフン ヘルプ"},
+        Latin{"-v", "ハイフン ブイ"}, Latin{"-lt", "ハイフン エル ティー"}, Latin{"-name", "ハイフン ネーム"},
         Latin{"x86_64", "エックス ハチジュー ロク アンダーバー ロクジュー ヨン"}));
 
 // Whatever ASCII word comes, something is said for it, and only katakana.
