@@ -409,18 +409,27 @@ QStringList japaneseHowMany(QStringView counter)
     return {str(u"ナン") + str(c->afterN ? c->afterN : c->afterSan ? c->afterSan : c->base)};
 }
 
+namespace {
+
+// The decimal point after a number: 1.5 イッテンゴ, 8.5 ハッテンゴ, 10.5 ジュッテンゴ.
+void addPoint(QStringList* parts)
+{
+    QString& last = parts->back();
+    if (last.endsWith(u"イチ") || last.endsWith(u"ハチ") || last.endsWith(u"ジュー"))
+        last = last.chopped(1) + str(u"ッテン");
+    else
+        *parts << str(u"テン");
+}
+
+} // namespace
+
 QStringList japaneseDecimal(const std::string& whole, const std::string& fraction, QStringView counter)
 {
     const std::string w = withoutLeadingZeros(whole);
     QStringList parts = w == "0" || w.size() < whole.size() ? QStringList{str(u"レイ")} : japaneseCardinal(w);
     if (parts.isEmpty())
         return parts;
-    // 1.5 イッテンゴ, 8.5 ハッテンゴ, 10.5 ジュッテンゴ.
-    QString& last = parts.back();
-    if (last.endsWith(u"イチ") || last.endsWith(u"ハチ") || last.endsWith(u"ジュー"))
-        last = last.chopped(1) + str(u"ッテン");
-    else
-        parts << str(u"テン");
+    addPoint(&parts);
     parts << japaneseDigits(fraction);
     if (!counter.isEmpty()) {
         // After a decimal the counter keeps its plain sound: 2.5倍 ニテンゴバイ.
@@ -585,7 +594,7 @@ Form readForm(QStringView text, qsizetype pos, qsizetype* end, QStringList* word
             *words << japaneseTime(g[0], g[1], n > 2 ? g[2] : std::string());
             return Form::Time;
         }
-        if (n == 2) {
+        if (n == 2 && (g[1].size() == 1 || g[1][0] != '0')) {
             // A ratio or a score: 3:1 サンタイイチ.
             *words << japaneseCardinal(g[0]) << str(u"タイ") << japaneseCardinal(g[1]);
             return Form::Other;
@@ -593,7 +602,18 @@ Form readForm(QStringView text, qsizetype pos, qsizetype* end, QStringList* word
         return Form::None;
     }
     case u'.':
-        return fullDate() ? Form::Date : Form::None;
+        if (fullDate())
+            return Form::Date;
+        if (n < 3)
+            return Form::None; // a decimal
+        // A version or an address of the net: 1.2.3 イッテン ニテン サン.
+        for (std::size_t i = 0; i < n; ++i) {
+            QStringList part = japaneseCardinal(g[i]);
+            if (i + 1 < n)
+                addPoint(&part);
+            *words << part;
+        }
+        return Form::Other;
     case u'/': {
         if (n == 3)
             return fullDate() ? Form::Date : Form::None;
@@ -628,8 +648,10 @@ Form readForm(QStringView text, qsizetype pos, qsizetype* end, QStringList* word
             words->removeAll(QString());
             return Form::Other;
         }
-        const bool postal = (pos > 0 && text[pos - 1] == u'〒') ||
-                            (pos > 1 && text[pos - 1] == u' ' && text[pos - 2] == u'〒');
+        const bool postal =
+            (pos > 0 && text[pos - 1] == u'〒') ||
+            (pos > 1 && text[pos - 1] == u' ' && text[pos - 2] == u'〒') ||
+            text.mid(std::max<qsizetype>(0, pos - 8), std::min<qsizetype>(pos, 8)).contains(u"郵便番号");
         if (postal && n == 2 && g[0].size() == 3 && g[1].size() == 4) {
             *words << japanesePhoneDigits(g[0]) << str(u"ノ") << japanesePhoneDigits(g[1]);
             return Form::Other;
