@@ -791,10 +791,9 @@ private:
             counterLength = Numbers::japaneseCounterLength(QStringView(m_text).mid(end + 1, 8));
         }
         const QStringView counter = QStringView(m_text).mid(end + gap, counterLength);
-        std::size_t counterEnd =
-            counterLength > 0 && currency.isEmpty() && (gap == 0 || j >= count || !isNumeric(nodes[j]))
-                ? nodeEndingAt(nodes, j, end + gap + counterLength, gap > 0)
-                : count;
+        std::size_t counterEnd = counterLength > 0 && currency.isEmpty()
+                                     ? nodeEndingAt(nodes, j, end + gap + counterLength, gap > 0)
+                                     : count;
         // A lone A is an ampere only where a current is plain: 1.5A, 30A.
         if (counter == u"A" && decimals.isEmpty() &&
             (Numbers::smallValue(digits) < 10 || Numbers::smallValue(digits) % 5 != 0))
@@ -909,9 +908,14 @@ private:
         }
         const int length = Numbers::japaneseCounterLength(QStringView(m_text).mid(pos, 8));
         const QStringView counter = QStringView(m_text).mid(pos, length);
-        const std::size_t counterEnd = length > 0 && counter != u"つ" && counter != u"%"
-                                           ? nodeEndingAt(nodes, j, pos + length, true)
-                                           : count;
+        std::size_t counterEnd = length > 0 && counter != u"つ" && counter != u"%"
+                                     ? nodeEndingAt(nodes, j, pos + length, true)
+                                     : count;
+        // A counter is a noun: not the verb of 何着ていく; 何分にも is ナニブンニモ.
+        if (counterEnd < count && counterEnd > k && nodes[counterEnd].pos1 != "名詞")
+            counterEnd = count;
+        if (counterEnd == k && QStringView(m_text).mid(nodes[k].end, 2) == u"にも")
+            counterEnd = count;
         if (big.empty() && counterEnd == count)
             return false;
         QStringList parts;

@@ -338,6 +338,11 @@ bool isLatin(QChar c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
 const Counter* counterOf(QStringView key)
 {
     for (const Counter& c : kCounters) {
@@ -356,8 +361,9 @@ int japaneseCounterLength(QStringView text)
         const QStringView key(c.key);
         if (key.size() <= best || !text.startsWith(key))
             continue;
-        // A unit letter is not the start of a longer Latin word: 5m but not 5min.
-        if (isLatin(key.back()) && key.size() < text.size() && isLatin(text[key.size()]))
+        // A unit letter is not the start of a longer Latin word: 5m but not 5min, nor 5W1H.
+        if (isLatin(key.back()) && key.size() < text.size() &&
+            (isLatin(text[key.size()]) || isDigit(text[key.size()])))
             continue;
         best = int(key.size());
     }
@@ -493,11 +499,6 @@ bool validMonthDay(int month, int day)
 
 namespace {
 
-bool isDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
 // Digits parted by one kind of sign: 2023/12/25, 03-1234-5678, 10:30.
 struct DigitRun {
     std::vector<std::string> groups;
@@ -560,18 +561,21 @@ enum class Form { None, Time, Date, MonthDay, Other };
 // One written number at pos, before any range: its form, length and words.
 Form readForm(QStringView text, qsizetype pos, qsizetype* end, QStringList* words, bool inRange = false)
 {
+    // Inside a longer run of digits and signs ("12/25/2024"), or after a Latin word ("v1.2.3"),
+    // where only a phone number stands on its own (TEL03-1234-5678).
+    bool afterLatin = false;
     if (pos > 0 && !inRange) {
-        // Inside a longer run of digits and signs ("v1.2.3", "12/25/2024"), or after a Latin word.
         const QChar before = text[pos - 1];
-        if (isDigit(before) || isLatin(before))
+        if (isDigit(before))
             return Form::None;
         if (QStringView(u":/.-").contains(before) && pos > 1 && isDigit(text[pos - 2]))
             return Form::None;
+        afterLatin = isLatin(before);
     }
     const DigitRun run = scanDigits(text, pos);
     const std::vector<std::string>& g = run.groups;
     const std::size_t n = g.size();
-    if (n < 2 || !run.sign)
+    if (n < 2 || !run.sign || (afterLatin && run.sign != u'-'))
         return Form::None;
     const QStringView after = text.mid(run.end);
     if (!after.isEmpty() && (isLatin(after[0]) || isDigit(after[0])))
@@ -648,6 +652,8 @@ Form readForm(QStringView text, qsizetype pos, qsizetype* end, QStringList* word
             words->removeAll(QString());
             return Form::Other;
         }
+        if (afterLatin)
+            return Form::None;
         const bool postal =
             (pos > 0 && text[pos - 1] == u'〒') ||
             (pos > 1 && text[pos - 1] == u' ' && text[pos - 2] == u'〒') ||

@@ -240,6 +240,7 @@ TEST(JapaneseCounter, AUnitLetterIsNotTheStartOfAWord)
     EXPECT_EQ(Numbers::japaneseCounterLength(u"kWh"), 3);
     EXPECT_EQ(Numbers::japaneseCounterLength(u"Gbps回線"), 4);
     EXPECT_EQ(Numbers::japaneseCounterLength(u"GBit"), 0);
+    EXPECT_EQ(Numbers::japaneseCounterLength(u"W1H"), 0);
 }
 
 TEST(JapaneseCounter, HowManyTakesTheSoundAfterN)
@@ -256,6 +257,7 @@ TEST(JapaneseCounter, HowManyTakesTheSoundAfterN)
     EXPECT_EQ(Japanese::readPlain(QStringLiteral("何千本")).toStdString(), "ナンゼンボン");
     EXPECT_EQ(Japanese::readPlain(QStringLiteral("何分の一")).toStdString(), "ナンブンノ イチ");
     EXPECT_EQ(Japanese::readPlain(QStringLiteral("何か")).toStdString(), "ナニカ");
+    EXPECT_FALSE(Japanese::readPlain(QStringLiteral("何着ていく")).contains(QStringLiteral("チャク")));
 }
 
 TEST(JapaneseNumbers, DecimalsTakeTheSoundOfThePoint)
@@ -310,7 +312,8 @@ INSTANTIATE_TEST_SUITE_P(
         Written{"本町4-5", 2, "ヨンノ ゴ", 3}, Written{"4-5", 0, "", 0},
         Written{"1.2.3", 0, "イッテン ニ テン サン", 5},
         // Inside a longer word or run of digits: not a form of its own.
-        Written{"v1.2.3", 1, "", 0}, Written{"12/25", 3, "", 0}));
+        Written{"v1.2.3", 1, "", 0}, Written{"12/25", 3, "", 0},
+        Written{"TEL03-1234-5678", 3, "ゼロサン ノ イチニーサンヨン ノ ゴーロクナナハチ", 12}));
 
 TEST(JapaneseNumbers, AnySizeAndKanji)
 {
