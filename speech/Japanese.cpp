@@ -615,7 +615,7 @@ private:
                     }
                 }
             }
-            readNodes(analyse(start, stop));
+            readNodes(signsApart(analyse(start, stop)));
             start = stop;
         }
     }
@@ -826,6 +826,31 @@ private:
         return j - 1;
     }
 
+    // MeCab keeps runs of signs together ("%~", "%、", "~$"); next to a number
+    // each sign goes alone, so that 10%～20% has its unit, its range and its sign.
+    std::vector<Node> signsApart(std::vector<Node> nodes) const
+    {
+        const auto isSign = [](QChar c) { return markOf(c) || c == u'℃' || c == u'°' || c == u'￥'; };
+        for (std::size_t k = 0; k < nodes.size(); ++k) {
+            const Node n = nodes[k];
+            if (n.end - n.begin < 2 || !all(surface(n), isSign) ||
+                !((k > 0 && isNumeric(nodes[k - 1])) || (k + 1 < nodes.size() && isNumeric(nodes[k + 1]))))
+                continue;
+            std::vector<Node> pieces;
+            for (int i = n.begin; i < n.end; ++i) {
+                Node piece = n;
+                piece.begin = i;
+                piece.end = i + 1;
+                piece.blankBefore = i == n.begin && n.blankBefore;
+                pieces.push_back(piece);
+            }
+            nodes.erase(nodes.begin() + std::ptrdiff_t(k));
+            nodes.insert(nodes.begin() + std::ptrdiff_t(k), pieces.begin(), pieces.end());
+            k += pieces.size() - 1;
+        }
+        return nodes;
+    }
+
     // The node from `from` on that ends at `pos` with no blank before it
     // (`blankFirst`: the first may have one); nodes.size() when none does.
     std::size_t nodeEndingAt(const std::vector<Node>& nodes, std::size_t from, int pos,
@@ -845,7 +870,13 @@ private:
     {
         const QStringView s = surface(nodes[k]);
         const bool dash = s == u"-" || s == u"–";
-        if (!(dash || s == u"~" || s == u"〜") || k == 0 || k + 1 >= nodes.size() || !isNumeric(nodes[k + 1]))
+        if (!(dash || s == u"~" || s == u"〜") || k == 0 || k + 1 >= nodes.size())
+            return false;
+        // The number after may have its currency sign first: $5～$10.
+        const bool sign = k + 2 < nodes.size() && surface(nodes[k + 1]).size() == 1 &&
+                          QStringView(u"$¥￥€£").contains(surface(nodes[k + 1]).front()) &&
+                          isNumeric(nodes[k + 2]);
+        if (!isNumeric(nodes[k + 1]) && !sign)
             return false;
         const Node& before = nodes[k - 1];
         const bool counted =

@@ -112,7 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
         Reading{"5 km", "ゴキロメートル"}, Reading{"10時～12時", "ジュージカラ ジュー ニジ"},
         Reading{"1998-2000年", "セン キューヒャク キュージュー ハチカラ ニセンネン"},
         Reading{"3-2", "サン ニ"}, Reading{"三月一日", "サンガツ ツイタチ"},
-        Reading{"2.4A", "ニ テン ヨンアンペア"},
+        Reading{"10%～20%", "ジュッパーセントカラ ニジュッパーセント"},
+        Reading{"10%、20%", "ジュッパーセント, ニジュッパーセント"},
+        Reading{"$5～$10", "ゴ ドルカラ ジュー ドル"}, Reading{"2.4A", "ニ テン ヨンアンペア"},
         // Latin letters and words.
         Reading{"ABCです", "エー ビー シーデス"}, Reading{"sushiとOK", "スシト オーケー"},
         Reading{"xyz", "エックス ワイ ゼット"},
