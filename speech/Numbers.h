@@ -19,8 +19,9 @@ QStringList japaneseCardinal(const std::string& digits);
 QStringList japaneseDigits(const std::string& digits);
 QString japaneseDigit(int digit);
 
-// A counter that may follow a number ("本", "日", "行目"); the length of the
-// longest counter at the start of text, 0 when none.
+// A counter that may follow a number ("本", "日", "行目", and units: "kg",
+// "%", "℃"); the length of the longest counter at the start of text, 0 when
+// none. A unit in Latin letters does not run on into more letters or digits.
 int japaneseCounterLength(QStringView text);
 // The number read with its counter: ("3", "本") -> "サンボン". `afterMonth`
 // picks the date reading of 1日 (ツイタチ).
@@ -46,8 +47,8 @@ bool validMonthDay(int month, int day); // February has 29 days
 // a time (10:30) and a range of times (9:00～17:00), a date (2023/12/25,
 // 2024-03-01, 2023.12.25, 12/25 with its weekday "(水)"), a fraction where the
 // words after it speak of an amount (1/2の確率), a phone number
-// (03-1234-5678), a postal code after 〒, an address (1-2-3) and a ratio
-// (3:1). The words are empty and the length 0 when the text is none of these.
+// (03-1234-5678), a postal code after 〒, an address (1-2-3), a version
+// (1.2.3) and a ratio (3:1). The words are empty and the length 0 when the text is none of these.
 struct Formatted {
     int length = 0;
     QStringList words;
