@@ -832,10 +832,10 @@ private:
     {
         const auto isSign = [](QChar c) { return markOf(c) || c == u'℃' || c == u'°' || c == u'￥'; };
         for (std::size_t k = 0; k < nodes.size(); ++k) {
-            const Node n = nodes[k];
-            if (n.end - n.begin < 2 || !all(surface(n), isSign) ||
+            if (nodes[k].end - nodes[k].begin < 2 || !all(surface(nodes[k]), isSign) ||
                 !((k > 0 && isNumeric(nodes[k - 1])) || (k + 1 < nodes.size() && isNumeric(nodes[k + 1]))))
                 continue;
+            const Node n = nodes[k];
             std::vector<Node> pieces;
             for (int i = n.begin; i < n.end; ++i) {
                 Node piece = n;

@@ -343,11 +343,24 @@ bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
+// The counters' keys with their lengths, measured once: numbers are read before every line.
+const std::vector<QStringView>& counterKeys()
+{
+    static const std::vector<QStringView> keys = [] {
+        std::vector<QStringView> made;
+        for (const Counter& c : kCounters)
+            made.emplace_back(c.key);
+        return made;
+    }();
+    return keys;
+}
+
 const Counter* counterOf(QStringView key)
 {
-    for (const Counter& c : kCounters) {
-        if (key == QStringView(c.key))
-            return &c;
+    const std::vector<QStringView>& keys = counterKeys();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (key == keys[i])
+            return &kCounters[i];
     }
     return nullptr;
 }
@@ -357,9 +370,10 @@ const Counter* counterOf(QStringView key)
 int japaneseCounterLength(QStringView text)
 {
     int best = 0;
-    for (const Counter& c : kCounters) {
-        const QStringView key(c.key);
-        if (key.size() <= best || !text.startsWith(key))
+    if (text.isEmpty())
+        return 0;
+    for (const QStringView key : counterKeys()) {
+        if (key.front() != text.front() || key.size() <= best || !text.startsWith(key))
             continue;
         // A unit letter is not the start of a longer Latin word: 5m but not 5min, nor 5W1H.
         if (isLatin(key.back()) && key.size() < text.size() &&
