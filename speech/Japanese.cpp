@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace Japanese {
 namespace {
@@ -969,7 +970,7 @@ private:
                     }
                 }
             }
-            readNodes(analyse(start, stop));
+            readNodes(signsApart(analyse(start, stop)));
             start = stop;
         }
     }
@@ -1073,6 +1074,10 @@ private:
             if (n.blankBefore)
                 m_blank = true;
             const QStringView s = surface(n);
+            if (isRange(nodes, k)) {
+                word(QStringLiteral("カラ"), n.begin, n.end, true);
+                continue;
+            }
             // A minus sign directly before a number that does not follow a word.
             if (s == u"-" && k + 1 < count && isNumeric(nodes[k + 1]) && !nodes[k + 1].blankBefore &&
                 (k == 0 || n.blankBefore ||
@@ -1080,13 +1085,12 @@ private:
                 m_minus = true;
                 continue;
             }
-            if ((s == u"~" || s == u"〜") && k > 0 && k + 1 < count && isNumeric(nodes[k - 1]) &&
-                isNumeric(nodes[k + 1])) {
-                word(QStringLiteral("カラ"), n.begin, n.end, true);
-                continue;
-            }
             if (isNumeric(n)) {
                 k = readNumber(nodes, k);
+                continue;
+            }
+            if (std::size_t last = k; readNumberWord(nodes, k, &last)) {
+                k = last;
                 continue;
             }
             m_minus = false;
@@ -1130,6 +1134,16 @@ private:
     std::size_t readNumber(const std::vector<Node>& nodes, std::size_t k)
     {
         const std::size_t count = nodes.size();
+        if (!m_minus && m_currency.isEmpty() && all(surface(nodes[k]), isAsciiDigit)) {
+            // Times, dates, phone numbers and the like, when they end where a word of MeCab ends.
+            const Numbers::Formatted f = Numbers::japaneseFormatted(m_text, nodes[k].begin);
+            const std::size_t last = nodeEndingAt(nodes, k, nodes[k].begin + f.length, true);
+            if (f.length > 0 && last < count) {
+                words(f.words, nodes[k].begin, nodes[last].end);
+                m_lastCounter.clear();
+                return last;
+            }
+        }
         std::size_t j = k;
         QString run;
         bool lastAscii = false;
@@ -1159,6 +1173,7 @@ private:
             word(QStringLiteral("マイナス"), begin - 1, begin);
             m_minus = false;
         }
+        const QString currency = std::exchange(m_currency, QString());
         const std::string digits = Numbers::fromKanji(run);
         if (digits.empty()) {
             // Not one number after all ("一二三四" as a list is still read as written).
@@ -1169,41 +1184,197 @@ private:
                 else
                     word(readingOf(nodes[i]), nodes[i].begin, nodes[i].end);
             }
+            words(currency.isEmpty() ? QStringList() : QStringList{currency}, begin, end);
             return j - 1;
         }
-        QStringList parts;
+        // A counter or unit after the number, ending where a word of MeCab ends; a
+        // unit in Latin letters may stand one blank away (5 km).
+        int gap = 0;
+        int counterLength = Numbers::japaneseCounterLength(QStringView(m_text).mid(end, 8));
+        if (counterLength == 0 && lastAscii && end + 1 < m_text.size() && m_text[end] == u' ' &&
+            isAsciiLetter(m_text[end + 1])) {
+            gap = 1;
+            counterLength = Numbers::japaneseCounterLength(QStringView(m_text).mid(end + 1, 8));
+        }
+        const QStringView counter = QStringView(m_text).mid(end + gap, counterLength);
+        std::size_t counterEnd = counterLength > 0 && currency.isEmpty()
+                                     ? nodeEndingAt(nodes, j, end + gap + counterLength, gap > 0)
+                                     : count;
+        // A lone A is an ampere only where a current is plain: 1.5A, 30A.
+        if (counter == u"A" && decimals.isEmpty() &&
+            (Numbers::smallValue(digits) < 10 || Numbers::smallValue(digits) % 5 != 0))
+            counterEnd = count;
         const bool leadingZero = digits.size() > 1 && digits[0] == '0';
+        QStringList parts;
         if (!decimals.isEmpty()) {
-            parts = digits == "0" || leadingZero ? QStringList{QStringLiteral("レイ")}
-                                                 : Numbers::japaneseCardinal(digits);
-            parts << QStringLiteral("テン") << Numbers::japaneseDigits(decimals.toStdString());
-            m_lastCounter.clear();
+            const bool counted = counterEnd < count;
+            parts =
+                Numbers::japaneseDecimal(digits, decimals.toStdString(), counted ? counter : QStringView());
+            if (counted) {
+                end += gap + counterLength;
+                j = counterEnd + 1;
+            }
+            m_lastCounter = counted ? counter.toString() : QString();
+        } else if (counterEnd < count && !leadingZero) {
+            parts = Numbers::japaneseWithCounter(digits, counter, m_lastCounter == u"月");
+            m_lastCounter = counter.toString();
+            end += gap + counterLength;
+            j = counterEnd + 1;
         } else {
-            // A counter after the number, ending where a word of MeCab ends.
-            const int counterLength = Numbers::japaneseCounterLength(QStringView(m_text).mid(end, 8));
-            std::size_t counterEnd = 0;
-            for (std::size_t m = j; counterLength > 0 && m < count && nodes[m].begin < end + counterLength;
-                 ++m) {
-                if (nodes[m].blankBefore)
-                    break;
-                if (nodes[m].end == end + counterLength) {
-                    counterEnd = m + 1;
-                    break;
-                }
-            }
-            if (counterEnd > 0 && !leadingZero) {
-                const QStringView counter = QStringView(m_text).mid(end, counterLength);
-                parts = Numbers::japaneseWithCounter(digits, counter, m_lastCounter == u"月");
-                m_lastCounter = counter.toString();
-                end += counterLength;
-                j = counterEnd;
-            } else {
-                parts = leadingZero ? Numbers::japaneseDigits(digits) : Numbers::japaneseCardinal(digits);
-                m_lastCounter.clear();
-            }
+            parts = leadingZero ? Numbers::japaneseDigits(digits) : Numbers::japaneseCardinal(digits);
+            m_lastCounter.clear();
+        }
+        if (!currency.isEmpty()) {
+            parts << currency;
+            m_lastCounter = currency;
         }
         words(parts, begin, end);
         return j - 1;
+    }
+
+    // MeCab keeps runs of signs together ("%~", "%、", "~$"); next to a number
+    // each sign goes alone, so that 10%～20% has its unit, its range and its sign.
+    std::vector<Node> signsApart(std::vector<Node> nodes) const
+    {
+        const auto isSign = [](QChar c) { return markOf(c) || c == u'℃' || c == u'°' || c == u'￥'; };
+        for (std::size_t k = 0; k < nodes.size(); ++k) {
+            if (nodes[k].end - nodes[k].begin < 2 || !all(surface(nodes[k]), isSign) ||
+                !((k > 0 && isNumeric(nodes[k - 1])) || (k + 1 < nodes.size() && isNumeric(nodes[k + 1]))))
+                continue;
+            const Node n = nodes[k];
+            std::vector<Node> pieces;
+            for (int i = n.begin; i < n.end; ++i) {
+                Node piece = n;
+                piece.begin = i;
+                piece.end = i + 1;
+                piece.blankBefore = i == n.begin && n.blankBefore;
+                pieces.push_back(piece);
+            }
+            nodes.erase(nodes.begin() + std::ptrdiff_t(k));
+            nodes.insert(nodes.begin() + std::ptrdiff_t(k), pieces.begin(), pieces.end());
+            k += pieces.size() - 1;
+        }
+        return nodes;
+    }
+
+    // The node from `from` on that ends at `pos` with no blank before it
+    // (`blankFirst`: the first may have one); nodes.size() when none does.
+    std::size_t nodeEndingAt(const std::vector<Node>& nodes, std::size_t from, int pos,
+                             bool blankFirst = false) const
+    {
+        for (std::size_t m = from; m < nodes.size() && nodes[m].begin < pos; ++m) {
+            if (nodes[m].blankBefore && (m > from || !blankFirst))
+                break;
+            if (nodes[m].end == pos)
+                return m;
+        }
+        return nodes.size();
+    }
+
+    // ～, 〜 or a dash between two numbers or times is カラ: 5〜10人, 10時～12時, 5-10.
+    bool isRange(const std::vector<Node>& nodes, std::size_t k) const
+    {
+        const QStringView s = surface(nodes[k]);
+        const bool dash = s == u"-" || s == u"–";
+        if (!(dash || s == u"~" || s == u"〜") || k == 0 || k + 1 >= nodes.size())
+            return false;
+        // The number after may have its currency sign first: $5～$10.
+        const bool sign = k + 2 < nodes.size() && surface(nodes[k + 1]).size() == 1 &&
+                          QStringView(u"$¥￥€£").contains(surface(nodes[k + 1]).front()) &&
+                          isNumeric(nodes[k + 2]);
+        if (!isNumeric(nodes[k + 1]) && !sign)
+            return false;
+        const Node& before = nodes[k - 1];
+        const bool counted =
+            !m_lastCounter.isEmpty() && !m_words.empty() && m_words.back().end == nodes[k].begin;
+        if (!dash)
+            return isNumeric(before) || counted;
+        // A dash also joins phone numbers and addresses, and is a minus: only a rising pair is a range.
+        if (nodes[k].blankBefore || nodes[k + 1].blankBefore)
+            return false;
+        if (counted)
+            return true;
+        const QStringView a = surface(before), b = surface(nodes[k + 1]);
+        return all(a, isAsciiDigit) && all(b, isAsciiDigit) && a.size() <= 9 && b.size() <= 9 &&
+               Numbers::smallValue(a.toString().toStdString()) <
+                   Numbers::smallValue(b.toString().toStdString());
+    }
+
+    // Words that start a number without being digits: a currency sign before
+    // it ($100 ヒャクドル), 何 with a counter (何本 ナンボン, 何百 ナンビャク),
+    // a month in kanji that MeCab keeps whole (三月, before 一日 ツイタチ).
+    bool readNumberWord(const std::vector<Node>& nodes, std::size_t k, std::size_t* last)
+    {
+        const std::size_t count = nodes.size();
+        const QStringView s = surface(nodes[k]);
+        if (s.size() == 1 && QStringView(u"$¥￥€£").contains(s[0]) && k + 1 < count &&
+            all(surface(nodes[k + 1]), isAsciiDigit) &&
+            (!nodes[k + 1].blankBefore || nodes[k + 1].begin == nodes[k].end + 1)) {
+            const Mark* sign = markOf(s[0] == u'￥' ? QChar(u'¥') : s[0]);
+            m_currency = QString::fromUtf16(sign->name);
+            *last = readNumber(nodes, k + 1);
+            return true;
+        }
+        if (s.size() > 1 && s.endsWith(u'月') && all(s.chopped(1), Numbers::isKanjiNumeral)) {
+            const std::string digits = Numbers::fromKanji(s.chopped(1));
+            const int month = Numbers::smallValue(digits);
+            if (month < 1 || month > 12)
+                return false;
+            words(Numbers::japaneseWithCounter(digits, u"月"), nodes[k].begin, nodes[k].end);
+            m_lastCounter = QStringLiteral("月");
+            *last = k;
+            return true;
+        }
+        if (!s.startsWith(u'何'))
+            return false;
+        // 何 alone, then perhaps 十, 百, 千 or 万, then the counter; MeCab keeps 何分 whole.
+        std::size_t j = k;
+        int pos = nodes[k].begin + 1;
+        std::string big;
+        if (s.size() == 1 && k + 1 < count && !nodes[k + 1].blankBefore) {
+            const QStringView next = surface(nodes[k + 1]);
+            big = next == u"十"   ? "10"
+                  : next == u"百" ? "100"
+                  : next == u"千" ? "1000"
+                  : next == u"万" ? "10000"
+                                  : "";
+            if (!big.empty()) {
+                j = k + 1;
+                pos = nodes[j].end;
+            }
+        }
+        const int length = Numbers::japaneseCounterLength(QStringView(m_text).mid(pos, 8));
+        const QStringView counter = QStringView(m_text).mid(pos, length);
+        std::size_t counterEnd = length > 0 && counter != u"つ" && counter != u"%"
+                                     ? nodeEndingAt(nodes, j, pos + length, true)
+                                     : count;
+        // A counter is a noun: not the verb of 何着ていく; 何分にも is ナニブンニモ.
+        if (counterEnd < count && counterEnd > k && nodes[counterEnd].pos1 != "名詞")
+            counterEnd = count;
+        if (counterEnd == k && QStringView(m_text).mid(nodes[k].end, 2) == u"にも")
+            counterEnd = count;
+        if (big.empty() && counterEnd == count)
+            return false;
+        QStringList parts;
+        if (big.empty()) {
+            parts = Numbers::japaneseHowMany(counter);
+        } else {
+            // The reading of 十, 百, 千 or 万 with its counter, its first sound as after ン.
+            parts = counterEnd < count ? Numbers::japaneseWithCounter(big, counter)
+                                       : Numbers::japaneseCardinal(big);
+            QString& first = parts.front();
+            if (first.startsWith(u"ヒャ"))
+                first = QStringLiteral("ビ") + first.mid(1);
+            else if (first.startsWith(u'セ'))
+                first = QStringLiteral("ゼ") + first.mid(1);
+            else if (first.startsWith(u"イチ"))
+                first = first.mid(2);
+            first.prepend(QStringLiteral("ナン"));
+        }
+        m_lastCounter = counterEnd < count ? counter.toString() : QString();
+        *last = counterEnd < count ? counterEnd : j;
+        words(parts, nodes[k].begin, nodes[*last].end);
+        return true;
     }
 
     // Context spans that are not read plainly.
@@ -1345,12 +1516,11 @@ private:
         QStringList parts;
         if (m.capturedLength(1) > 0)
             parts << Numbers::japaneseCardinal(m.captured(1).toStdString()) << QStringLiteral("ト");
-        QStringList denominator = Numbers::japaneseCardinal(m.captured(3).toStdString());
-        if (denominator.isEmpty())
+        const QStringList fraction =
+            Numbers::japaneseFraction(m.captured(2).toStdString(), m.captured(3).toStdString());
+        if (fraction.isEmpty())
             return false;
-        denominator.back() += QStringLiteral("ブンノ");
-        parts << denominator << Numbers::japaneseCardinal(m.captured(2).toStdString());
-        words(parts, begin, end);
+        words(parts << fraction, begin, end);
         return true;
     }
 
@@ -1361,12 +1531,7 @@ private:
         const std::vector<std::string> n = numbersIn(text, pattern);
         if (n.size() < 2 || Numbers::smallValue(n[0]) > 24 || Numbers::smallValue(n[1]) > 59)
             return false;
-        QStringList parts = Numbers::japaneseWithCounter(n[0], u"時");
-        if (Numbers::smallValue(n[1]) > 0 || n.size() > 2)
-            parts << Numbers::japaneseWithCounter(n[1], u"分");
-        if (n.size() > 2)
-            parts << Numbers::japaneseWithCounter(n[2], u"秒");
-        words(parts, begin, end);
+        words(Numbers::japaneseTime(n[0], n[1], n.size() > 2 ? n[2] : std::string()), begin, end);
         return true;
     }
 
@@ -1399,14 +1564,7 @@ private:
         if (!ok || m < 1 || m > 12 || d < 1 || d > 31)
             return false;
         // Japanese says a date from the year down, whatever order it is written in.
-        QStringList parts;
-        if (!year.empty())
-            parts << Numbers::japaneseWithCounter(year, u"年");
-        if (!month.empty())
-            parts << Numbers::japaneseWithCounter(month, u"月");
-        if (!day.empty())
-            parts << Numbers::japaneseWithCounter(day, u"日", !month.empty());
-        words(parts, begin, end);
+        words(Numbers::japaneseDate(year, month, day), begin, end);
         return true;
     }
 
@@ -1418,6 +1576,7 @@ private:
     std::vector<SpokenWord> m_words;
     bool m_blank = false;  // the next word starts after a gap
     bool m_minus = false;  // a minus sign waits for its number
+    QString m_currency;    // a currency sign before the number: said after it
     QString m_lastCounter; // 1日 after a month is ツイタチ
 };
 

@@ -69,52 +69,80 @@ QString withBigUnit(const QString& last, int unit)
     return last + name;
 }
 
+// Which numbers take the small ッ before a counter: イチ, ロク, ハチ, ジュー, ヒャク.
+enum : unsigned char { kOne = 1, kSix = 2, kEight = 4, kTen = 8, kHundred = 16 };
+constexpr unsigned char kMost = kOne | kEight | kTen;
+constexpr unsigned char kAll = kMost | kSix | kHundred;
+
 struct Counter {
     const char16_t* key;
     const char16_t* base;
     const char16_t* gem = nullptr;      // after a small ッ (イッ, ハッ, ジュッ); nullptr: none
-    bool roku = false;                  // 6 and 100 geminate too (ロッ, ヒャッ)
+    unsigned char gemOn = kMost;        // the numbers that take it
     const char16_t* afterSan = nullptr; // after サン
-    const char16_t* afterN = nullptr;   // after セン, ゼン, マン
+    const char16_t* afterN = nullptr;   // after セン, ゼン, マン and 何 (ナン)
     const char16_t* four = nullptr;     // replaces ヨン
     const char16_t* seven = nullptr;    // replaces ナナ
     const char16_t* nine = nullptr;     // replaces キュー
 };
 
+// Units written in Latin letters or signs are read as the loanwords they
+// stand for; careful speech keeps イチ, ロク and ハチ before them and only
+// ジュー (and ヒャク before キロ) takes the small ッ: イチキログラム, ジュッキロ.
+constexpr unsigned char kKilo = kTen | kHundred;
+
 const Counter kCounters[] = {
-    {u"本", u"ホン", u"ポン", true, u"ボン", u"ボン"},
-    {u"杯", u"ハイ", u"パイ", true, u"バイ", u"バイ"},
-    {u"匹", u"ヒキ", u"ピキ", true, u"ビキ", u"ビキ"},
-    {u"分", u"フン", u"プン", true, u"プン", u"プン", u"ヨンプン"},
-    {u"分間", u"フンカン", u"プンカン", true, u"プンカン", u"プンカン", u"ヨンプンカン"},
-    {u"個", u"コ", u"コ", true},
-    {u"個目", u"コメ", u"コメ", true},
-    {u"回", u"カイ", u"カイ", true},
-    {u"回目", u"カイメ", u"カイメ", true},
-    {u"階", u"カイ", u"カイ", true, u"ガイ"},
-    {u"件", u"ケン", u"ケン", true},
-    {u"軒", u"ケン", u"ケン", true, u"ゲン"},
-    {u"曲", u"キョク", u"キョク", true},
-    {u"ヶ月", u"カゲツ", u"カゲツ", true},
-    {u"ケ月", u"カゲツ", u"カゲツ", true},
-    {u"か月", u"カゲツ", u"カゲツ", true},
-    {u"カ月", u"カゲツ", u"カゲツ", true},
-    {u"ヵ月", u"カゲツ", u"カゲツ", true},
+    {u"本", u"ホン", u"ポン", kAll, u"ボン", u"ボン"},
+    {u"杯", u"ハイ", u"パイ", kAll, u"バイ", u"バイ"},
+    {u"匹", u"ヒキ", u"ピキ", kAll, u"ビキ", u"ビキ"},
+    {u"泊", u"ハク", u"パク", kAll, u"パク", u"パク", u"ヨンパク"},
+    {u"発", u"ハツ", u"パツ", kAll, u"パツ", u"パツ", u"ヨンパツ"},
+    {u"票", u"ヒョー", u"ピョー", kAll, u"ビョー", u"ビョー"},
+    {u"分", u"フン", u"プン", kAll, u"プン", u"プン", u"ヨンプン"},
+    {u"分間", u"フンカン", u"プンカン", kAll, u"プンカン", u"プンカン", u"ヨンプンカン"},
+    {u"羽", u"ワ", nullptr, kMost, u"バ", u"バ"},
+    {u"個", u"コ", u"コ", kAll},
+    {u"個目", u"コメ", u"コメ", kAll},
+    {u"回", u"カイ", u"カイ", kAll},
+    {u"回目", u"カイメ", u"カイメ", kAll},
+    {u"階", u"カイ", u"カイ", kAll, u"ガイ"},
+    {u"件", u"ケン", u"ケン", kAll},
+    {u"軒", u"ケン", u"ケン", kAll, u"ゲン"},
+    {u"曲", u"キョク", u"キョク", kAll},
+    {u"缶", u"カン", u"カン", kAll},
+    {u"巻", u"カン", u"カン", kAll},
+    {u"機", u"キ", u"キ", kAll},
+    {u"校", u"コー", u"コー", kAll},
+    {u"箇所", u"カショ", u"カショ", kAll},
+    {u"か所", u"カショ", u"カショ", kAll},
+    {u"カ所", u"カショ", u"カショ", kAll},
+    {u"ヶ所", u"カショ", u"カショ", kAll},
+    {u"ヶ月", u"カゲツ", u"カゲツ", kAll},
+    {u"ケ月", u"カゲツ", u"カゲツ", kAll},
+    {u"か月", u"カゲツ", u"カゲツ", kAll},
+    {u"カ月", u"カゲツ", u"カゲツ", kAll},
+    {u"ヵ月", u"カゲツ", u"カゲツ", kAll},
     {u"冊", u"サツ", u"サツ"},
     {u"歳", u"サイ", u"サイ"},
     {u"才", u"サイ", u"サイ"},
+    {u"社", u"シャ", u"シャ"},
     {u"章", u"ショー", u"ショー"},
+    {u"勝", u"ショー", u"ショー"},
     {u"週", u"シュー", u"シュー"},
     {u"週間", u"シューカン", u"シューカン"},
-    {u"足", u"ソク", u"ソク", false, u"ゾク"},
+    {u"周年", u"シューネン", u"シューネン"},
+    {u"種類", u"シュルイ", u"シュルイ"},
+    {u"足", u"ソク", u"ソク", kMost, u"ゾク"},
+    {u"着", u"チャク", u"チャク"},
+    {u"丁目", u"チョーメ", u"チョーメ"},
     {u"頭", u"トー", u"トー"},
     {u"通", u"ツー", u"ツー"},
     {u"点", u"テン", u"テン"},
-    {u"%", u"パーセント", u"パーセント", true},
-    {u"パーセント", u"パーセント", u"パーセント", true},
-    {u"ページ", u"ページ", u"ページ", true},
-    {u"頁", u"ページ", u"ページ", true},
-    {u"キロ", u"キロ", u"キロ", true},
+    {u"%", u"パーセント", u"パーセント", kOne | kTen},
+    {u"パーセント", u"パーセント", u"パーセント", kOne | kTen},
+    {u"ページ", u"ページ", u"ページ", kAll},
+    {u"頁", u"ページ", u"ページ", kAll},
+    {u"キロ", u"キロ", u"キロ", kAll},
     {u"センチ", u"センチ", u"センチ"},
     {u"メートル", u"メートル"},
     {u"グラム", u"グラム"},
@@ -127,22 +155,74 @@ const Counter kCounters[] = {
     {u"番", u"バン"},
     {u"番目", u"バンメ"},
     {u"番地", u"バンチ"},
+    {u"番線", u"バンセン"},
     {u"号", u"ゴー"},
+    {u"号車", u"ゴーシャ"},
     {u"行", u"ギョー"},
     {u"行目", u"ギョーメ"},
     {u"列", u"レツ"},
     {u"位", u"イ"},
-    {u"円", u"エン", nullptr, false, nullptr, nullptr, u"ヨエン"},
-    {u"人", u"ニン", nullptr, false, nullptr, nullptr, u"ヨニン"},
-    {u"年", u"ネン", nullptr, false, nullptr, nullptr, u"ヨネン"},
-    {u"年間", u"ネンカン", nullptr, false, nullptr, nullptr, u"ヨネンカン"},
-    {u"年生", u"ネンセー", nullptr, false, nullptr, nullptr, u"ヨネンセー"},
-    {u"月", u"ガツ", nullptr, false, nullptr, nullptr, u"シガツ", u"シチガツ", u"クガツ"},
-    {u"時", u"ジ", nullptr, false, nullptr, nullptr, u"ヨジ", u"シチジ", u"クジ"},
-    {u"時間", u"ジカン", nullptr, false, nullptr, nullptr, u"ヨジカン", nullptr, u"クジカン"},
-    {u"日", u"ニチ", nullptr, false, nullptr, nullptr, u"ヨッカ"},
-    {u"日間", u"ニチカン", nullptr, false, nullptr, nullptr, u"ヨッカカン"},
+    {u"部", u"ブ"},
+    {u"錠", u"ジョー"},
+    {u"畳", u"ジョー", nullptr, kMost, nullptr, nullptr, u"ヨジョー"},
+    {u"円", u"エン", nullptr, kMost, nullptr, nullptr, u"ヨエン"},
+    {u"人", u"ニン", nullptr, kMost, nullptr, nullptr, u"ヨニン"},
+    {u"年", u"ネン", nullptr, kMost, nullptr, nullptr, u"ヨネン"},
+    {u"年間", u"ネンカン", nullptr, kMost, nullptr, nullptr, u"ヨネンカン"},
+    {u"年生", u"ネンセー", nullptr, kMost, nullptr, nullptr, u"ヨネンセー"},
+    {u"月", u"ガツ", nullptr, kMost, nullptr, nullptr, u"シガツ", u"シチガツ", u"クガツ"},
+    {u"時", u"ジ", nullptr, kMost, nullptr, nullptr, u"ヨジ", u"シチジ", u"クジ"},
+    {u"時間", u"ジカン", nullptr, kMost, nullptr, nullptr, u"ヨジカン", nullptr, u"クジカン"},
+    {u"日", u"ニチ", nullptr, kMost, nullptr, nullptr, u"ヨッカ", u"シチニチ", u"クニチ"},
+    {u"日間", u"ニチカン", nullptr, kMost, nullptr, nullptr, u"ヨッカカン"},
     {u"つ", u"ツ"},
+    // Units in Latin letters and signs.
+    {u"km", u"キロメートル", u"キロメートル", kKilo},
+    {u"kg", u"キログラム", u"キログラム", kKilo},
+    {u"kW", u"キロワット", u"キロワット", kKilo},
+    {u"kWh", u"キロワットアワー", u"キロワットアワー", kKilo},
+    {u"kHz", u"キロヘルツ", u"キロヘルツ", kKilo},
+    {u"KB", u"キロバイト", u"キロバイト", kKilo},
+    {u"kB", u"キロバイト", u"キロバイト", kKilo},
+    {u"kcal", u"キロカロリー", u"キロカロリー", kKilo},
+    {u"cm", u"センチメートル", u"センチメートル"},
+    {u"cc", u"シーシー", u"シーシー", kTen},
+    {u"Hz", u"ヘルツ", u"ヘルツ", kTen},
+    {u"TB", u"テラバイト", u"テラバイト", kTen},
+    {u"m", u"メートル"},
+    {u"mm", u"ミリメートル"},
+    {u"mg", u"ミリグラム"},
+    {u"mL", u"ミリリットル"},
+    {u"ml", u"ミリリットル"},
+    {u"ms", u"ミリビョー"},
+    {u"mA", u"ミリアンペア"},
+    {u"mAh", u"ミリアンペアアワー"},
+    {u"g", u"グラム"},
+    {u"L", u"リットル"},
+    {u"l", u"リットル"},
+    {u"MB", u"メガバイト"},
+    {u"GB", u"ギガバイト"},
+    {u"MHz", u"メガヘルツ"},
+    {u"GHz", u"ギガヘルツ"},
+    {u"Mbps", u"メガビーピーエス"},
+    {u"Gbps", u"ギガビーピーエス"},
+    {u"W", u"ワット"},
+    {u"V", u"ボルト"},
+    {u"A", u"アンペア"},
+    {u"dB", u"デシベル"},
+    {u"℃", u"ド"},
+    {u"°C", u"ド"},
+    {u"°", u"ド"},
+    {u"㎞", u"キロメートル", u"キロメートル", kKilo},
+    {u"㎏", u"キログラム", u"キログラム", kKilo},
+    {u"㎝", u"センチメートル", u"センチメートル"},
+    {u"㎜", u"ミリメートル"},
+    {u"㎖", u"ミリリットル"},
+    {u"ℓ", u"リットル"},
+    {u"㍑", u"リットル"},
+    {u"㎡", u"ヘーホーメートル"},
+    {u"m²", u"ヘーホーメートル"},
+    {u"m2", u"ヘーホーメートル"},
 };
 
 // Whole readings that no rule gives.
@@ -152,15 +232,17 @@ struct Special {
     const char16_t* reading;
 };
 const Special kSpecials[] = {
-    {u"人", 1, u"ヒトリ"},        {u"人", 2, u"フタリ"},       {u"日", 2, u"フツカ"},
-    {u"日", 3, u"ミッカ"},        {u"日", 5, u"イツカ"},       {u"日", 6, u"ムイカ"},
-    {u"日", 7, u"ナノカ"},        {u"日", 8, u"ヨーカ"},       {u"日", 9, u"ココノカ"},
-    {u"日", 10, u"トーカ"},       {u"日", 20, u"ハツカ"},      {u"日間", 1, u"イチニチ"},
-    {u"日間", 2, u"フツカカン"},  {u"日間", 3, u"ミッカカン"}, {u"日間", 5, u"イツカカン"},
-    {u"日間", 10, u"トーカカン"}, {u"歳", 20, u"ハタチ"},      {u"つ", 1, u"ヒトツ"},
-    {u"つ", 2, u"フタツ"},        {u"つ", 3, u"ミッツ"},       {u"つ", 4, u"ヨッツ"},
-    {u"つ", 5, u"イツツ"},        {u"つ", 6, u"ムッツ"},       {u"つ", 7, u"ナナツ"},
-    {u"つ", 8, u"ヤッツ"},        {u"つ", 9, u"ココノツ"},     {u"つ", 10, u"トー"},
+    {u"人", 1, u"ヒトリ"},         {u"人", 2, u"フタリ"},        {u"日", 2, u"フツカ"},
+    {u"日", 3, u"ミッカ"},         {u"日", 5, u"イツカ"},        {u"日", 6, u"ムイカ"},
+    {u"日", 7, u"ナノカ"},         {u"日", 8, u"ヨーカ"},        {u"日", 9, u"ココノカ"},
+    {u"日", 10, u"トーカ"},        {u"日", 20, u"ハツカ"},       {u"日間", 1, u"イチニチ"},
+    {u"日間", 2, u"フツカカン"},   {u"日間", 3, u"ミッカカン"},  {u"日間", 5, u"イツカカン"},
+    {u"日間", 10, u"トーカカン"},  {u"歳", 20, u"ハタチ"},       {u"つ", 1, u"ヒトツ"},
+    {u"日間", 6, u"ムイカカン"},   {u"日間", 7, u"ナノカカン"},  {u"日間", 8, u"ヨーカカン"},
+    {u"日間", 9, u"ココノカカン"}, {u"日間", 20, u"ハツカカン"}, {u"才", 20, u"ハタチ"},
+    {u"つ", 2, u"フタツ"},         {u"つ", 3, u"ミッツ"},        {u"つ", 4, u"ヨッツ"},
+    {u"つ", 5, u"イツツ"},         {u"つ", 6, u"ムッツ"},        {u"つ", 7, u"ナナツ"},
+    {u"つ", 8, u"ヤッツ"},         {u"つ", 9, u"ココノツ"},      {u"つ", 10, u"トー"},
 };
 
 const char* const kOnes[] = {"zero",     "one",     "two",     "three",     "four",     "five",    "six",
@@ -249,24 +331,62 @@ QStringList japaneseCardinal(const std::string& digits)
     return parts;
 }
 
+namespace {
+
+bool isLatin(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The counters' keys with their lengths, measured once: numbers are read before every line.
+const std::vector<QStringView>& counterKeys()
+{
+    static const std::vector<QStringView> keys = [] {
+        std::vector<QStringView> made;
+        for (const Counter& c : kCounters)
+            made.emplace_back(c.key);
+        return made;
+    }();
+    return keys;
+}
+
+const Counter* counterOf(QStringView key)
+{
+    const std::vector<QStringView>& keys = counterKeys();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (key == keys[i])
+            return &kCounters[i];
+    }
+    return nullptr;
+}
+
+} // namespace
+
 int japaneseCounterLength(QStringView text)
 {
     int best = 0;
-    for (const Counter& c : kCounters) {
-        const QStringView key(c.key);
-        if (key.size() > best && text.startsWith(key))
-            best = int(key.size());
+    if (text.isEmpty())
+        return 0;
+    for (const QStringView key : counterKeys()) {
+        if (key.front() != text.front() || key.size() <= best || !text.startsWith(key))
+            continue;
+        // A unit letter is not the start of a longer Latin word: 5m but not 5min, nor 5W1H.
+        if (isLatin(key.back()) && key.size() < text.size() &&
+            (isLatin(text[key.size()]) || isDigit(text[key.size()])))
+            continue;
+        best = int(key.size());
     }
     return best;
 }
 
 QStringList japaneseWithCounter(const std::string& digits, QStringView counter, bool afterMonth)
 {
-    const Counter* found = nullptr;
-    for (const Counter& c : kCounters) {
-        if (counter == QStringView(c.key))
-            found = &c;
-    }
+    const Counter* found = counterOf(counter);
     QStringList parts = japaneseCardinal(digits);
     if (!found || parts.isEmpty())
         return parts << counter.toString();
@@ -279,21 +399,19 @@ QStringList japaneseWithCounter(const std::string& digits, QStringView counter, 
             return {str(s.reading)};
     }
     QString& last = parts.back();
-    const auto geminate = [&](int keep) { last = last.left(keep) + u'ッ' + str(c.gem); };
+    const auto takes = [&](unsigned char which, const char16_t* ending) {
+        return c.gem && (c.gemOn & which) && last.endsWith(QStringView(ending));
+    };
     if (last == u"ヨン" && c.four)
         last = str(c.four);
     else if (last == u"ナナ" && c.seven)
         last = str(c.seven);
     else if (last == u"キュー" && c.nine)
         last = str(c.nine);
-    else if (c.gem && (last.endsWith(u"イチ") || last.endsWith(u"ハチ")))
-        geminate(int(last.size()) - 1);
-    else if (c.gem && c.roku && last.endsWith(u"ロク"))
-        geminate(int(last.size()) - 1);
-    else if (c.gem && last.endsWith(u"ジュー"))
-        geminate(int(last.size()) - 1);
-    else if (c.gem && c.roku && last.endsWith(u"ヒャク"))
-        geminate(int(last.size()) - 1);
+    else if (takes(kOne, u"イチ") || takes(kEight, u"ハチ") || takes(kSix, u"ロク") ||
+             takes(kTen, u"ジュー") || takes(kHundred, u"ヒャク") || takes(kHundred, u"ビャク") ||
+             takes(kHundred, u"ピャク"))
+        last = last.chopped(1) + u'ッ' + str(c.gem);
     else if (c.afterSan && last == u"サン")
         last += str(c.afterSan);
     else if (c.afterN && (last.endsWith(u"セン") || last.endsWith(u"ゼン") || last.endsWith(u"マン")))
@@ -301,6 +419,315 @@ QStringList japaneseWithCounter(const std::string& digits, QStringView counter, 
     else
         last += str(c.base);
     return parts;
+}
+
+QStringList japaneseHowMany(QStringView counter)
+{
+    const Counter* c = counterOf(counter);
+    if (!c)
+        return {str(u"ナン") + counter.toString()};
+    return {str(u"ナン") + str(c->afterN ? c->afterN : c->afterSan ? c->afterSan : c->base)};
+}
+
+namespace {
+
+// The decimal point after a number: 1.5 イッテンゴ, 8.5 ハッテンゴ, 10.5 ジュッテンゴ.
+void addPoint(QStringList* parts)
+{
+    QString& last = parts->back();
+    if (last.endsWith(u"イチ") || last.endsWith(u"ハチ") || last.endsWith(u"ジュー"))
+        last = last.chopped(1) + str(u"ッテン");
+    else
+        *parts << str(u"テン");
+}
+
+} // namespace
+
+QStringList japaneseDecimal(const std::string& whole, const std::string& fraction, QStringView counter)
+{
+    const std::string w = withoutLeadingZeros(whole);
+    QStringList parts = w == "0" || w.size() < whole.size() ? QStringList{str(u"レイ")} : japaneseCardinal(w);
+    if (parts.isEmpty())
+        return parts;
+    addPoint(&parts);
+    parts << japaneseDigits(fraction);
+    if (!counter.isEmpty()) {
+        // After a decimal the counter keeps its plain sound: 2.5倍 ニテンゴバイ.
+        const Counter* c = counterOf(counter);
+        parts.back() += c ? str(c->base) : counter.toString();
+    }
+    return parts;
+}
+
+QStringList japaneseTime(const std::string& hours, const std::string& minutes, const std::string& seconds)
+{
+    QStringList parts = japaneseWithCounter(hours, u"時");
+    // 9:00 is クジ: no minutes are said unless seconds follow.
+    if (smallValue(minutes) > 0 || !seconds.empty())
+        parts << japaneseWithCounter(minutes, u"分");
+    if (!seconds.empty())
+        parts << japaneseWithCounter(seconds, u"秒");
+    return parts;
+}
+
+QStringList japaneseDate(const std::string& year, const std::string& month, const std::string& day)
+{
+    QStringList parts;
+    if (!year.empty())
+        parts << japaneseWithCounter(year, u"年");
+    if (!month.empty())
+        parts << japaneseWithCounter(month, u"月");
+    if (!day.empty())
+        parts << japaneseWithCounter(day, u"日", !month.empty());
+    return parts;
+}
+
+QStringList japaneseFraction(const std::string& numerator, const std::string& denominator)
+{
+    QStringList below = japaneseCardinal(denominator);
+    const QStringList above = japaneseCardinal(numerator);
+    if (below.isEmpty() || above.isEmpty())
+        return {};
+    below.back() += str(u"ブンノ");
+    return below << above;
+}
+
+QStringList japanesePhoneDigits(const std::string& digits)
+{
+    // Said one by one, ニ and ゴ are drawn out to a full beat as the other digits have.
+    static const char16_t* const kPhone[] = {u"ゼロ", u"イチ", u"ニー", u"サン", u"ヨン",
+                                             u"ゴー", u"ロク", u"ナナ", u"ハチ", u"キュー"};
+    QString word;
+    for (char c : digits) {
+        if (c >= '0' && c <= '9')
+            word += str(kPhone[c - '0']);
+    }
+    return word.isEmpty() ? QStringList{} : QStringList{word};
+}
+
+bool validMonthDay(int month, int day)
+{
+    static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month >= 1 && month <= 12 && day >= 1 && day <= kDays[month - 1];
+}
+
+namespace {
+
+// Digits parted by one kind of sign: 2023/12/25, 03-1234-5678, 10:30.
+struct DigitRun {
+    std::vector<std::string> groups;
+    char16_t sign = 0; // 0: one group only
+    qsizetype end = 0;
+};
+
+DigitRun scanDigits(QStringView text, qsizetype pos)
+{
+    DigitRun run;
+    qsizetype i = pos;
+    while (true) {
+        std::string group;
+        while (i < text.size() && isDigit(text[i]))
+            group += char(text[i++].unicode());
+        run.groups.push_back(group);
+        run.end = i;
+        if (run.groups.size() == 5 || i + 1 >= text.size() || !isDigit(text[i + 1]))
+            break;
+        // ー stands for a hyphen in phone numbers typed in kana mode.
+        const char16_t sign = text[i] == u'ー' ? u'-' : text[i].unicode();
+        if (!QStringView(u":/-.").contains(QChar(sign)) || (run.sign && run.sign != sign))
+            break; // 9:00-17:00 is two runs
+        run.sign = sign;
+        ++i;
+    }
+    return run;
+}
+
+int value(const std::string& digits)
+{
+    return smallValue(digits);
+}
+
+bool startsWithAny(QStringView text, std::initializer_list<const char16_t*> words)
+{
+    for (const char16_t* w : words) {
+        if (text.startsWith(QStringView(w)))
+            return true;
+    }
+    return false;
+}
+
+// "(水)" after a date: the weekday said in full; its length, 0 when none.
+qsizetype weekdayAt(QStringView text, QStringList* words)
+{
+    static const QStringView kDays(u"月火水木金土日");
+    static const char16_t* const kNames[] = {u"ゲツヨービ", u"カヨービ", u"スイヨービ", u"モクヨービ",
+                                             u"キンヨービ", u"ドヨービ", u"ニチヨービ"};
+    if (text.size() < 3 || text[0] != u'(' || text[2] != u')' || !kDays.contains(text[1]))
+        return 0;
+    if (words)
+        *words << str(kNames[kDays.indexOf(text[1])]);
+    return 3;
+}
+
+// The kinds of written numbers a range can join.
+enum class Form { None, Time, Date, MonthDay, Other };
+
+// One written number at pos, before any range: its form, length and words.
+Form readForm(QStringView text, qsizetype pos, qsizetype* end, QStringList* words, bool inRange = false)
+{
+    // Inside a longer run of digits and signs ("12/25/2024"), or after a Latin word ("v1.2.3"),
+    // where only a phone number stands on its own (TEL03-1234-5678).
+    bool afterLatin = false;
+    if (pos > 0 && !inRange) {
+        const QChar before = text[pos - 1];
+        if (isDigit(before))
+            return Form::None;
+        if (QStringView(u":/.-").contains(before) && pos > 1 && isDigit(text[pos - 2]))
+            return Form::None;
+        afterLatin = isLatin(before);
+    }
+    const DigitRun run = scanDigits(text, pos);
+    const std::vector<std::string>& g = run.groups;
+    const std::size_t n = g.size();
+    if (n < 2 || !run.sign || (afterLatin && run.sign != u'-'))
+        return Form::None;
+    const QStringView after = text.mid(run.end);
+    if (!after.isEmpty() && (isLatin(after[0]) || isDigit(after[0])))
+        return Form::None;
+    if (!after.isEmpty() && QStringView(u":/.").contains(after[0]) && after.size() > 1 && isDigit(after[1]))
+        return Form::None;
+    *end = run.end;
+    const auto fullDate = [&]() {
+        if (n != 3 || g[0].size() != 4 || g[1].size() > 2 || g[2].size() > 2 ||
+            !validMonthDay(value(g[1]), value(g[2])))
+            return false;
+        *words << japaneseDate(g[0], g[1], g[2]);
+        return true;
+    };
+    switch (run.sign) {
+    case u':': {
+        const int h = value(g[0]), m = value(g[1]), s = n > 2 ? value(g[2]) : 0;
+        if (n <= 3 && g[0].size() <= 2 && g[1].size() == 2 && (n < 3 || g[2].size() == 2) && h <= 24 &&
+            m <= 59 && s <= 59) {
+            *words << japaneseTime(g[0], g[1], n > 2 ? g[2] : std::string());
+            return Form::Time;
+        }
+        if (n == 2 && (g[1].size() == 1 || g[1][0] != '0')) {
+            // A ratio or a score: 3:1 サンタイイチ.
+            *words << japaneseCardinal(g[0]) << str(u"タイ") << japaneseCardinal(g[1]);
+            return Form::Other;
+        }
+        return Form::None;
+    }
+    case u'.':
+        if (fullDate())
+            return Form::Date;
+        if (n < 3)
+            return Form::None; // a decimal
+        // A version or an address of the net: 1.2.3 イッテン ニテン サン.
+        for (std::size_t i = 0; i < n; ++i) {
+            QStringList part = japaneseCardinal(g[i]);
+            if (i + 1 < n)
+                addPoint(&part);
+            *words << part;
+        }
+        return Form::Other;
+    case u'/': {
+        if (n == 3)
+            return fullDate() ? Form::Date : Form::None;
+        if (n != 2 || g[0].size() > 3 || g[1].size() > 3)
+            return Form::None;
+        // A fraction where the words around say an amount, a date where month and day are valid.
+        const bool amount =
+            (pos > 0 && text[pos - 1] == u'約') ||
+            startsWithAny(after,
+                          {u"の確率", u"の人",   u"の量",   u"の大きさ", u"の長さ", u"の時間", u"の値段",
+                           u"の価格", u"の割合", u"の面積", u"の距離",   u"の重さ", u"の速さ", u"の力",
+                           u"の数",   u"の額",   u"の費用", u"の世帯",   u"の住民", u"の社員", u"の学生",
+                           u"以上",   u"以下",   u"未満",   u"程度",     u"ほど",   u"くらい", u"ぐらい",
+                           u"倍",     u"に減",   u"に増",   u"になっ",   u"になる", u"に縮",   u"を占め"});
+        if (!amount && validMonthDay(value(g[0]), value(g[1]))) {
+            *words << japaneseDate({}, g[0], g[1]);
+            return Form::MonthDay;
+        }
+        if (amount && value(g[1]) > 1) {
+            *words << japaneseFraction(g[0], g[1]);
+            return Form::Other;
+        }
+        return Form::None;
+    }
+    case u'-': {
+        std::size_t digits = 0;
+        for (const std::string& group : g)
+            digits += group.size();
+        if (g[0][0] == '0' && n == 3 && (digits == 10 || digits == 11)) {
+            for (std::size_t i = 0; i < n; ++i)
+                *words << japanesePhoneDigits(g[i]) << (i + 1 < n ? str(u"ノ") : QString());
+            words->removeAll(QString());
+            return Form::Other;
+        }
+        if (afterLatin)
+            return Form::None;
+        const bool postal =
+            (pos > 0 && text[pos - 1] == u'〒') ||
+            (pos > 1 && text[pos - 1] == u' ' && text[pos - 2] == u'〒') ||
+            text.mid(std::max<qsizetype>(0, pos - 8), std::min<qsizetype>(pos, 8)).contains(u"郵便番号");
+        if (postal && n == 2 && g[0].size() == 3 && g[1].size() == 4) {
+            *words << japanesePhoneDigits(g[0]) << str(u"ノ") << japanesePhoneDigits(g[1]);
+            return Form::Other;
+        }
+        if (g[0].size() == 4 && n == 3)
+            return fullDate() ? Form::Date : Form::None;
+        // An address: 1-2-3 イチノ ニノ サン; two numbers only after a place (本町3-5).
+        const bool place = pos > 0 && QStringView(u"区町村市郡目丁").contains(text[pos - 1]);
+        if ((n == 3 || (n == 2 && place)) && g[0][0] != '0') {
+            for (std::size_t i = 0; i < n; ++i) {
+                QStringList part = japaneseCardinal(g[i]);
+                if (part.isEmpty())
+                    return Form::None;
+                if (i + 1 < n)
+                    part.back() += str(u"ノ");
+                *words << part;
+            }
+            return Form::Other;
+        }
+        return Form::None;
+    }
+    default:
+        return Form::None;
+    }
+}
+
+} // namespace
+
+Formatted japaneseFormatted(QStringView text, qsizetype pos)
+{
+    Formatted out;
+    qsizetype end = pos;
+    const Form form = readForm(text, pos, &end, &out.words);
+    if (form == Form::None || out.words.isEmpty())
+        return {};
+    if (form == Form::Date || form == Form::MonthDay)
+        end += weekdayAt(text.mid(end), &out.words);
+    // A range of the same form: 9:00～17:00 クジカラ ジューシチジ; 9:00～ alone is クジカラ.
+    if (form != Form::Other && end < text.size() && QStringView(u"~〜-–").contains(text[end])) {
+        QStringList second;
+        qsizetype secondEnd = end + 1;
+        if (end + 1 < text.size() && isDigit(text[end + 1])) {
+            if (readForm(text, end + 1, &secondEnd, &second, true) == form) {
+                out.words.back() += str(u"カラ");
+                out.words << second;
+                end = secondEnd;
+                if (form == Form::Date || form == Form::MonthDay)
+                    end += weekdayAt(text.mid(end), &out.words);
+            }
+        } else if (text[end] != u'-' && text[end] != u'–') {
+            out.words.back() += str(u"カラ");
+            end = secondEnd;
+        }
+    }
+    out.length = int(end - pos);
+    return out;
 }
 
 bool isKanjiNumeral(QChar c)

@@ -106,6 +106,15 @@ INSTANTIATE_TEST_SUITE_P(
         Reading{"1234行目", "セン ニヒャク サンジュー ヨンギョーメ"},
         Reading{"2024年12月25日", "ニセン ニジュー ヨネン ジュー ニガツ ニジュー ゴニチ"},
         Reading{"5〜10人", "ゴカラ ジューニン"},
+        // Units and currency signs, ranges, a month in kanji before ツイタチ.
+        Reading{"$1,299.99", "セン ニヒャク キュージュー キュー テン キュー キュー ドル"},
+        Reading{"￥500", "ゴヒャク エン"}, Reading{"1.5L", "イッテン ゴリットル"},
+        Reading{"5 km", "ゴキロメートル"}, Reading{"10時～12時", "ジュージカラ ジュー ニジ"},
+        Reading{"1998-2000年", "セン キューヒャク キュージュー ハチカラ ニセンネン"},
+        Reading{"3-2", "サン ニ"}, Reading{"三月一日", "サンガツ ツイタチ"},
+        Reading{"10%～20%", "ジュッパーセントカラ ニジュッパーセント"},
+        Reading{"10%、20%", "ジュッパーセント, ニジュッパーセント"},
+        Reading{"$5～$10", "ゴ ドルカラ ジュー ドル"}, Reading{"2.4A", "ニ テン ヨンアンペア"},
         // Latin letters and words.
         Reading{"ABCです", "エー ビー シーデス"}, Reading{"sushiとOK", "スシト オーケー"},
         Reading{"xyz", "エックス ワイ ゼット"},
@@ -262,17 +271,112 @@ TEST_P(JapaneseCounter, SoundChanges)
     EXPECT_EQ(parts.join(u' ').toStdString(), GetParam().reading);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, JapaneseCounter,
-                         ::testing::Values(Counted{"1", "本", "イッポン"}, Counted{"3", "本", "サンボン"},
-                                           Counted{"4", "本", "ヨンホン"}, Counted{"8", "本", "ハッポン"},
-                                           Counted{"1000", "本", "センボン"}, Counted{"3", "分", "サンプン"},
-                                           Counted{"4", "分", "ヨンプン"}, Counted{"7", "時", "シチジ"},
-                                           Counted{"4", "月", "シガツ"}, Counted{"1", "日", "ツイタチ"},
-                                           Counted{"24", "日", "ニジュー ヨッカ"},
-                                           Counted{"2", "つ", "フタツ"}, Counted{"20", "歳", "ハタチ"},
-                                           Counted{"3", "階", "サンガイ"}, Counted{"1", "か月", "イッカゲツ"},
-                                           Counted{"100", "匹", "ヒャッピキ"}, Counted{"4", "人", "ヨニン"},
-                                           Counted{"11", "人", "ジュー イチニン"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, JapaneseCounter,
+    ::testing::Values(
+        Counted{"1", "本", "イッポン"}, Counted{"3", "本", "サンボン"}, Counted{"4", "本", "ヨンホン"},
+        Counted{"8", "本", "ハッポン"}, Counted{"1000", "本", "センボン"}, Counted{"3", "分", "サンプン"},
+        Counted{"4", "分", "ヨンプン"}, Counted{"7", "時", "シチジ"}, Counted{"4", "月", "シガツ"},
+        Counted{"1", "日", "ツイタチ"}, Counted{"24", "日", "ニジュー ヨッカ"}, Counted{"2", "つ", "フタツ"},
+        Counted{"20", "歳", "ハタチ"}, Counted{"3", "階", "サンガイ"}, Counted{"1", "か月", "イッカゲツ"},
+        Counted{"100", "匹", "ヒャッピキ"}, Counted{"4", "人", "ヨニン"},
+        Counted{"11", "人", "ジュー イチニン"},
+        // Counters whose sound changes differ from 本's.
+        Counted{"300", "本", "サンビャッポン"}, Counted{"1", "泊", "イッパク"}, Counted{"2", "泊", "ニハク"},
+        Counted{"3", "泊", "サンパク"}, Counted{"3", "羽", "サンバ"}, Counted{"1", "羽", "イチワ"},
+        Counted{"3", "足", "サンゾク"}, Counted{"3", "軒", "サンゲン"}, Counted{"1", "着", "イッチャク"},
+        Counted{"1", "丁目", "イッチョーメ"}, Counted{"10", "歳", "ジュッサイ"},
+        Counted{"17", "日", "ジュー シチニチ"}, Counted{"19", "日", "ジュー クニチ"},
+        // Units: only ジュー (and ヒャク before キロ) takes the small ッ.
+        Counted{"1", "kg", "イチキログラム"}, Counted{"60", "kg", "ロクジュッキログラム"},
+        Counted{"8", "km", "ハチキロメートル"}, Counted{"100", "km", "ヒャッキロメートル"},
+        Counted{"30", "cm", "サンジュッセンチメートル"}, Counted{"1", "cm", "イッセンチメートル"},
+        Counted{"50", "Hz", "ゴジュッヘルツ"}, Counted{"1", "%", "イッパーセント"},
+        Counted{"6", "%", "ロクパーセント"}, Counted{"100", "%", "ヒャクパーセント"},
+        Counted{"25", "℃", "ニジュー ゴド"}, Counted{"16", "GB", "ジュー ロクギガバイト"}));
+
+TEST(JapaneseCounter, AUnitLetterIsNotTheStartOfAWord)
+{
+    EXPECT_EQ(Numbers::japaneseCounterLength(u"mです"), 1);
+    EXPECT_EQ(Numbers::japaneseCounterLength(u"mm"), 2);
+    EXPECT_EQ(Numbers::japaneseCounterLength(u"min"), 0);
+    EXPECT_EQ(Numbers::japaneseCounterLength(u"kWh"), 3);
+    EXPECT_EQ(Numbers::japaneseCounterLength(u"Gbps回線"), 4);
+    EXPECT_EQ(Numbers::japaneseCounterLength(u"GBit"), 0);
+    EXPECT_EQ(Numbers::japaneseCounterLength(u"W1H"), 0);
+}
+
+TEST(JapaneseCounter, HowManyTakesTheSoundAfterN)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"本", "ナンボン"}, {"分", "ナンプン"},    {"匹", "ナンビキ"}, {"階", "ナンガイ"},
+        {"杯", "ナンバイ"}, {"軒", "ナンゲン"},    {"足", "ナンゾク"}, {"泊", "ナンパク"},
+        {"人", "ナンニン"}, {"ヶ月", "ナンカゲツ"}};
+    for (const auto& [counter, reading] : cases)
+        EXPECT_EQ(Numbers::japaneseHowMany(QString::fromUtf8(counter)).join(u' ').toStdString(), reading)
+            << counter;
+    // Through the reader: 何 before 百 and 千, and 何 that counts nothing.
+    EXPECT_EQ(Japanese::readPlain(QStringLiteral("何百人")).toStdString(), "ナンビャクニン");
+    EXPECT_EQ(Japanese::readPlain(QStringLiteral("何千本")).toStdString(), "ナンゼンボン");
+    EXPECT_EQ(Japanese::readPlain(QStringLiteral("何分の一")).toStdString(), "ナンブンノ イチ");
+    EXPECT_EQ(Japanese::readPlain(QStringLiteral("何か")).toStdString(), "ナニカ");
+    EXPECT_FALSE(Japanese::readPlain(QStringLiteral("何着ていく")).contains(QStringLiteral("チャク")));
+}
+
+TEST(JapaneseNumbers, DecimalsTakeTheSoundOfThePoint)
+{
+    EXPECT_EQ(Numbers::japaneseDecimal("1", "5", u"L").join(u' ').toStdString(), "イッテン ゴリットル");
+    EXPECT_EQ(Numbers::japaneseDecimal("10", "5", u"倍").join(u' ').toStdString(), "ジュッテン ゴバイ");
+    EXPECT_EQ(Numbers::japaneseDecimal("3", "14").join(u' ').toStdString(), "サン テン イチ ヨン");
+    EXPECT_EQ(Numbers::japaneseDecimal("0", "5", u"本").join(u' ').toStdString(), "レイ テン ゴホン");
+}
+
+struct Written {
+    const char* text;
+    int pos;           // where the number starts
+    const char* words; // "": not a written form; read as plain numbers
+    int length;
+};
+class JapaneseWrittenNumber : public ::testing::TestWithParam<Written> {};
+
+TEST_P(JapaneseWrittenNumber, ReadsAsItsForm)
+{
+    const Written& w = GetParam();
+    const Numbers::Formatted f = Numbers::japaneseFormatted(QString::fromUtf8(w.text), w.pos);
+    EXPECT_EQ(f.words.join(u' ').toStdString(), w.words);
+    EXPECT_EQ(f.length, w.length);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, JapaneseWrittenNumber,
+    ::testing::Values(
+        // Times, with the sounds of 分, and their ranges.
+        Written{"10:30", 0, "ジュージ サンジュップン", 5}, Written{"9:00", 0, "クジ", 4},
+        Written{"8:04:05", 0, "ハチジ ヨンプン ゴビョー", 7},
+        Written{"9:00~17:00です", 0, "クジカラ ジュー シチジ", 10},
+        Written{"10:00-12:00", 0, "ジュージカラ ジュー ニジ", 11}, Written{"9:00~。", 0, "クジカラ", 5},
+        Written{"3:1で", 0, "サン タイ イチ", 3}, Written{"25:00", 0, "", 0},
+        // Dates from the year down; a month and day only where they are valid.
+        Written{"2023/12/25に", 0, "ニセン ニジュー サンネン ジュー ニガツ ニジュー ゴニチ", 10},
+        Written{"2024-03-01", 0, "ニセン ニジュー ヨネン サンガツ ツイタチ", 10},
+        Written{"2024.2.29", 0, "ニセン ニジュー ヨネン ニガツ ニジュー クニチ", 9},
+        Written{"2024/2/30", 0, "", 0}, Written{"2024/13/45", 0, "", 0},
+        Written{"12/25は", 0, "ジュー ニガツ ニジュー ゴニチ", 5},
+        Written{"12/24(火)", 0, "ジュー ニガツ ニジュー ヨッカ カヨービ", 8}, Written{"12/25/2024", 0, "", 0},
+        Written{"13/45", 0, "", 0},
+        // Fractions where an amount is spoken of.
+        Written{"1/2の確率", 0, "ニブンノ イチ", 3}, Written{"約1/3", 1, "サンブンノ イチ", 3},
+        Written{"3/4以上", 0, "ヨンブンノ サン", 3},
+        // Phone numbers and postal codes digit by digit, addresses and versions.
+        Written{"03-1234-5678", 0, "ゼロサン ノ イチニーサンヨン ノ ゴーロクナナハチ", 12},
+        Written{"0120-123-456", 0, "ゼロイチニーゼロ ノ イチニーサン ノ ヨンゴーロク", 12},
+        Written{"03-1234", 0, "", 0}, Written{"〒100-0001", 1, "イチゼロゼロ ノ ゼロゼロゼロイチ", 8},
+        Written{"100-0001", 0, "", 0}, Written{"区1-2-3", 1, "イチノ ニノ サン", 5},
+        Written{"本町4-5", 2, "ヨンノ ゴ", 3}, Written{"4-5", 0, "", 0},
+        Written{"1.2.3", 0, "イッテン ニ テン サン", 5},
+        // Inside a longer word or run of digits: not a form of its own.
+        Written{"v1.2.3", 1, "", 0}, Written{"12/25", 3, "", 0},
+        Written{"TEL03-1234-5678", 3, "ゼロサン ノ イチニーサンヨン ノ ゴーロクナナハチ", 12}));
 
 TEST(JapaneseNumbers, AnySizeAndKanji)
 {
