@@ -1,5 +1,7 @@
 #include "speech/Japanese.h"
 
+#include "speech/KanjiVariants.h"
+#include "speech/Kanjidic.h"
 #include "speech/Lexicon.h"
 #include "speech/Numbers.h"
 #include "speech/PhoneConvert.h"
@@ -99,21 +101,56 @@ QString katakanaOf(QStringView s)
     return out;
 }
 
+// What normalized() leaves where a character is gone: MeCab never sees it.
+constexpr char16_t kNothing = u'\u200B';
+
 // Half-width katakana U+FF66..U+FF9D as full-width.
 constexpr char16_t kHalfWidthKana[] = u"ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌ"
                                       u"ネノハヒフヘホマミムメモヤユヨラリルレロワン";
 
+// A variant kanji at i as its common form and a glyph selector as nothing;
+// a zero-width space fills what a pair of UTF-16 units leaves over.
+void commonKanjiForm(QString& out, qsizetype i)
+{
+    const bool pair = out[i].isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate();
+    const char32_t c = pair ? QChar::surrogateToUcs4(out[i], out[i + 1]) : out[i].unicode();
+    const int units = pair ? 2 : 1;
+    if (KanjiVariants::isVariationSelector(c)) {
+        for (int k = 0; k < units; ++k)
+            out[i + k] = QChar(kNothing);
+        return;
+    }
+    const char32_t common = KanjiVariants::commonForm(c);
+    if (common == 0)
+        return;
+    if (QChar::requiresSurrogates(common)) {
+        if (pair) {
+            out[i] = QChar(QChar::highSurrogate(common));
+            out[i + 1] = QChar(QChar::lowSurrogate(common));
+        }
+        return;
+    }
+    out[i] = QChar(char16_t(common));
+    if (pair)
+        out[i + 1] = QChar(kNothing);
+}
+
 // Full-width letters, digits and signs as ASCII, the ideographic space as a
 // blank, half-width katakana as full-width (a voiced mark joins the kana
-// before it and leaves a zero-width space): one character for one, so
-// positions stay.
+// before it and leaves a zero-width space), variant kanji as their common
+// forms: one character for one, so positions stay.
 QString normalized(const QString& text)
 {
     QString out = text;
     for (qsizetype i = 0; i < out.size(); ++i) {
         QChar& c = out[i];
         const char16_t u = c.unicode();
-        if (u >= 0xFF66 && u <= 0xFF9D) {
+        if (u >= 0x2E80 && (u < 0x3000 || (u >= 0x3400 && u < 0xA000) || u >= 0xD800) &&
+            (u < 0xFF00 || u > 0xFFEF)) {
+            commonKanjiForm(out, i);
+            if (c.isHighSurrogate())
+                ++i;
+        } else if (u >= 0xFF66 && u <= 0xFF9D) {
             c = QChar(kHalfWidthKana[u - 0xFF66]);
         } else if ((u == 0xFF9E || u == 0xFF9F) && i > 0) {
             // The voiced forms follow their plain kana in the code table.
@@ -124,10 +161,10 @@ QString normalized(const QString& text)
             const bool semi = u == 0xFF9F && base >= u'ハ' && base <= u'ホ' && (base - u'ハ') % 3 == 0;
             if (voiced || semi) {
                 out[i - 1] = QChar(char16_t(base + (semi ? 2 : 1)));
-                c = QChar(u'\u200B');
+                c = QChar(kNothing);
             } else if (u == 0xFF9E && base == u'ウ') {
                 out[i - 1] = QChar(u'ヴ');
-                c = QChar(u'\u200B');
+                c = QChar(kNothing);
             }
         } else if (u >= 0xFF01 && u <= 0xFF5E)
             c = QChar(char16_t(u - 0xFEE0));
@@ -427,6 +464,7 @@ private:
 
     void readSymbols(int begin, int end)
     {
+        bool foreign = false; // within a run of letters named once
         for (int i = begin; i < end; ++i) {
             const QChar c = m_text[i];
             if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
@@ -439,8 +477,19 @@ private:
                 word(letterName(c), i, i + 1);
             } else if (isAsciiDigit(c)) {
                 word(Numbers::japaneseDigit(c.unicode() - u'0'), i, i + 1);
+            } else if (c.isLetter() || c.isSurrogate()) {
+                int units = 1;
+                const bool inForeignRun = foreign;
+                const QString r = letterReading(i, &units, {}, &foreign);
+                if (!foreign || !inForeignRun)
+                    word(r, i, i + units);
+                else
+                    m_words.back().end = i + units;
+                i += units - 1;
+                continue;
             }
-            // Anything else has no Japanese reading: better unsaid than named as a "letter".
+            foreign = false;
+            // Signs without a name have no reading: better unsaid than named as a "letter".
         }
     }
 
@@ -457,6 +506,10 @@ private:
         for (int i = begin; i < end;) {
             char32_t cp = m_text[i].unicode();
             int units = 1;
+            if (cp == kNothing) {
+                ++i;
+                continue;
+            }
             if (QChar::isHighSurrogate(cp) && i + 1 < end && m_text[i + 1].isLowSurrogate()) {
                 cp = QChar::surrogateToUcs4(m_text[i], m_text[i + 1]);
                 units = 2;
@@ -487,13 +540,16 @@ private:
         position.push_back(end);
         if (!a.tagger || !a.lattice) {
             // Without the dictionary every character stands alone.
-            for (int i = begin; i < end; ++i) {
+            for (int i = begin; i < end;) {
                 Node n;
+                int units = 1;
+                codePointAt(i, &units);
                 n.begin = i;
-                n.end = i + 1;
+                n.end = i + units;
                 n.blankBefore = i > begin && m_text[i - 1] == u' ';
-                if (m_text[i] != u' ')
+                if (m_text[i] != u' ' && m_text[i] != kNothing)
                     nodes.push_back(n);
+                i += units;
             }
             return nodes;
         }
@@ -630,18 +686,128 @@ private:
     {
         if (!n.pron.isEmpty() && all(n.pron, isKatakana))
             return n.pron;
-        const QStringView s = surface(n);
         QString out;
-        for (qsizetype i = 0; i < s.size(); ++i) {
-            const QChar c = s[i];
-            if (isHiragana(c) || isKatakana(c) || c == u'ゝ' || c == u'ヽ') {
-                out += katakanaOf(s.mid(i, 1));
-            } else if (c.isLetter() && !isAsciiLetter(c)) {
-                // A kanji MeCab knows only inside words: its reading on its own.
-                out += singleReading(c);
-            }
+        bool foreign = false; // within a run of letters named once
+        for (int i = n.begin; i < n.end;) {
+            int units = 1;
+            bool unread = false;
+            const QString r = letterReading(i, &units, out, &unread);
+            if (!unread || !foreign)
+                out += r;
+            foreign = unread;
+            i += units;
         }
         return out;
+    }
+
+    // The code point at pos and how many UTF-16 units it takes.
+    char32_t codePointAt(int pos, int* units) const
+    {
+        *units = 1;
+        const QChar c = m_text[pos];
+        if (c.isHighSurrogate() && pos + 1 < m_text.size() && m_text[pos + 1].isLowSurrogate()) {
+            *units = 2;
+            return QChar::surrogateToUcs4(c, m_text[pos + 1]);
+        }
+        return c.unicode();
+    }
+    // The code points next to [begin, end), past what normalized() left empty; 0 at the ends.
+    char32_t codePointBefore(int begin) const
+    {
+        int i = begin - 1;
+        while (i >= 0 && m_text[i] == kNothing)
+            --i;
+        if (i < 0)
+            return 0;
+        if (m_text[i].isLowSurrogate() && i > 0 && m_text[i - 1].isHighSurrogate())
+            return QChar::surrogateToUcs4(m_text[i - 1], m_text[i]);
+        return m_text[i].unicode();
+    }
+    char32_t codePointAfter(int end) const
+    {
+        int i = end;
+        while (i < m_text.size() && m_text[i] == kNothing)
+            ++i;
+        int units = 1;
+        return i < m_text.size() ? codePointAt(i, &units) : 0;
+    }
+
+    static bool isKanji(char32_t c)
+    {
+        return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+               (c >= 0x20000 && c <= 0x3FFFF);
+    }
+
+    // The letter at pos read on its own, for text MeCab has no word for;
+    // `before` is what is said just before it (an iteration mark repeats it).
+    // A letter is never left unsaid: one with no reading at all is a モジ
+    // (`unread` tells so).
+    QString letterReading(int pos, int* units, const QString& before, bool* unread = nullptr)
+    {
+        if (unread)
+            *unread = false;
+        const char32_t c = codePointAt(pos, units);
+        if (c == kNothing)
+            return {};
+        if (c < 0x10000 && (isHiragana(QChar(char16_t(c))) || isKatakana(QChar(char16_t(c)))))
+            return katakanaOf(QStringView(m_text).mid(pos, 1));
+        if (c == U'ゝ' || c == U'ヽ' || c == U'ゞ' || c == U'ヾ') {
+            const QString& said = before.isEmpty() && !m_words.empty() ? m_words.back().text : before;
+            const auto last = std::find_if(said.rbegin(), said.rend(), isKatakana);
+            if (last == said.rend())
+                return {};
+            const bool voiced = c == U'ゞ' || c == U'ヾ';
+            // The voiced kana is the one after it when it decomposes into it and the voiced mark.
+            const QChar next(char16_t(last->unicode() + 1));
+            return voiced && next.decomposition() == QString(*last) + QChar(0x3099) ? QString(next)
+                                                                                    : QString(*last);
+        }
+        if (c == U'々') {
+            int previousUnits = 1;
+            const char32_t kanji = codePointBefore(pos);
+            const int at = pos - (QChar::requiresSurrogates(kanji) ? 2 : 1);
+            return isKanji(kanji) && at >= 0 && codePointAt(at, &previousUnits) == kanji
+                       ? letterReading(at, &previousUnits, before)
+                       : QString();
+        }
+        if (isKanji(c)) {
+            QString r = c < 0x10000 ? singleReading(QChar(char16_t(c))) : QString();
+            if (r.isEmpty())
+                r = kanjidicReading(c, pos, pos + *units);
+            return r.isEmpty() ? QStringLiteral("カンジ") : r;
+        }
+        if (const char16_t* kana = smallKatakana(c))
+            return QString::fromUtf16(kana);
+        if (!QChar::isLetter(c) || (c < 0x80 && !isAsciiLetter(QChar(char16_t(c)))))
+            return {};
+        if (c < 0x80)
+            return letterName(QChar(char16_t(c)));
+        const QString r = c < 0x10000 ? singleReading(QChar(char16_t(c))) : QString();
+        if (!r.isEmpty())
+            return r;
+        if (unread)
+            *unread = true;
+        return QStringLiteral("モジ");
+    }
+
+    // Katakana written small for Ainu (ㇰ ㇱ ...) as the ordinary ones; nullptr for any other.
+    static const char16_t* smallKatakana(char32_t c)
+    {
+        static constexpr const char16_t* kSmall[] = {u"ク", u"シ", u"ス", u"ト", u"ヌ", u"ハ", u"ヒ", u"フ",
+                                                     u"ヘ", u"ホ", u"ム", u"ラ", u"リ", u"ル", u"レ", u"ロ"};
+        if (c >= 0x31F0 && c <= 0x31FF)
+            return kSmall[c - 0x31F0];
+        return c == U'ゟ' ? u"ヨリ" : c == U'ヿ' ? u"コト" : nullptr;
+    }
+
+    // A kanji the dictionary does not know, by KANJIDIC: its on'yomi within
+    // a run of kanji, its kun'yomi alone or before kana (檸檬 ネイモー, 鑿を ノミヲ).
+    QString kanjidicReading(char32_t c, int begin, int end) const
+    {
+        const Kanjidic& table = Kanjidic::shared();
+        const bool compound = isKanji(codePointBefore(begin)) || isKanji(codePointAfter(end));
+        const QString first = compound ? table.on(c) : table.kun(c);
+        return first.isEmpty() ? (compound ? table.kun(c) : table.on(c)) : first;
     }
 
     QString singleReading(QChar c)
@@ -693,7 +859,9 @@ private:
                 m_lastCounter.clear();
                 continue;
             }
-            if (n.pos1 == "記号" || markOf(s.front()) || s.front().isSpace()) {
+            // Greek letters are signs with a name to MeCab (α アルファ).
+            const bool named = s.front().isLetter() && !n.pron.isEmpty() && all(n.pron, isKatakana);
+            if (!named && (n.pos1 == "記号" || markOf(s.front()) || s.front().isSpace())) {
                 readSymbols(n.begin, n.end);
                 continue;
             }
@@ -856,9 +1024,11 @@ private:
                 word(Numbers::japaneseDigit(c.unicode() - u'0'), i, i + 1);
             else if (isHiragana(c) || isKatakana(c))
                 word(katakanaOf(QStringView(m_text).mid(i, 1)), i, i + 1);
-            else if (c.isLetter())
-                word(singleReading(c), i, i + 1);
-            else if (const Mark* m = markOf(c))
+            else if (c.isLetter() || c.isSurrogate()) {
+                int units = 1;
+                word(letterReading(i, &units, {}), i, i + units);
+                i += units - 1;
+            } else if (const Mark* m = markOf(c))
                 word(QString::fromUtf16(m->name), i, i + 1);
         }
     }
