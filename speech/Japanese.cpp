@@ -404,7 +404,7 @@ public:
                 std::size_t j = i;
                 while (j + 1 < spans.size() && isPlain(spans[j + 1]))
                     ++j;
-                readPlain(spans[i].begin, spans[j].end);
+                readPlainWithAddresses(spans[i].begin, spans[j].end);
                 i = j + 1;
             } else {
                 readSpan(spans[i]);
@@ -442,6 +442,14 @@ private:
     // A punctuation mark: a pause for the engine, its name when asked for.
     void mark(const Mark& m, int pos)
     {
+        // A dot inside a word of Latin letters and digits ("Node.js", "e.g.") is no full stop.
+        if (m.c == u'.' && pos > 0 && pos + 1 < m_text.size() && isAsciiLetter(m_text[pos + 1]) &&
+            (isAsciiLetter(m_text[pos - 1]) || isAsciiDigit(m_text[pos - 1]))) {
+            if (m_names)
+                word(QString::fromUtf16(m.name), pos, pos + 1);
+            m_blank = true;
+            return;
+        }
         if (m_names)
             word(QString::fromUtf16(m.name), pos, pos + 1);
         const char16_t* pause = m.kind == Pause      ? u","
@@ -844,9 +852,24 @@ private:
                 m_minus = true;
                 continue;
             }
-            if ((s == u"~" || s == u"〜") && k > 0 && k + 1 < count && isNumeric(nodes[k - 1]) &&
-                isNumeric(nodes[k + 1])) {
+            if ((s == u"~" || s == u"〜") && k > 0 && k + 1 < count && rangeSide(nodes[k - 1]) &&
+                rangeSide(nodes[k + 1])) {
                 word(QStringLiteral("カラ"), n.begin, n.end, true);
+                continue;
+            }
+            if (s == u"-" && blockNumber(nodes, k)) {
+                word(QStringLiteral("ノ"), n.begin, n.end, true);
+                continue;
+            }
+            if (const QString day = weekday(nodes, k); !day.isEmpty()) {
+                word(day, n.begin, n.end);
+                m_lastCounter.clear();
+                continue;
+            }
+            // a/b: a slash between Latin words is said.
+            if (s == u"/" && k > 0 && k + 1 < count && !n.blankBefore && !nodes[k + 1].blankBefore &&
+                all(surface(nodes[k - 1]), isAsciiLetter) && all(surface(nodes[k + 1]), isAsciiLetter)) {
+                word(QStringLiteral("スラッシュ"), n.begin, n.end);
                 continue;
             }
             if (isNumeric(n)) {
@@ -873,6 +896,57 @@ private:
             word(reading, n.begin, n.end, attaches(n));
             m_lastCounter.clear();
         }
+    }
+
+    // What stands on either side of a range sign read カラ: 東京～大阪, 10時～12時.
+    bool rangeSide(const Node& n) const
+    {
+        const QStringView s = surface(n);
+        return s.front().isLetterOrNumber() &&
+               (isNumeric(n) || n.pos1 == "名詞" || n.pos1 == "接頭詞" || all(s, isAsciiLetter));
+    }
+
+    // The hyphen of a block address after a place (千代田区1-2-3 イチノ ニノ サン).
+    bool blockNumber(const std::vector<Node>& nodes, std::size_t k) const
+    {
+        if (k == 0 || k + 1 >= nodes.size() || !isNumeric(nodes[k - 1]) || !isNumeric(nodes[k + 1]) ||
+            nodes[k].blankBefore || nodes[k + 1].blankBefore)
+            return false;
+        std::size_t i = k - 1;
+        while (i > 0 && !nodes[i].blankBefore && (isNumeric(nodes[i - 1]) || surface(nodes[i - 1]) == u"-"))
+            --i;
+        if (i == 0 || nodes[i].blankBefore)
+            return false;
+        const QStringView place = surface(nodes[i - 1]);
+        return QStringView(u"区町村市郡目地").contains(place.back());
+    }
+
+    // A weekday written with one kanji in a list or range (月～金, 月・水・金)
+    // or in brackets after a date (5日(月) ゲツヨービ); empty for any other node.
+    QString weekday(const std::vector<Node>& nodes, std::size_t k) const
+    {
+        static constexpr char16_t kDays[] = u"月火水木金土日";
+        static const char16_t* const kReadings[] = {u"ゲツ", u"カ", u"スイ", u"モク",
+                                                    u"キン", u"ド", u"ニチ"};
+        const QStringView s = surface(nodes[k]);
+        const qsizetype day = s.size() == 1 ? QStringView(kDays).indexOf(s.front()) : -1;
+        if (day < 0)
+            return {};
+        const auto dayAt = [&](std::size_t i) {
+            const QStringView t = surface(nodes[i]);
+            return QStringView(kDays).contains(t.front()) && (t.size() == 1 || t.mid(1).startsWith(u"曜"));
+        };
+        const auto joins = [&](std::size_t i) {
+            const QStringView t = surface(nodes[i]);
+            return t == u"~" || t == u"〜" || t == u"・" || t == u"-";
+        };
+        const bool listed = (k + 2 < nodes.size() && joins(k + 1) && dayAt(k + 2)) ||
+                            (k >= 2 && joins(k - 1) && dayAt(k - 2));
+        if (listed)
+            return QString::fromUtf16(kReadings[day]);
+        const bool bracketed = k >= 2 && k + 1 < nodes.size() && surface(nodes[k - 1]) == u"(" &&
+                               surface(nodes[k + 1]) == u")" && surface(nodes[k - 2]) == u"日";
+        return bracketed ? QString::fromUtf16(kReadings[day]) + QStringLiteral("ヨービ") : QString();
     }
 
     // The auxiliary う of ましょう, でしょう, だろう, 行こう lengthens the o-row
@@ -1056,6 +1130,78 @@ private:
         }
     }
 
+    // Plain text whose e-mail addresses and URLs are each read as one
+    // address: their dots are no full stops and their words no sentences.
+    void readPlainWithAddresses(int begin, int end)
+    {
+        static const QRegularExpression pattern(QStringLiteral(
+            "(?<![A-Za-z0-9._%+\\-@/])(?:"
+            "[A-Za-z][A-Za-z0-9+.\\-]*://[A-Za-z0-9\\-._~:/?#\\[\\]@!$&'()*+,;=%]+"
+            "|[A-Za-z0-9._%+\\-]+@[A-Za-z0-9\\-]+(?:\\.[A-Za-z0-9\\-]+)+"
+            "|(?:www\\.)?(?:[A-Za-z0-9\\-]+\\.)+"
+            "(?:com|net|org|jp|info|biz|io|edu|gov|uk|de|fr|cn|kr|tw|us|tv)"
+            "(?![A-Za-z0-9])(?:/[A-Za-z0-9\\-._~:/?#\\[\\]@!$&'()*+,;=%]*)?"
+            "|www\\.[A-Za-z0-9\\-]+(?:\\.[A-Za-z0-9\\-]+)+(?:/[A-Za-z0-9\\-._~:/?#\\[\\]@!$&'()*+,;=%]*)?"
+            ")"));
+        // Most text has none: the search runs only where one may be.
+        const QStringView range = QStringView(m_text).mid(begin, end - begin);
+        if (!range.contains(u'@') && !range.contains(u'.')) {
+            readPlain(begin, end);
+            return;
+        }
+        int from = begin;
+        QRegularExpressionMatchIterator it = pattern.globalMatch(m_text.left(end), begin);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            const int start = int(m.capturedStart());
+            int stop = int(m.capturedEnd());
+            // A full stop or a bracket after an address belongs to the sentence.
+            while (stop > start && QStringView(u".,:;!?)'\"").contains(m_text[stop - 1]))
+                --stop;
+            if (stop - start < 4)
+                continue;
+            readPlain(from, start);
+            address(start, stop);
+            m_blank = true;
+            from = stop;
+        }
+        readPlain(from, end);
+    }
+
+    // Parts of addresses said as a word rather than letter by letter.
+    static QStringList addressPart(const QString& part)
+    {
+        static const std::pair<const char*, const char16_t*> kParts[] = {
+            {"com", u"コム"},    {"org", u"オルグ"},  {"net", u"ネット"},
+            {"co", u"シーオー"}, {"ne", u"エヌイー"}, {"or", u"オーアール"},
+            {"ac", u"エーシー"}, {"go", u"ジーオー"}, {"html", u"エイチティーエムエル"},
+        };
+        const QString lower = part.toLower();
+        for (const auto& [latin, kana] : kParts) {
+            if (lower == QLatin1String(latin))
+                return {QString::fromUtf16(kana)};
+        }
+        if (lower == u"www" || lower == u"http" || lower == u"https" || lower == u"ftp" || lower == u"jp")
+            return letterNames(part);
+        return latinReading(part);
+    }
+
+    static const char16_t* addressSignName(QChar c)
+    {
+        static const std::pair<char16_t, const char16_t*> kSigns[] = {
+            {u'.', u"ドット"},       {u'@', u"アット"},   {u'/', u"スラッシュ"}, {u':', u"コロン"},
+            {u'&', u"アンド"},       {u'#', u"シャープ"}, {u'-', u"ハイフン"},   {u'_', u"アンダースコア"},
+            {u'?', u"クエスチョン"}, {u'=', u"イコール"}, {u'~', u"チルダ"},     {u'%', u"パーセント"},
+            {u'+', u"プラス"},
+        };
+        for (const auto& [sign, name] : kSigns) {
+            if (sign == c)
+                return name;
+        }
+        const Mark* m = markOf(c);
+        return m ? m->name : nullptr;
+    }
+
     void address(int begin, int end)
     {
         int i = begin;
@@ -1065,20 +1211,18 @@ private:
                 int j = i;
                 while (j < end && isAsciiLetter(m_text[j]))
                     ++j;
-                words(latinReading(m_text.mid(i, j - i)), i, j);
+                words(addressPart(m_text.mid(i, j - i)), i, j);
                 i = j;
             } else if (isAsciiDigit(c)) {
                 word(Numbers::japaneseDigit(c.unicode() - u'0'), i, i + 1);
                 ++i;
-            } else if (c == u'.') {
-                word(QStringLiteral("ドット"), i, i + 1);
-                ++i;
-            } else if (const Mark* m = markOf(c)) {
-                word(QString::fromUtf16(m->name), i, i + 1);
+            } else if (const char16_t* name = addressSignName(c)) {
+                word(QString::fromUtf16(name), i, i + 1);
                 ++i;
             } else {
                 int j = i + 1;
-                while (j < end && !markOf(m_text[j]) && !isAsciiLetter(m_text[j]) && !isAsciiDigit(m_text[j]))
+                while (j < end && !addressSignName(m_text[j]) && !isAsciiLetter(m_text[j]) &&
+                       !isAsciiDigit(m_text[j]))
                     ++j;
                 readPlain(i, j);
                 i = j;

@@ -145,8 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         ContextCase{"<context id=\"number_fraction\">3/4</context>", "ヨンブンノ サン"},
         ContextCase{"<context id=\"phone_number\">03-1234</context>", "ゼロ サン ノ イチ ニ サン ヨン"},
         ContextCase{"<context id=\"currency\">$5</context>", "ゴ ドル"},
-        ContextCase{"<context id=\"e-mail_address\">a@b.jp</context>",
-                    "エー アットマーク ビー ドット ジェー ピー"},
+        ContextCase{"<context id=\"e-mail_address\">a@b.jp</context>", "エー アット ビー ドット ジェー ピー"},
         // Not a date after all: read plainly, nothing lost.
         ContextCase{"<context id=\"date_ymd\">あした</context>", "アシタ"},
         ContextCase{"<spell>ABC</spell>", "エー ビー シー"},
@@ -326,6 +325,34 @@ TEST(Kanjidic, ReadsTheFirstOnAndKunOfEachKanji)
     EXPECT_TRUE(Kanjidic(dir.filePath(QStringLiteral("missing"))).empty());
     // The installed file covers JIS levels 1 and 2.
     EXPECT_GT(Kanjidic::shared().size(), 6000u);
+}
+
+// E-mail addresses and URLs in plain text are read as one address each:
+// their signs are said, and their dots end no sentence and make no pause.
+TEST(JapaneseAddress, AddressesInPlainTextStayWhole)
+{
+    struct Case {
+        const char* text;
+        const char* said;
+    };
+    for (const Case& c : {
+             Case{"www.google.co.jpで検索。", "ダブリュー ダブリュー ダブリュー ドット グーグル ドット "
+                                              "シーオー ドット ジェー ピー デ ケンサク."},
+             Case{"メールはinfo@a.jpへ。", "メールワ インフォ アット エー ドット ジェー ピー エ."},
+             Case{"http://a.jp/b?c=1&d=2#e を見て",
+                  "エイチ ティー ティー ピー コロン スラッシュ スラッシュ エー ドット ジェー ピー "
+                  "スラッシュ ビー クエスチョン シー イコール イチ アンド ディー イコール ニ シャープ イー "
+                  "ヲ ミテ"},
+         })
+        EXPECT_EQ(Japanese::readPlain(QString::fromUtf8(c.text)).toStdString(), c.said);
+
+    TextFrontEnd frontEnd;
+    const QString text =
+        QStringLiteral("詳しくはhttps://www.example.jp/a.htmlかinfo@example.comへ。次のページ");
+    const FrontEndResult r = frontEnd.prepare(text, 0, voiceById(QStringLiteral("espeak-ng/ja")));
+    ASSERT_EQ(r.sentences.size(), 2u);
+    EXPECT_EQ(r.sentences[0].length, text.indexOf(u'。') + 1);
+    EXPECT_EQ(spoken(text).find('.'), spoken(text).rfind('.'));
 }
 
 struct Counted {
