@@ -888,6 +888,11 @@ private:
                 readSymbols(n.begin, n.end);
                 continue;
             }
+            if (const QString settled = homograph(nodes, k); !settled.isEmpty()) {
+                word(settled, n.begin, n.end, attaches(n));
+                m_lastCounter.clear();
+                continue;
+            }
             const QString reading = !volitional(n, s) ? readingOf(n)
                                     : s == u"よう"    ? QStringLiteral("ヨー")
                                                       : QStringLiteral("ー");
@@ -947,6 +952,120 @@ private:
         const bool bracketed = k >= 2 && k + 1 < nodes.size() && surface(nodes[k - 1]) == u"(" &&
                                surface(nodes[k + 1]) == u")" && surface(nodes[k - 2]) == u"日";
         return bracketed ? QString::fromUtf16(kReadings[day]) + QStringLiteral("ヨービ") : QString();
+    }
+
+    // Words MeCab settles wrongly for their context, read as the context
+    // says; empty where MeCab's reading stands.
+    QString homograph(const std::vector<Node>& nodes, std::size_t k) const
+    {
+        const Node& n = nodes[k];
+        const QStringView s = surface(n);
+        const auto at = [&](std::ptrdiff_t i) {
+            return i >= 0 && std::size_t(i) < nodes.size() ? surface(nodes[std::size_t(i)]) : QStringView();
+        };
+        const auto in = [](QStringView word, std::initializer_list<QStringView> set) {
+            return !word.isEmpty() && std::find(set.begin(), set.end(), word) != set.end();
+        };
+        const std::ptrdiff_t i = std::ptrdiff_t(k);
+        const auto sentenceHas = [&](std::initializer_list<QStringView> set) {
+            for (std::ptrdiff_t j = i - 1; j >= 0 && !endsSentence(at(j)); --j) {
+                if (in(at(j), set))
+                    return true;
+            }
+            for (std::ptrdiff_t j = i + 1; std::size_t(j) < nodes.size() && !endsSentence(at(j)); ++j) {
+                for (QStringView w : set) {
+                    if (at(j).startsWith(w))
+                        return true;
+                }
+            }
+            return false;
+        };
+        const QString pron = n.pron;
+
+        // 一日中雨: MeCab takes 雨 for the suffix of 雷雨.
+        if (s == u"雨" && pron == u"ウ")
+            return QStringLiteral("アメ");
+        // 一日中, 一年中, 一晩中: the whole span is ジュー.
+        if (s == u"中" && pron == u"チュー" && in(at(i - 1), {u"日", u"年", u"晩"}) &&
+            in(at(i - 2), {u"一", u"1"}))
+            return QStringLiteral("ジュー");
+        // 今日は、 and 今日は。 opening a sentence are a greeting.
+        if (s == u"今日" && at(i + 1) == u"は" && (i == 0 || endsSentence(at(i - 1)) || at(i - 1) == u"「") &&
+            greetingFollows(nodes, k + 2))
+            return QStringLiteral("コンニチ");
+        // The value of a program or a sum; the price only with what prices do (値が上がる).
+        if (s == u"値" && pron == u"ネ" && n.pos2 == "一般") {
+            const QStringView verb = at(i + 2);
+            const bool price = in(at(i + 1), {u"が", u"を", u"も", u"は"}) &&
+                               (verb.startsWith(u"上が") || verb.startsWith(u"下が") ||
+                                verb.startsWith(u"上げ") || verb.startsWith(u"下げ") ||
+                                verb.startsWith(u"張") || verb.startsWith(u"付") || verb.startsWith(u"つ") ||
+                                verb.startsWith(u"高") || verb.startsWith(u"安") || verb.startsWith(u"崩"));
+            return price ? QString() : QStringLiteral("アタイ");
+        }
+        // 人気のない夜道: no people about, not no popularity.
+        if (s == u"人気" && in(at(i + 1), {u"の", u"が", u"も"}) &&
+            in(at(i + 2), {u"ない", u"無い", u"なく", u"無く"}) &&
+            (in(at(i + 3), {u"道",   u"夜道", u"路地", u"通り", u"場所", u"ところ", u"所",
+                            u"廊下", u"森",   u"山道", u"海岸", u"浜辺", u"夜",     u"裏通り",
+                            u"裏道", u"小道", u"林",   u"屋敷", u"一角", u"深夜"}) ||
+             in(at(i - 2), {u"辺り", u"あたり", u"周囲", u"周り", u"付近", u"辺"})))
+            return QStringLiteral("ヒトケ");
+        // The market where fish and vegetables are bought, not the market of trade.
+        if (s == u"市場" && pron == u"シジョー" && (i == 0 || nodes[k - 1].pos1 != "名詞") &&
+            sentenceHas({u"魚", u"野菜", u"果物", u"肉", u"鮮魚", u"青果", u"買", u"朝市"}))
+            return QStringLiteral("イチバ");
+        // 7人で行った, 車で行った: going somewhere, not carrying something out.
+        if (s.startsWith(u"行っ") && pron.startsWith(u"オコナッ")) {
+            const QStringView before = at(i - 1);
+            const bool going =
+                in(before, {u"に", u"へ", u"と", u"まで", u"もう", u"また", u"よく"}) ||
+                (before == u"で" &&
+                 (in(at(i - 2), {u"人", u"名", u"皆", u"みんな", u"家族", u"車", u"電車", u"バス", u"自転車",
+                                 u"徒歩", u"タクシー", u"飛行機", u"新幹線", u"船"}) ||
+                  (i >= 2 && nodes[k - 2].pos2 == "接尾" && at(i - 2) == u"人")));
+            return going ? QStringLiteral("イッ") + pron.mid(4) : QString();
+        }
+        // 絵を描いた: drawing a picture is かく.
+        if (s.startsWith(u"描") && pron.startsWith(u"エガ") &&
+            in(at(i - 1), {u"を", u"に", u"も", u"は", u"で"}) &&
+            in(at(i - 2), {u"絵", u"図", u"線", u"円", u"地図", u"漫画", u"マンガ", u"イラスト", u"似顔絵",
+                           u"丸", u"四角", u"三角", u"グラフ", u"図形", u"模様", u"文字", u"字", u"設計図"}))
+            return QStringLiteral("カ") + pron.mid(2);
+        // ドアが開いた: a door opens by itself (あく); a file is opened (ひらく).
+        if (s.startsWith(u"開") && pron.startsWith(u"ヒラ") && at(i - 1) == u"が" &&
+            in(at(i - 2), {u"ドア", u"窓", u"扉", u"戸", u"蓋", u"ふた", u"門", u"穴", u"口", u"鍵", u"幕"}))
+            return QStringLiteral("ア") + pron.mid(2);
+        // カレーが辛い: hot food, not a hard time.
+        if (s.startsWith(u"辛") && pron.startsWith(u"ツラ") &&
+            (in(at(i - 2), {u"カレー", u"料理", u"ラーメン", u"スープ", u"味", u"唐辛子", u"キムチ",
+                            u"わさび", u"味噌", u"ソース", u"麻婆豆腐", u"口"}) ||
+             in(at(i + 1), {u"料理", u"物", u"もの", u"食べ物", u"味", u"カレー", u"ラーメン", u"スープ"})))
+            return QStringLiteral("カラ") + pron.mid(2);
+        // 日本 and 日本人 are said ニホン; the bank keeps its name.
+        if (s == u"日本" && pron == u"ニッポン" && at(i + 1) != u"銀行")
+            return QStringLiteral("ニホン");
+        // あの方: a person spoken of with respect.
+        if (s == u"方" && at(i - 1) == u"あの")
+            return QStringLiteral("カタ");
+        return {};
+    }
+
+    static bool endsSentence(QStringView s) { return s == u"。" || s == u"!" || s == u"?" || s == u"."; }
+
+    // What follows 今日は when it is a greeting: the end, a full stop, or a
+    // comma and a name (今日は、皆さん。).
+    bool greetingFollows(const std::vector<Node>& nodes, std::size_t k) const
+    {
+        if (k >= nodes.size() || endsSentence(surface(nodes[k])))
+            return true;
+        if (surface(nodes[k]) != u"、" && surface(nodes[k]) != u",")
+            return false;
+        std::size_t j = k + 1;
+        while (j < nodes.size() && j < k + 4 && nodes[j].pos1 == "名詞")
+            ++j;
+        return j > k + 1 &&
+               (j == nodes.size() || endsSentence(surface(nodes[j])) || surface(nodes[j]) == u"、");
     }
 
     // The auxiliary う of ましょう, でしょう, だろう, 行こう lengthens the o-row
@@ -1130,8 +1249,8 @@ private:
         }
     }
 
-    // Plain text whose e-mail addresses and URLs are each read as one
-    // address: their dots are no full stops and their words no sentences.
+    // Plain text whose e-mail addresses, URLs and file names are each read
+    // as one address: their dots are no full stops and their words no sentences.
     void readPlainWithAddresses(int begin, int end)
     {
         static const QRegularExpression pattern(QStringLiteral(
@@ -1141,6 +1260,8 @@ private:
             "|(?:www\\.)?(?:[A-Za-z0-9\\-]+\\.)+"
             "(?:com|net|org|jp|info|biz|io|edu|gov|uk|de|fr|cn|kr|tw|us|tv)"
             "(?![A-Za-z0-9])(?:/[A-Za-z0-9\\-._~:/?#\\[\\]@!$&'()*+,;=%]*)?"
+            "|[A-Za-z0-9_\\-]+\\.(?:html?|txt|pdf|jpe?g|png|gif|exe|zip|csv|docx?|xlsx?|pptx?|js|py|cpp|md|"
+            "json|xml|ini|wav|mp3|mp4)(?![A-Za-z0-9])"
             "|www\\.[A-Za-z0-9\\-]+(?:\\.[A-Za-z0-9\\-]+)+(?:/[A-Za-z0-9\\-._~:/?#\\[\\]@!$&'()*+,;=%]*)?"
             ")"));
         // Most text has none: the search runs only where one may be.
