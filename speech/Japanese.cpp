@@ -677,6 +677,10 @@ private:
                         break;
                     }
                 }
+                // Nor is a character written with a pair of units, or what stands in for its second.
+                while (stop > start + 1 && stop < end &&
+                       (m_text[stop].isLowSurrogate() || m_text[stop] == kNothing))
+                    --stop;
             }
             readNodes(analyse(start, stop));
             start = stop;
@@ -996,7 +1000,7 @@ private:
         // The value of a program or a sum; the price only with what prices do (値が上がる).
         if (s == u"値" && pron == u"ネ" && n.pos2 == "一般") {
             const QStringView verb = at(i + 2);
-            const bool price = in(at(i + 1), {u"が", u"を", u"も", u"は"}) &&
+            const bool price = in(at(i + 1), {u"が", u"を", u"も", u"は", u"の"}) &&
                                (verb.startsWith(u"上が") || verb.startsWith(u"下が") ||
                                 verb.startsWith(u"上げ") || verb.startsWith(u"下げ") ||
                                 verb.startsWith(u"張") || verb.startsWith(u"付") || verb.startsWith(u"つ") ||
