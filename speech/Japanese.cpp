@@ -886,9 +886,9 @@ private:
                 m_lastCounter.clear();
                 continue;
             }
-            // Greek letters are signs with a name to MeCab (α アルファ).
-            const bool named = s.front().isLetter() && !n.pron.isEmpty() && all(n.pron, isKatakana);
-            if (!named && (n.pos1 == "記号" || markOf(s.front()) || s.front().isSpace())) {
+            // Signs, except Greek letters, which MeCab names (α アルファ).
+            if ((n.pos1 == "記号" || markOf(s.front()) || s.front().isSpace()) &&
+                !(s.front().isLetter() && !n.pron.isEmpty() && all(n.pron, isKatakana))) {
                 readSymbols(n.begin, n.end);
                 continue;
             }
@@ -964,6 +964,9 @@ private:
     {
         const Node& n = nodes[k];
         const QStringView s = surface(n);
+        // Most words start with none of these: they are let through at once.
+        if (!QStringView(u"雨中今値人市行描開辛方日").contains(s.front()))
+            return {};
         const auto at = [&](std::ptrdiff_t i) {
             return i >= 0 && std::size_t(i) < nodes.size() ? surface(nodes[std::size_t(i)]) : QStringView();
         };
