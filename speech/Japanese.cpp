@@ -1061,10 +1061,10 @@ private:
     static bool endsSentence(QStringView s) { return s == u"。" || s == u"!" || s == u"?" || s == u"."; }
 
     // What follows 今日は when it is a greeting: the end, a full stop, or a
-    // comma and a name (今日は、皆さん。).
+    // comma and a name (今日は、皆さん。); never a question (今日は？).
     bool greetingFollows(const std::vector<Node>& nodes, std::size_t k) const
     {
-        if (k >= nodes.size() || endsSentence(surface(nodes[k])))
+        if (k >= nodes.size() || (endsSentence(surface(nodes[k])) && surface(nodes[k]) != u"?"))
             return true;
         if (surface(nodes[k]) != u"、" && surface(nodes[k]) != u",")
             return false;
