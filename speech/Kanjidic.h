@@ -6,8 +6,7 @@
 
 // The readings KANJIDIC gives each kanji of JIS X 0208, for the kanji that
 // MeCab's dictionary does not know: the first on'yomi and the first kun'yomi
-// (without okurigana), both in katakana as the voice says them (コウ is
-// kept as コー).
+// (without okurigana), both in katakana as the voice says them (コウ as コー).
 class Kanjidic {
 public:
     // Where Debian's kanjidic package puts the file.
