@@ -145,8 +145,7 @@ QString normalized(const QString& text)
     for (qsizetype i = 0; i < out.size(); ++i) {
         QChar& c = out[i];
         const char16_t u = c.unicode();
-        if (u >= 0x2E80 && (u < 0x3000 || (u >= 0x3400 && u < 0xA000) || u >= 0xD800) &&
-            (u < 0xFF00 || u > 0xFFEF)) {
+        if (u >= 0x2E80 && (KanjiVariants::mayHaveCommonForm(u) || (u >= 0xD800 && u < 0xDC00))) {
             commonKanjiForm(out, i);
             if (c.isHighSurrogate())
                 ++i;
@@ -987,7 +986,7 @@ private:
             }
             return false;
         };
-        const QString pron = n.pron;
+        const QString& pron = n.pron;
 
         // 一日中雨: MeCab takes 雨 for the suffix of 雷雨.
         if (s == u"雨" && pron == u"ウ")

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <utility>
 
@@ -44,6 +45,26 @@ constexpr std::pair<char32_t, char32_t> kVariants[] = {
 static_assert(std::is_sorted(std::begin(kVariants), std::end(kVariants)));
 
 } // namespace
+
+bool mayHaveCommonForm(char16_t c)
+{
+    static const std::array<quint64, 0x10000 / 64> bits = [] {
+        std::array<quint64, 0x10000 / 64> made{};
+        const auto set = [&made](char32_t k) { made[k / 64] |= quint64(1) << (k % 64); };
+        for (const auto& [variant, common] : kVariants) {
+            if (variant < 0x10000)
+                set(variant);
+        }
+        for (char32_t k = 0x2E80; k <= 0x2FDF; ++k)
+            set(k);
+        for (char32_t k = 0xF900; k <= 0xFAFF; ++k)
+            set(k);
+        for (char32_t k = 0xFE00; k <= 0xFE0F; ++k)
+            set(k);
+        return made;
+    }();
+    return bits[c / 64] & (quint64(1) << (c % 64));
+}
 
 char32_t commonForm(char32_t c)
 {

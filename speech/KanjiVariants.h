@@ -8,6 +8,10 @@ namespace KanjiVariants {
 // Compatibility ideographs and Kangxi radicals give the ideograph they stand for.
 char32_t commonForm(char32_t c);
 
+// False for every BMP character commonForm() leaves as it is, at the cost of
+// one table look-up: most text has no variant at all.
+bool mayHaveCommonForm(char16_t c);
+
 // Selectors that only choose a glyph for the kanji before them: the
 // ideographic variation selectors and the standardized ones.
 constexpr bool isVariationSelector(char32_t c)
