@@ -11,6 +11,8 @@ PACKAGES=(
   libespeak-ng-dev espeak-ng-data espeak-ng
   flite1-dev flite
   libmecab-dev mecab-ipadic-utf8 mecab-utils
+  # Readings of the kanji MeCab's dictionary does not know.
+  kanjidic
   libpulse-dev pulseaudio-utils
   libsoxr-dev libsndfile1-dev libicu-dev libsonic-dev
   libgtest-dev clang-format

@@ -1,6 +1,8 @@
 #include "speech/Japanese.h"
 
 #include "speech/EnglishKatakana.h"
+#include "speech/KanjiVariants.h"
+#include "speech/Kanjidic.h"
 #include "speech/Lexicon.h"
 #include "speech/Numbers.h"
 #include "speech/PhoneConvert.h"
@@ -103,21 +105,55 @@ QString katakanaOf(QStringView s)
     return out;
 }
 
+// What normalized() leaves where a character is gone: MeCab never sees it.
+constexpr char16_t kNothing = u'\u200B';
+
 // Half-width katakana U+FF66..U+FF9D as full-width.
 constexpr char16_t kHalfWidthKana[] = u"ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌ"
                                       u"ネノハヒフヘホマミムメモヤユヨラリルレロワン";
 
+// A variant kanji at i as its common form and a glyph selector as nothing;
+// a zero-width space fills what a pair of UTF-16 units leaves over.
+void commonKanjiForm(QString& out, qsizetype i)
+{
+    const bool pair = out[i].isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate();
+    const char32_t c = pair ? QChar::surrogateToUcs4(out[i], out[i + 1]) : out[i].unicode();
+    const int units = pair ? 2 : 1;
+    if (KanjiVariants::isVariationSelector(c)) {
+        for (int k = 0; k < units; ++k)
+            out[i + k] = QChar(kNothing);
+        return;
+    }
+    const char32_t common = KanjiVariants::commonForm(c);
+    if (common == 0)
+        return;
+    if (QChar::requiresSurrogates(common)) {
+        if (pair) {
+            out[i] = QChar(QChar::highSurrogate(common));
+            out[i + 1] = QChar(QChar::lowSurrogate(common));
+        }
+        return;
+    }
+    out[i] = QChar(char16_t(common));
+    if (pair)
+        out[i + 1] = QChar(kNothing);
+}
+
 // Full-width letters, digits and signs as ASCII, the ideographic space as a
 // blank, half-width katakana as full-width (a voiced mark joins the kana
-// before it and leaves a zero-width space): one character for one, so
-// positions stay.
+// before it and leaves a zero-width space), variant kanji as their common
+// forms: one character for one, so positions stay.
 QString normalized(const QString& text)
 {
     QString out = text;
     for (qsizetype i = 0; i < out.size(); ++i) {
         QChar& c = out[i];
         const char16_t u = c.unicode();
-        if (u >= 0xFF66 && u <= 0xFF9D) {
+        if (u >= 0x2E80 && (KanjiVariants::mayHaveCommonForm(u) || (u >= 0xD800 && u < 0xDC00))) {
+            commonKanjiForm(out, i);
+            if (c.isHighSurrogate())
+                ++i;
+        } else if (u >= 0xFF66 && u <= 0xFF9D) {
             c = QChar(kHalfWidthKana[u - 0xFF66]);
         } else if ((u == 0xFF9E || u == 0xFF9F) && i > 0) {
             // The voiced forms follow their plain kana in the code table.
@@ -128,10 +164,10 @@ QString normalized(const QString& text)
             const bool semi = u == 0xFF9F && base >= u'ハ' && base <= u'ホ' && (base - u'ハ') % 3 == 0;
             if (voiced || semi) {
                 out[i - 1] = QChar(char16_t(base + (semi ? 2 : 1)));
-                c = QChar(u'\u200B');
+                c = QChar(kNothing);
             } else if (u == 0xFF9E && base == u'ウ') {
                 out[i - 1] = QChar(u'ヴ');
-                c = QChar(u'\u200B');
+                c = QChar(kNothing);
             }
         } else if (u >= 0xFF01 && u <= 0xFF5E)
             c = QChar(char16_t(u - 0xFEE0));
@@ -715,7 +751,7 @@ public:
                 std::size_t j = i;
                 while (j + 1 < spans.size() && isPlain(spans[j + 1]))
                     ++j;
-                readPlain(spans[i].begin, spans[j].end);
+                readPlainWithAddresses(spans[i].begin, spans[j].end);
                 i = j + 1;
             } else {
                 readSpan(spans[i]);
@@ -753,6 +789,14 @@ private:
     // A punctuation mark: a pause for the engine, its name when asked for.
     void mark(const Mark& m, int pos)
     {
+        // A dot inside a word of Latin letters and digits ("Node.js", "e.g.") is no full stop.
+        if (m.c == u'.' && pos > 0 && pos + 1 < m_text.size() && isAsciiLetter(m_text[pos + 1]) &&
+            (isAsciiLetter(m_text[pos - 1]) || isAsciiDigit(m_text[pos - 1]))) {
+            if (m_names)
+                word(QString::fromUtf16(m.name), pos, pos + 1);
+            m_blank = true;
+            return;
+        }
         if (m_names)
             word(QString::fromUtf16(m.name), pos, pos + 1);
         const char16_t* pause = m.kind == Pause      ? u","
@@ -775,6 +819,7 @@ private:
 
     void readSymbols(int begin, int end)
     {
+        bool foreign = false; // within a run of letters named once
         for (int i = begin; i < end; ++i) {
             const QChar c = m_text[i];
             if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
@@ -787,8 +832,19 @@ private:
                 word(letterName(c), i, i + 1);
             } else if (isAsciiDigit(c)) {
                 word(Numbers::japaneseDigit(c.unicode() - u'0'), i, i + 1);
+            } else if (c.isLetter() || c.isSurrogate()) {
+                int units = 1;
+                const bool inForeignRun = foreign;
+                const QString r = letterReading(i, &units, {}, &foreign);
+                if (!foreign || !inForeignRun)
+                    word(r, i, i + units);
+                else
+                    m_words.back().end = i + units;
+                i += units - 1;
+                continue;
             }
-            // Anything else has no Japanese reading: better unsaid than named as a "letter".
+            foreign = false;
+            // Signs without a name have no reading: better unsaid than named as a "letter".
         }
     }
 
@@ -805,6 +861,10 @@ private:
         for (int i = begin; i < end;) {
             char32_t cp = m_text[i].unicode();
             int units = 1;
+            if (cp == kNothing) {
+                ++i;
+                continue;
+            }
             if (QChar::isHighSurrogate(cp) && i + 1 < end && m_text[i + 1].isLowSurrogate()) {
                 cp = QChar::surrogateToUcs4(m_text[i], m_text[i + 1]);
                 units = 2;
@@ -835,13 +895,16 @@ private:
         position.push_back(end);
         if (!a.tagger || !a.lattice) {
             // Without the dictionary every character stands alone.
-            for (int i = begin; i < end; ++i) {
+            for (int i = begin; i < end;) {
                 Node n;
+                int units = 1;
+                codePointAt(i, &units);
                 n.begin = i;
-                n.end = i + 1;
+                n.end = i + units;
                 n.blankBefore = i > begin && m_text[i - 1] == u' ';
-                if (m_text[i] != u' ')
+                if (m_text[i] != u' ' && m_text[i] != kNothing)
                     nodes.push_back(n);
+                i += units;
             }
             return nodes;
         }
@@ -969,6 +1032,10 @@ private:
                         break;
                     }
                 }
+                // Nor is a character written with a pair of units, or what stands in for its second.
+                while (stop > start + 1 && stop < end &&
+                       (m_text[stop].isLowSurrogate() || m_text[stop] == kNothing))
+                    --stop;
             }
             readNodes(signsApart(analyse(start, stop)));
             start = stop;
@@ -986,18 +1053,128 @@ private:
     {
         if (!n.pron.isEmpty() && all(n.pron, isKatakana))
             return n.pron;
-        const QStringView s = surface(n);
         QString out;
-        for (qsizetype i = 0; i < s.size(); ++i) {
-            const QChar c = s[i];
-            if (isHiragana(c) || isKatakana(c) || c == u'ゝ' || c == u'ヽ') {
-                out += katakanaOf(s.mid(i, 1));
-            } else if (c.isLetter() && !isAsciiLetter(c)) {
-                // A kanji MeCab knows only inside words: its reading on its own.
-                out += singleReading(c);
-            }
+        bool foreign = false; // within a run of letters named once
+        for (int i = n.begin; i < n.end;) {
+            int units = 1;
+            bool unread = false;
+            const QString r = letterReading(i, &units, out, &unread);
+            if (!unread || !foreign)
+                out += r;
+            foreign = unread;
+            i += units;
         }
         return out;
+    }
+
+    // The code point at pos and how many UTF-16 units it takes.
+    char32_t codePointAt(int pos, int* units) const
+    {
+        *units = 1;
+        const QChar c = m_text[pos];
+        if (c.isHighSurrogate() && pos + 1 < m_text.size() && m_text[pos + 1].isLowSurrogate()) {
+            *units = 2;
+            return QChar::surrogateToUcs4(c, m_text[pos + 1]);
+        }
+        return c.unicode();
+    }
+    // The code points next to [begin, end), past what normalized() left empty; 0 at the ends.
+    char32_t codePointBefore(int begin) const
+    {
+        int i = begin - 1;
+        while (i >= 0 && m_text[i] == kNothing)
+            --i;
+        if (i < 0)
+            return 0;
+        if (m_text[i].isLowSurrogate() && i > 0 && m_text[i - 1].isHighSurrogate())
+            return QChar::surrogateToUcs4(m_text[i - 1], m_text[i]);
+        return m_text[i].unicode();
+    }
+    char32_t codePointAfter(int end) const
+    {
+        int i = end;
+        while (i < m_text.size() && m_text[i] == kNothing)
+            ++i;
+        int units = 1;
+        return i < m_text.size() ? codePointAt(i, &units) : 0;
+    }
+
+    static bool isKanji(char32_t c)
+    {
+        return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+               (c >= 0x20000 && c <= 0x3FFFF);
+    }
+
+    // The letter at pos read on its own, for text MeCab has no word for;
+    // `before` is what is said just before it (an iteration mark repeats it).
+    // A letter is never left unsaid: one with no reading at all is a モジ
+    // (`unread` tells so).
+    QString letterReading(int pos, int* units, const QString& before, bool* unread = nullptr)
+    {
+        if (unread)
+            *unread = false;
+        const char32_t c = codePointAt(pos, units);
+        if (c == kNothing)
+            return {};
+        if (c < 0x10000 && (isHiragana(QChar(char16_t(c))) || isKatakana(QChar(char16_t(c)))))
+            return katakanaOf(QStringView(m_text).mid(pos, 1));
+        if (c == U'ゝ' || c == U'ヽ' || c == U'ゞ' || c == U'ヾ') {
+            const QString& said = before.isEmpty() && !m_words.empty() ? m_words.back().text : before;
+            const auto last = std::find_if(said.rbegin(), said.rend(), isKatakana);
+            if (last == said.rend())
+                return {};
+            const bool voiced = c == U'ゞ' || c == U'ヾ';
+            // The voiced kana is the one after it when it decomposes into it and the voiced mark.
+            const QChar next(char16_t(last->unicode() + 1));
+            return voiced && next.decomposition() == QString(*last) + QChar(0x3099) ? QString(next)
+                                                                                    : QString(*last);
+        }
+        if (c == U'々') {
+            int previousUnits = 1;
+            const char32_t kanji = codePointBefore(pos);
+            const int at = pos - (QChar::requiresSurrogates(kanji) ? 2 : 1);
+            return isKanji(kanji) && at >= 0 && codePointAt(at, &previousUnits) == kanji
+                       ? letterReading(at, &previousUnits, before)
+                       : QString();
+        }
+        if (isKanji(c)) {
+            QString r = c < 0x10000 ? singleReading(QChar(char16_t(c))) : QString();
+            if (r.isEmpty())
+                r = kanjidicReading(c, pos, pos + *units);
+            return r.isEmpty() ? QStringLiteral("カンジ") : r;
+        }
+        if (const char16_t* kana = smallKatakana(c))
+            return QString::fromUtf16(kana);
+        if (!QChar::isLetter(c) || (c < 0x80 && !isAsciiLetter(QChar(char16_t(c)))))
+            return {};
+        if (c < 0x80)
+            return letterName(QChar(char16_t(c)));
+        const QString r = c < 0x10000 ? singleReading(QChar(char16_t(c))) : QString();
+        if (!r.isEmpty())
+            return r;
+        if (unread)
+            *unread = true;
+        return QStringLiteral("モジ");
+    }
+
+    // Katakana written small for Ainu (ㇰ ㇱ ...) as the ordinary ones; nullptr for any other.
+    static const char16_t* smallKatakana(char32_t c)
+    {
+        static constexpr const char16_t* kSmall[] = {u"ク", u"シ", u"ス", u"ト", u"ヌ", u"ハ", u"ヒ", u"フ",
+                                                     u"ヘ", u"ホ", u"ム", u"ラ", u"リ", u"ル", u"レ", u"ロ"};
+        if (c >= 0x31F0 && c <= 0x31FF)
+            return kSmall[c - 0x31F0];
+        return c == U'ゟ' ? u"ヨリ" : c == U'ヿ' ? u"コト" : nullptr;
+    }
+
+    // A kanji the dictionary does not know, by KANJIDIC: its on'yomi within
+    // a run of kanji, its kun'yomi alone or before kana (檸檬 ネイモー, 鑿を ノミヲ).
+    QString kanjidicReading(char32_t c, int begin, int end) const
+    {
+        const Kanjidic& table = Kanjidic::shared();
+        const bool compound = isKanji(codePointBefore(begin)) || isKanji(codePointAfter(end));
+        const QString first = compound ? table.on(c) : table.kun(c);
+        return first.isEmpty() ? (compound ? table.kun(c) : table.on(c)) : first;
     }
 
     QString singleReading(QChar c)
@@ -1085,6 +1262,26 @@ private:
                 m_minus = true;
                 continue;
             }
+            if ((s == u"~" || s == u"〜") && k > 0 && k + 1 < count && rangeSide(nodes[k - 1]) &&
+                rangeSide(nodes[k + 1])) {
+                word(QStringLiteral("カラ"), n.begin, n.end, true);
+                continue;
+            }
+            if (s == u"-" && blockNumber(nodes, k)) {
+                word(QStringLiteral("ノ"), n.begin, n.end, true);
+                continue;
+            }
+            if (const QString day = weekday(nodes, k); !day.isEmpty()) {
+                word(day, n.begin, n.end);
+                m_lastCounter.clear();
+                continue;
+            }
+            // a/b: a slash between Latin words is said.
+            if (s == u"/" && k > 0 && k + 1 < count && !n.blankBefore && !nodes[k + 1].blankBefore &&
+                all(surface(nodes[k - 1]), isAsciiLetter) && all(surface(nodes[k + 1]), isAsciiLetter)) {
+                word(QStringLiteral("スラッシュ"), n.begin, n.end);
+                continue;
+            }
             if (isNumeric(n)) {
                 k = readNumber(nodes, k);
                 continue;
@@ -1103,8 +1300,15 @@ private:
                 k = last;
                 continue;
             }
-            if (n.pos1 == "記号" || markOf(s.front()) || s.front().isSpace()) {
+            // Signs, except Greek letters, which MeCab names (α アルファ).
+            if ((n.pos1 == "記号" || markOf(s.front()) || s.front().isSpace()) &&
+                !(s.front().isLetter() && !n.pron.isEmpty() && all(n.pron, isKatakana))) {
                 readSymbols(n.begin, n.end);
+                continue;
+            }
+            if (const QString settled = homograph(nodes, k); !settled.isEmpty()) {
+                word(settled, n.begin, n.end, attaches(n));
+                m_lastCounter.clear();
                 continue;
             }
             const QString reading = !volitional(n, s) ? readingOf(n)
@@ -1115,6 +1319,174 @@ private:
             word(reading, n.begin, n.end, attaches(n));
             m_lastCounter.clear();
         }
+    }
+
+    // What stands on either side of a range sign read カラ: 東京～大阪, 10時～12時.
+    bool rangeSide(const Node& n) const
+    {
+        const QStringView s = surface(n);
+        return s.front().isLetterOrNumber() &&
+               (isNumeric(n) || n.pos1 == "名詞" || n.pos1 == "接頭詞" || all(s, isAsciiLetter));
+    }
+
+    // The hyphen of a block address after a place (千代田区1-2-3 イチノ ニノ サン).
+    bool blockNumber(const std::vector<Node>& nodes, std::size_t k) const
+    {
+        if (k == 0 || k + 1 >= nodes.size() || !isNumeric(nodes[k - 1]) || !isNumeric(nodes[k + 1]) ||
+            nodes[k].blankBefore || nodes[k + 1].blankBefore)
+            return false;
+        std::size_t i = k - 1;
+        while (i > 0 && !nodes[i].blankBefore && (isNumeric(nodes[i - 1]) || surface(nodes[i - 1]) == u"-"))
+            --i;
+        if (i == 0 || nodes[i].blankBefore)
+            return false;
+        const QStringView place = surface(nodes[i - 1]);
+        return QStringView(u"区町村市郡目地").contains(place.back());
+    }
+
+    // A weekday written with one kanji in a list or range (月～金, 月・水・金)
+    // or in brackets after a date (5日(月) ゲツヨービ); empty for any other node.
+    QString weekday(const std::vector<Node>& nodes, std::size_t k) const
+    {
+        static constexpr char16_t kDays[] = u"月火水木金土日";
+        static const char16_t* const kReadings[] = {u"ゲツ", u"カ", u"スイ", u"モク",
+                                                    u"キン", u"ド", u"ニチ"};
+        const QStringView s = surface(nodes[k]);
+        const qsizetype day = s.size() == 1 ? QStringView(kDays).indexOf(s.front()) : -1;
+        if (day < 0)
+            return {};
+        const auto dayAt = [&](std::size_t i) {
+            const QStringView t = surface(nodes[i]);
+            return QStringView(kDays).contains(t.front()) && (t.size() == 1 || t.mid(1).startsWith(u"曜"));
+        };
+        const auto joins = [&](std::size_t i) {
+            const QStringView t = surface(nodes[i]);
+            return t == u"~" || t == u"〜" || t == u"・" || t == u"-";
+        };
+        const bool listed = (k + 2 < nodes.size() && joins(k + 1) && dayAt(k + 2)) ||
+                            (k >= 2 && joins(k - 1) && dayAt(k - 2));
+        if (listed)
+            return QString::fromUtf16(kReadings[day]);
+        const bool bracketed = k >= 2 && k + 1 < nodes.size() && surface(nodes[k - 1]) == u"(" &&
+                               surface(nodes[k + 1]) == u")" && surface(nodes[k - 2]) == u"日";
+        return bracketed ? QString::fromUtf16(kReadings[day]) + QStringLiteral("ヨービ") : QString();
+    }
+
+    // Words MeCab settles wrongly for their context, read as the context
+    // says; empty where MeCab's reading stands.
+    QString homograph(const std::vector<Node>& nodes, std::size_t k) const
+    {
+        const Node& n = nodes[k];
+        const QStringView s = surface(n);
+        // Most words start with none of these: they are let through at once.
+        if (!QStringView(u"雨中今値人市行描開辛方日").contains(s.front()))
+            return {};
+        const auto at = [&](std::ptrdiff_t i) {
+            return i >= 0 && std::size_t(i) < nodes.size() ? surface(nodes[std::size_t(i)]) : QStringView();
+        };
+        const auto in = [](QStringView word, std::initializer_list<QStringView> set) {
+            return !word.isEmpty() && std::find(set.begin(), set.end(), word) != set.end();
+        };
+        const std::ptrdiff_t i = std::ptrdiff_t(k);
+        const auto sentenceHas = [&](std::initializer_list<QStringView> set) {
+            for (std::ptrdiff_t j = i - 1; j >= 0 && !endsSentence(at(j)); --j) {
+                if (in(at(j), set))
+                    return true;
+            }
+            for (std::ptrdiff_t j = i + 1; std::size_t(j) < nodes.size() && !endsSentence(at(j)); ++j) {
+                for (QStringView w : set) {
+                    if (at(j).startsWith(w))
+                        return true;
+                }
+            }
+            return false;
+        };
+        const QString& pron = n.pron;
+
+        // 一日中雨: MeCab takes 雨 for the suffix of 雷雨.
+        if (s == u"雨" && pron == u"ウ")
+            return QStringLiteral("アメ");
+        // 一日中, 一年中, 一晩中: the whole span is ジュー.
+        if (s == u"中" && pron == u"チュー" && in(at(i - 1), {u"日", u"年", u"晩"}) &&
+            in(at(i - 2), {u"一", u"1"}))
+            return QStringLiteral("ジュー");
+        // 今日は、 and 今日は。 opening a sentence are a greeting.
+        if (s == u"今日" && at(i + 1) == u"は" && (i == 0 || endsSentence(at(i - 1)) || at(i - 1) == u"「") &&
+            greetingFollows(nodes, k + 2))
+            return QStringLiteral("コンニチ");
+        // The value of a program or a sum; the price only with what prices do (値が上がる).
+        if (s == u"値" && pron == u"ネ" && n.pos2 == "一般") {
+            const QStringView verb = at(i + 2);
+            const bool price = in(at(i + 1), {u"が", u"を", u"も", u"は", u"の"}) &&
+                               (verb.startsWith(u"上が") || verb.startsWith(u"下が") ||
+                                verb.startsWith(u"上げ") || verb.startsWith(u"下げ") ||
+                                verb.startsWith(u"張") || verb.startsWith(u"付") || verb.startsWith(u"つ") ||
+                                verb.startsWith(u"高") || verb.startsWith(u"安") || verb.startsWith(u"崩"));
+            return price ? QString() : QStringLiteral("アタイ");
+        }
+        // 人気のない夜道: no people about, not no popularity.
+        if (s == u"人気" && in(at(i + 1), {u"の", u"が", u"も"}) &&
+            in(at(i + 2), {u"ない", u"無い", u"なく", u"無く"}) &&
+            (in(at(i + 3), {u"道",   u"夜道", u"路地", u"通り", u"場所", u"ところ", u"所",
+                            u"廊下", u"森",   u"山道", u"海岸", u"浜辺", u"夜",     u"裏通り",
+                            u"裏道", u"小道", u"林",   u"屋敷", u"一角", u"深夜"}) ||
+             in(at(i - 2), {u"辺り", u"あたり", u"周囲", u"周り", u"付近", u"辺"})))
+            return QStringLiteral("ヒトケ");
+        // The market where fish and vegetables are bought, not the market of trade.
+        if (s == u"市場" && pron == u"シジョー" && (i == 0 || nodes[k - 1].pos1 != "名詞") &&
+            sentenceHas({u"魚", u"野菜", u"果物", u"肉", u"鮮魚", u"青果", u"買", u"朝市"}))
+            return QStringLiteral("イチバ");
+        // 7人で行った, 車で行った: going somewhere, not carrying something out.
+        if (s.startsWith(u"行っ") && pron.startsWith(u"オコナッ")) {
+            const QStringView before = at(i - 1);
+            const bool going =
+                in(before, {u"に", u"へ", u"と", u"まで", u"もう", u"また", u"よく"}) ||
+                (before == u"で" &&
+                 (in(at(i - 2), {u"人", u"名", u"皆", u"みんな", u"家族", u"車", u"電車", u"バス", u"自転車",
+                                 u"徒歩", u"タクシー", u"飛行機", u"新幹線", u"船"}) ||
+                  (i >= 2 && nodes[k - 2].pos2 == "接尾" && at(i - 2) == u"人")));
+            return going ? QStringLiteral("イッ") + pron.mid(4) : QString();
+        }
+        // 絵を描いた: drawing a picture is かく.
+        if (s.startsWith(u"描") && pron.startsWith(u"エガ") &&
+            in(at(i - 1), {u"を", u"に", u"も", u"は", u"で"}) &&
+            in(at(i - 2), {u"絵", u"図", u"線", u"円", u"地図", u"漫画", u"マンガ", u"イラスト", u"似顔絵",
+                           u"丸", u"四角", u"三角", u"グラフ", u"図形", u"模様", u"文字", u"字", u"設計図"}))
+            return QStringLiteral("カ") + pron.mid(2);
+        // ドアが開いた: a door opens by itself (あく); a file is opened (ひらく).
+        if (s.startsWith(u"開") && pron.startsWith(u"ヒラ") && at(i - 1) == u"が" &&
+            in(at(i - 2), {u"ドア", u"窓", u"扉", u"戸", u"蓋", u"ふた", u"門", u"穴", u"口", u"鍵", u"幕"}))
+            return QStringLiteral("ア") + pron.mid(2);
+        // カレーが辛い: hot food, not a hard time.
+        if (s.startsWith(u"辛") && pron.startsWith(u"ツラ") &&
+            (in(at(i - 2), {u"カレー", u"料理", u"ラーメン", u"スープ", u"味", u"唐辛子", u"キムチ",
+                            u"わさび", u"味噌", u"ソース", u"麻婆豆腐", u"口"}) ||
+             in(at(i + 1), {u"料理", u"物", u"もの", u"食べ物", u"味", u"カレー", u"ラーメン", u"スープ"})))
+            return QStringLiteral("カラ") + pron.mid(2);
+        // 日本 and 日本人 are said ニホン; the bank keeps its name.
+        if (s == u"日本" && pron == u"ニッポン" && at(i + 1) != u"銀行")
+            return QStringLiteral("ニホン");
+        // あの方: a person spoken of with respect.
+        if (s == u"方" && at(i - 1) == u"あの")
+            return QStringLiteral("カタ");
+        return {};
+    }
+
+    static bool endsSentence(QStringView s) { return s == u"。" || s == u"!" || s == u"?" || s == u"."; }
+
+    // What follows 今日は when it is a greeting: the end, a full stop, or a
+    // comma and a name (今日は、皆さん。); never a question (今日は？).
+    bool greetingFollows(const std::vector<Node>& nodes, std::size_t k) const
+    {
+        if (k >= nodes.size() || (endsSentence(surface(nodes[k])) && surface(nodes[k]) != u"?"))
+            return true;
+        if (surface(nodes[k]) != u"、" && surface(nodes[k]) != u",")
+            return false;
+        std::size_t j = k + 1;
+        while (j < nodes.size() && j < k + 4 && nodes[j].pos1 == "名詞")
+            ++j;
+        return j > k + 1 &&
+               (j == nodes.size() || endsSentence(surface(nodes[j])) || surface(nodes[j]) == u"、");
     }
 
     // The auxiliary う of ましょう, でしょう, だろう, 行こう lengthens the o-row
@@ -1433,9 +1805,11 @@ private:
                 word(Numbers::japaneseDigit(c.unicode() - u'0'), i, i + 1);
             else if (isHiragana(c) || isKatakana(c))
                 word(katakanaOf(QStringView(m_text).mid(i, 1)), i, i + 1);
-            else if (c.isLetter())
-                word(singleReading(c), i, i + 1);
-            else if (const Mark* m = markOf(c))
+            else if (c.isLetter() || c.isSurrogate()) {
+                int units = 1;
+                word(letterReading(i, &units, {}), i, i + units);
+                i += units - 1;
+            } else if (const Mark* m = markOf(c))
                 word(QString::fromUtf16(m->name), i, i + 1);
         }
     }
@@ -1463,6 +1837,82 @@ private:
         }
     }
 
+    // Plain text whose e-mail addresses, URLs and file names are each read
+    // as one address: their dots are no full stops and their words no sentences.
+    void readPlainWithAddresses(int begin, int end)
+    {
+        static const QRegularExpression pattern(QStringLiteral(
+            "(?<![A-Za-z0-9._%+\\-@/])(?:"
+            "[A-Za-z][A-Za-z0-9+.\\-]*://[A-Za-z0-9\\-._~:/?#\\[\\]@!$&'()*+,;=%]+"
+            "|[A-Za-z0-9._%+\\-]+@[A-Za-z0-9\\-]+(?:\\.[A-Za-z0-9\\-]+)+"
+            "|(?:www\\.)?(?:[A-Za-z0-9\\-]+\\.)+"
+            "(?:com|net|org|jp|info|biz|io|edu|gov|uk|de|fr|cn|kr|tw|us|tv)"
+            "(?![A-Za-z0-9])(?:/[A-Za-z0-9\\-._~:/?#\\[\\]@!$&'()*+,;=%]*)?"
+            "|[A-Za-z0-9_\\-]+\\.(?:html?|txt|pdf|jpe?g|png|gif|exe|zip|csv|docx?|xlsx?|pptx?|js|py|cpp|md|"
+            "json|xml|ini|wav|mp3|mp4)(?![A-Za-z0-9])"
+            "|www\\.[A-Za-z0-9\\-]+(?:\\.[A-Za-z0-9\\-]+)+(?:/[A-Za-z0-9\\-._~:/?#\\[\\]@!$&'()*+,;=%]*)?"
+            ")"));
+        // Most text has none: the search runs only where one may be.
+        const QStringView range = QStringView(m_text).mid(begin, end - begin);
+        if (!range.contains(u'@') && !range.contains(u'.')) {
+            readPlain(begin, end);
+            return;
+        }
+        int from = begin;
+        QRegularExpressionMatchIterator it = pattern.globalMatch(m_text.left(end), begin);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            const int start = int(m.capturedStart());
+            int stop = int(m.capturedEnd());
+            // A full stop or a bracket after an address belongs to the sentence.
+            while (stop > start && QStringView(u".,:;!?)'\"").contains(m_text[stop - 1]))
+                --stop;
+            if (stop - start < 4)
+                continue;
+            readPlain(from, start);
+            address(start, stop);
+            m_blank = true;
+            from = stop;
+        }
+        readPlain(from, end);
+    }
+
+    // Parts of addresses said as a word rather than letter by letter.
+    QStringList addressPart(const QString& part) const
+    {
+        if (const QString said = lexiconReading(part); !said.isEmpty())
+            return {said};
+        static const std::pair<const char*, const char16_t*> kParts[] = {
+            {"com", u"コム"},    {"org", u"オルグ"},  {"net", u"ネット"},
+            {"co", u"シーオー"}, {"ne", u"エヌイー"}, {"or", u"オーアール"},
+            {"ac", u"エーシー"}, {"go", u"ジーオー"}, {"html", u"エイチティーエムエル"},
+        };
+        const QString lower = part.toLower();
+        for (const auto& [latin, kana] : kParts) {
+            if (lower == QLatin1String(latin))
+                return {QString::fromUtf16(kana)};
+        }
+        if (lower == u"www" || lower == u"http" || lower == u"https" || lower == u"ftp" || lower == u"jp")
+            return letterNames(part);
+        return latinReading(part);
+    }
+
+    static const char16_t* addressSignName(QChar c)
+    {
+        static const std::pair<char16_t, const char16_t*> kSigns[] = {
+            {u'.', u"ドット"},       {u'@', u"アット"},   {u'/', u"スラッシュ"}, {u':', u"コロン"},
+            {u'&', u"アンド"},       {u'#', u"シャープ"}, {u'-', u"ハイフン"},   {u'_', u"アンダースコア"},
+            {u'?', u"クエスチョン"}, {u'=', u"イコール"}, {u'~', u"チルダ"},     {u'%', u"パーセント"},
+            {u'+', u"プラス"},
+        };
+        for (const auto& [sign, name] : kSigns) {
+            if (sign == c)
+                return name;
+        }
+        const Mark* m = markOf(c);
+        return m ? m->name : nullptr;
+    }
+
     void address(int begin, int end)
     {
         int i = begin;
@@ -1472,20 +1922,18 @@ private:
                 int j = i;
                 while (j < end && isAsciiLetter(m_text[j]))
                     ++j;
-                words(latinReading(m_text.mid(i, j - i)), i, j);
+                words(addressPart(m_text.mid(i, j - i)), i, j);
                 i = j;
             } else if (isAsciiDigit(c)) {
                 word(Numbers::japaneseDigit(c.unicode() - u'0'), i, i + 1);
                 ++i;
-            } else if (c == u'.') {
-                word(QStringLiteral("ドット"), i, i + 1);
-                ++i;
-            } else if (const Mark* m = markOf(c)) {
-                word(QString::fromUtf16(m->name), i, i + 1);
+            } else if (const char16_t* name = addressSignName(c)) {
+                word(QString::fromUtf16(name), i, i + 1);
                 ++i;
             } else {
                 int j = i + 1;
-                while (j < end && !markOf(m_text[j]) && !isAsciiLetter(m_text[j]) && !isAsciiDigit(m_text[j]))
+                while (j < end && !addressSignName(m_text[j]) && !isAsciiLetter(m_text[j]) &&
+                       !isAsciiDigit(m_text[j]))
                     ++j;
                 readPlain(i, j);
                 i = j;

@@ -1,12 +1,18 @@
 // Japanese readings: MeCab's pronunciations, our numbers, counters and
 // dates, Latin letters, punctuation, and the phone sets of pronunciations.
 #include "speech/Japanese.h"
+#include "speech/KanjiVariants.h"
+#include "speech/Kanjidic.h"
 #include "speech/Numbers.h"
 #include "speech/PhoneConvert.h"
 #include "speech/SpTypes.h"
 #include "speech/TextFrontEnd.h"
 #include "speech/VoiceCatalog.h"
 #include "tests/support/ReadingTable.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -209,8 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
         ContextCase{"<context id=\"number_fraction\">3/4</context>", "ヨンブンノ サン"},
         ContextCase{"<context id=\"phone_number\">03-1234</context>", "ゼロ サン ノ イチ ニ サン ヨン"},
         ContextCase{"<context id=\"currency\">$5</context>", "ゴ ドル"},
-        ContextCase{"<context id=\"e-mail_address\">a@b.jp</context>",
-                    "エー アットマーク ビー ドット ジェー ピー"},
+        ContextCase{"<context id=\"e-mail_address\">a@b.jp</context>", "エー アット ビー ドット ジェー ピー"},
         // Not a date after all: read plainly, nothing lost.
         ContextCase{"<context id=\"date_ymd\">あした</context>", "アシタ"},
         ContextCase{"<spell>ABC</spell>", "エー ビー シー"},
@@ -255,6 +260,169 @@ TEST(JapaneseText, LongHostileTextKeepsToKatakana)
     const QString out = Japanese::readPlain(text);
     EXPECT_FALSE(out.isEmpty());
     EXPECT_TRUE(onlyWhatTheVoiceReads(out));
+}
+
+// The letters and digits of a text that no spoken word covers, as "U+XXXX" list.
+QString unsaid(const QString& text)
+{
+    const std::vector<SpokenWord> words =
+        Japanese::read(text, {ReadingSpan{0, int(text.size()), ReadingContext::Plain, false}}, false);
+    std::vector<bool> said(std::size_t(text.size()), false);
+    for (const SpokenWord& w : words) {
+        EXPECT_TRUE(onlyWhatTheVoiceReads(w.text)) << w.text.toStdString();
+        for (int i = std::max(0, w.begin); i < std::min(w.end, int(text.size())) && !w.text.isEmpty(); ++i)
+            said[std::size_t(i)] = true;
+    }
+    QString missing;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size();
+        const char32_t c = pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+        if (QChar::isLetterOrNumber(c) && !said[std::size_t(i)] && missing.size() < 400)
+            missing += QStringLiteral("U+%1 ").arg(uint(c), 4, 16, QLatin1Char('0'));
+        i += pair ? 1 : 0;
+    }
+    return missing;
+}
+
+QString fromUcs4(char32_t c)
+{
+    return QString::fromUcs4(&c, 1);
+}
+
+// Every kanji, kana, Latin letter and digit is said as something, whether
+// the dictionary knows it or not: all of JIS levels 1 and 2, a sample of
+// the rarer extensions, variants, glyph selectors, half- and full-width forms.
+TEST(JapaneseText, NoLetterOrDigitIsLeftUnsaid)
+{
+    QByteArray euc;
+    for (int row = 0xB0; row <= 0xF4; ++row) {
+        for (int cell = 0xA1; cell <= 0xFE; ++cell)
+            euc.append(char(row)).append(char(cell));
+    }
+    QStringDecoder decoder("EUC-JP");
+    ASSERT_TRUE(decoder.isValid());
+    QString jis = decoder.decode(euc);
+    jis.remove(QChar::ReplacementCharacter);
+    ASSERT_GT(jis.size(), 6300);
+
+    // Kanji in runs of three between kana, and each standing alone.
+    QString runs, alone;
+    for (qsizetype i = 0; i < jis.size(); ++i) {
+        runs += jis[i];
+        if (i % 3 == 2)
+            runs += u'の';
+        alone += jis[i] + QStringLiteral("を");
+    }
+    QString rare;
+    for (char32_t c = 0x3400; c <= 0x4DB5; c += 97)
+        rare += fromUcs4(c) + QStringLiteral("、");
+    for (char32_t c = 0x20000; c <= 0x2A6D6; c += 409)
+        rare += fromUcs4(c) + fromUcs4(c + 1) + QStringLiteral("を");
+    rare += QStringLiteral("𠮷野家、葛") + fromUcs4(0xE0100) + QStringLiteral("飾区、辻") + fromUcs4(0xFE00) +
+            QStringLiteral("さん、髙橋、⽇本、檸檬");
+    QString kana;
+    for (char16_t c = 0x3041; c <= 0x3096; ++c)
+        kana += QChar(c);
+    for (char16_t c = 0x30A1; c <= 0x30FA; ++c)
+        kana += QChar(c);
+    kana += QStringLiteral("ー、いすゞ、こゝろ、ｶﾞｲﾄﾞﾌﾞｯｸ、ﾊﾟﾝ、ｱｲｳｴｵ");
+    const QString latin = QStringLiteral(
+        "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 ＡＢＣｘｙｚ ０１２９");
+
+    for (const QString& text : {runs, alone, rare, kana, latin})
+        EXPECT_EQ(unsaid(text).toStdString(), "") << text.left(40).toStdString();
+}
+
+// Kanji the dictionary does not know: variants as their common form, the
+// rest by KANJIDIC, and positions that still cover what is written.
+TEST(JapaneseKanji, UnknownKanjiAreReadByTheirOwnReadings)
+{
+    EXPECT_EQ(Japanese::readPlain(QStringLiteral("鑿を使う")).toStdString(), "ノミヲ ツカウ");
+    EXPECT_EQ(Japanese::readPlain(QStringLiteral("髙橋")).toStdString(), "タカハシ");
+    // A supplementary kanji and a selector keep their UTF-16 length.
+    const QString text = QStringLiteral("𠮷野家と辻") + fromUcs4(0xE0100) + QStringLiteral("さん");
+    const std::vector<SpokenWord> words =
+        Japanese::read(text, {ReadingSpan{0, int(text.size()), ReadingContext::Plain, false}}, false);
+    ASSERT_FALSE(words.empty());
+    EXPECT_EQ(words.front().text.toStdString(), "ヨシノヤ");
+    EXPECT_EQ(words.front().begin, 0);
+    EXPECT_EQ(words.front().end, 4);
+    EXPECT_EQ(words.back().end, int(text.size()));
+    QStringList said;
+    for (const SpokenWord& w : words)
+        said << w.text;
+    EXPECT_EQ(said.join(u' ').toStdString(), "ヨシノヤ ト ツジ サン");
+}
+
+TEST(KanjiVariants, CommonForms)
+{
+    EXPECT_EQ(KanjiVariants::commonForm(U'髙'), U'高');
+    EXPECT_EQ(KanjiVariants::commonForm(U'𠮷'), U'吉');
+    EXPECT_EQ(KanjiVariants::commonForm(U'﨑'), U'崎');
+    EXPECT_EQ(KanjiVariants::commonForm(0x2F47), U'日'); // a Kangxi radical
+    EXPECT_EQ(KanjiVariants::commonForm(0xF91F), U'蘭'); // a compatibility ideograph
+    EXPECT_EQ(KanjiVariants::commonForm(U'高'), 0u);
+    EXPECT_EQ(KanjiVariants::commonForm(U'あ'), 0u);
+    EXPECT_TRUE(KanjiVariants::isVariationSelector(0xE0100));
+    EXPECT_FALSE(KanjiVariants::isVariationSelector(U'葛'));
+}
+
+TEST(Kanjidic, ReadsTheFirstOnAndKunOfEachKanji)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("kanjidic"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QStringEncoder encoder("EUC-JP");
+    file.write(
+        encoder.encode(QStringLiteral("# KANJIDIC test/\n"
+                                      "橋 3636 U6a4b B75 G3 S16 Yqiao2 Wgyo キョウ はし T1 ばせ {bridge}\n"
+                                      "描 4941 U63cf B64 G8 S11 Ymiao2 ビョウ えが.く か.く {draw}\n"
+                                      "檸 5D26 U6ab8 B75 S18 ネイ ドウ {lemon tree}\n"
+                                      "乃 4735 U4e43 B4 G9 ダイ ナイ -の {from}\n"
+                                      "鑿 6F4F U947f B167 S27 サク のみ うが.つ {chisel}\n")));
+    file.close();
+    const Kanjidic table(path);
+    EXPECT_EQ(table.size(), 5u);
+    EXPECT_EQ(table.on(U'橋').toStdString(), "キョー");
+    EXPECT_EQ(table.kun(U'橋').toStdString(), "ハシ"); // names after T1 are not readings
+    EXPECT_EQ(table.kun(U'描').toStdString(), "エガ");
+    EXPECT_EQ(table.kun(U'檸').toStdString(), "");
+    EXPECT_EQ(table.kun(U'乃').toStdString(), "ノ");
+    EXPECT_EQ(table.kun(U'鑿').toStdString(), "ノミ");
+    EXPECT_EQ(table.on(U'高').toStdString(), "");
+    EXPECT_TRUE(Kanjidic(dir.filePath(QStringLiteral("missing"))).empty());
+    // The installed file covers JIS levels 1 and 2.
+    EXPECT_GT(Kanjidic::shared().size(), 6000u);
+}
+
+// E-mail addresses and URLs in plain text are read as one address each:
+// their signs are said, and their dots end no sentence and make no pause.
+TEST(JapaneseAddress, AddressesInPlainTextStayWhole)
+{
+    struct Case {
+        const char* text;
+        const char* said;
+    };
+    for (const Case& c : {
+             Case{"www.google.co.jpで検索。", "ダブリュー ダブリュー ダブリュー ドット グーグル ドット "
+                                              "シーオー ドット ジェー ピー デ ケンサク."},
+             Case{"メールはinfo@a.jpへ。", "メールワ インフォ アット エー ドット ジェー ピー エ."},
+             Case{"http://a.jp/b?c=1&d=2#e を見て",
+                  "エイチ ティー ティー ピー コロン スラッシュ スラッシュ エー ドット ジェー ピー "
+                  "スラッシュ ビー クエスチョン シー イコール イチ アンド ディー イコール ニ シャープ イー "
+                  "ヲ ミテ"},
+         })
+        EXPECT_EQ(Japanese::readPlain(QString::fromUtf8(c.text)).toStdString(), c.said);
+
+    TextFrontEnd frontEnd;
+    const QString text =
+        QStringLiteral("詳しくはhttps://www.example.jp/a.htmlかinfo@example.comへ。次のページ");
+    const FrontEndResult r = frontEnd.prepare(text, 0, voiceById(QStringLiteral("espeak-ng/ja")));
+    ASSERT_EQ(r.sentences.size(), 2u);
+    EXPECT_EQ(r.sentences[0].length, text.indexOf(u'。') + 1);
+    EXPECT_EQ(spoken(text).find('.'), spoken(text).rfind('.'));
 }
 
 struct Counted {
