@@ -1417,11 +1417,12 @@ private:
         // The value of a program or a sum; the price only with what prices do (値が上がる).
         if (s == u"値" && pron == u"ネ" && n.pos2 == "一般") {
             const QStringView verb = at(i + 2);
-            const bool price = in(at(i + 1), {u"が", u"を", u"も", u"は", u"の"}) &&
-                               (verb.startsWith(u"上が") || verb.startsWith(u"下が") ||
-                                verb.startsWith(u"上げ") || verb.startsWith(u"下げ") ||
-                                verb.startsWith(u"張") || verb.startsWith(u"付") || verb.startsWith(u"つ") ||
-                                verb.startsWith(u"高") || verb.startsWith(u"安") || verb.startsWith(u"崩"));
+            const bool price =
+                in(at(i + 1), {u"が", u"を", u"も", u"は", u"の"}) &&
+                (verb.startsWith(u"上が") || verb.startsWith(u"下が") || verb.startsWith(u"上げ") ||
+                 verb.startsWith(u"下げ") || verb.startsWith(u"張") || verb.startsWith(u"付") ||
+                 verb.startsWith(u"つ") || verb.startsWith(u"高") || verb.startsWith(u"安") ||
+                 verb.startsWith(u"崩") || verb.startsWith(u"いくら") || verb.startsWith(u"幾ら"));
             return price ? QString() : QStringLiteral("アタイ");
         }
         // 人気のない夜道: no people about, not no popularity.
