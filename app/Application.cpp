@@ -2,6 +2,7 @@
 
 #include "base/CodePage.h"
 #include "base/SpError.h"
+#include "share/icons/ProgramIcon.h"
 #include "speech/LanguageIds.h"
 
 #include <QLibraryInfo>
@@ -14,6 +15,7 @@ OrvelApplication::OrvelApplication(int& argc, char** argv) : QApplication(argc, 
 {
     // No display name: the window system would append it to every title.
     setApplicationName(QStringLiteral("Orvel"));
+    setWindowIcon(programIcon());
     installQtTranslations(LanguageIds::userLocaleTag());
 }
 

@@ -2,7 +2,11 @@
 #include "app/FileDialogs.h"
 #include "app/MainFrm.h"
 #include "base/CodePage.h"
+#include "dialogs/help/XMLFrm.h"
+#include "dialogs/info/Info2Frm.h"
+#include "dialogs/info/InfoFrm.h"
 #include "dialogs/lexicon/LexFrm.h"
+#include "dialogs/options/OptFrm.h"
 #include "settings/Ini.h"
 
 #include <QApplication>
@@ -74,12 +78,24 @@ void TOrvelMain::L1Click()
     ControlArea->setEnabled(true);
 }
 
-// The information, help and options dialogs do not exist yet: their items do nothing.
-void TOrvelMain::VInfo1Click() {}
+// The information, help and options dialogs are made for one showing each.
+void TOrvelMain::VInfo1Click()
+{
+    TInfoForm form(dialogContext(), this);
+    form.exec();
+}
 
-void TOrvelMain::AInfo1Click() {}
+void TOrvelMain::AInfo1Click()
+{
+    TInfo2Form form(dialogContext(), this);
+    form.exec();
+}
 
-void TOrvelMain::TTSXML1Click() {}
+void TOrvelMain::TTSXML1Click()
+{
+    TXMLForm form(this);
+    form.exec();
+}
 
 void TOrvelMain::Lexicon1Click()
 {
@@ -87,4 +103,8 @@ void TOrvelMain::Lexicon1Click()
         lexicon->exec();
 }
 
-void TOrvelMain::Other1Click() {}
+void TOrvelMain::Other1Click()
+{
+    TOptForm form(dialogContext(), this);
+    form.exec();
+}

@@ -18,6 +18,8 @@ PACKAGES=(
   libgtest-dev clang-format
   fonts-ipafont-gothic
   qt6-translations-l10n xdg-utils
+  # Renders the program's icon from its SVG drawing at build time.
+  librsvg2-bin
   # Japanese manual pages: bench_readings measures Latin words in real technical text.
   manpages-ja
 )

@@ -41,6 +41,21 @@ HRESULT SpAttributeToken::GetAttribute(const QString& name, QString* value) cons
     return S_OK;
 }
 
+bool SpAttributeToken::hasAttribute(const QString& name) const
+{
+    for (const auto& attribute : m_attributes)
+        if (attribute.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Without a list of its own, a token has what it gives a value for.
+bool SpObjectToken::hasAttribute(const QString& name) const
+{
+    QString value;
+    return Succeeded(GetAttribute(name, &value)) && !value.isEmpty();
+}
+
 HRESULT SpObjectTokens::Item(int index, SpTokenPtr* token) const
 {
     if (!token)

@@ -53,6 +53,9 @@ public:
     virtual HRESULT GetDescription(int locale, QString* description) const = 0;
     // An attribute that the token lacks gives S_OK and an empty text.
     virtual HRESULT GetAttribute(const QString& name, QString* value) const = 0;
+    // Whether the token carries the attribute at all, even with an empty value
+    // (some attributes, "VendorPreferred" among them, mean something by being there).
+    virtual bool hasAttribute(const QString& name) const;
 };
 using SpTokenPtr = std::shared_ptr<const SpObjectToken>;
 
@@ -66,6 +69,7 @@ public:
     QString Id() const override { return m_id; }
     HRESULT GetDescription(int locale, QString* description) const override;
     HRESULT GetAttribute(const QString& name, QString* value) const override;
+    bool hasAttribute(const QString& name) const override;
 
     void setAttribute(const QString& name, const QString& value) { m_attributes.emplace_back(name, value); }
     const QString& description() const { return m_description; }

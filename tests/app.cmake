@@ -9,3 +9,5 @@ add_dependencies(test_mainwindow_reading orvel)
 # Renders the idle window and the window during a reading to PNG files.
 add_executable(orvel-screenshots test_mainwindow_screenshots.cpp)
 target_link_libraries(orvel-screenshots PRIVATE orvel_gui)
+# The options and about dialog and the TTS XML help need no sound server.
+orvel_test(test_helpforms SOURCES test_helpforms.cpp LIBS orvel_dialogs Qt6::Test)

@@ -1,11 +1,19 @@
-// Renders the main window (first start, idle with settings, reading, paused) and the
-// voice settings dialog for each category into PNG files:
+// Renders the main window (first start, idle with settings, reading, paused), the
+// voice settings dialog for each category and every other dialog into PNG files:
 //   QT_QPA_PLATFORM=offscreen orvel-screenshots [OUTPUT_FOLDER]
 #include "app/MainFrm.h"
 #include "app/Startup.h"
 #include "app/StatusPanel.h"
 #include "base/CodePage.h"
 #include "base/Msg.h"
+#include "dialogs/help/TabRows.h"
+#include "dialogs/help/XMLFrm.h"
+#include "dialogs/info/Info2Frm.h"
+#include "dialogs/info/InfoFrm.h"
+#include "dialogs/lexicon/LAdd2Frm.h"
+#include "dialogs/lexicon/LAddFrm.h"
+#include "dialogs/lexicon/LexFrm.h"
+#include "dialogs/options/OptFrm.h"
 #include "dialogs/voice/VoiceFrm.h"
 #include "speech/SpTypes.h"
 
@@ -16,12 +24,59 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
+
+namespace {
+
+// Shows a dialog without its modal loop, saves its picture and hides it again.
+bool shoot(QWidget* dialog, const QString& path)
+{
+    dialog->show();
+    QApplication::processEvents();
+    const bool saved = dialog->grab().save(path);
+    dialog->hide();
+    return saved;
+}
+
+// Every dialog but the voice settings one, as the menu and the lexicon browser open them.
+bool shootDialogs(TOrvelMain& main, const QString& out)
+{
+    bool ok = true;
+    auto save = [&](QWidget* dialog, const char* name) {
+        ok = shoot(dialog, out + QLatin1Char('/') + QString::fromLatin1(name)) && ok;
+    };
+    TLAddForm japaneseEntry(main.dialogContext(), &main);
+    TLAdd2Form englishEntry(main.dialogContext(), &main);
+    TLexForm lexicon(main.dialogContext(), &japaneseEntry, &englishEntry, &main);
+    save(&lexicon, "lexform.png");
+    save(&japaneseEntry, "laddform.png");
+    save(&englishEntry, "ladd2form.png");
+    TInfoForm voiceInfo(main.dialogContext(), &main);
+    save(&voiceInfo, "infoform.png");
+    TInfo2Form outputInfo(main.dialogContext(), &main);
+    save(&outputInfo, "info2form.png");
+    TOptForm options(main.dialogContext(), &main);
+    save(&options, "optform.png");
+    TXMLForm help(&main);
+    for (int page = 0; page < help.PageControl1->count(); ++page) {
+        help.PageControl1->setCurrentIndex(page);
+        save(&help, QStringLiteral("xmlform-%1.png").arg(page + 1).toLatin1().constData());
+    }
+    // The windows the speech platform offers (engine properties, word entry,
+    // audio volume) are rendered here once the platform has them.
+    return ok;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     CodePage::initFromLocale();
+    // The lexicon browser lists an empty user lexicon, not the one of whoever runs this.
+    QTemporaryDir userData;
+    qputenv("XDG_DATA_HOME", userData.path().toLocal8Bit());
     QApplication app(argc, argv);
     const QString out = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".")).absolutePath();
     QDir().mkpath(out);
@@ -80,6 +135,7 @@ int main(int argc, char** argv)
         ok = voiceForm.grab().save(out + QStringLiteral("/voiceform-%1.png").arg(category)) && ok;
         voiceForm.hide();
     }
+    ok = shootDialogs(main, out) && ok;
     bool shot = false;
     QObject::connect(main.StatusBar1, &TStatusBar::panelTextChanged, &main,
                      [&](int panel, const QString& value) {
@@ -96,8 +152,10 @@ int main(int argc, char** argv)
                      });
     main.Button7Click();
     spSetEventDispatcher(nullptr);
-    std::printf("%s\n",
-                qPrintable(out + QStringLiteral(
-                                     "/orvel-{defaults,idle,reading,paused}.png, voiceform-{1,2,3,4}.png")));
+    std::printf(
+        "%s\n",
+        qPrintable(out + QStringLiteral("/orvel-{defaults,idle,reading,paused}.png, voiceform-{1,2,3,4}.png, "
+                                        "lexform.png, ladd{,2}form.png, info{,2}form.png, optform.png, "
+                                        "xmlform-{1..10}.png")));
     return ok && shot ? 0 : 1;
 }

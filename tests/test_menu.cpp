@@ -2,6 +2,10 @@
 #include "app/MainFrm.h"
 #include "app/Startup.h"
 #include "base/CodePage.h"
+#include "dialogs/help/XMLFrm.h"
+#include "dialogs/info/Info2Frm.h"
+#include "dialogs/info/InfoFrm.h"
+#include "dialogs/options/OptFrm.h"
 #include "dialogs/voice/VoiceFrm.h"
 #include "engine/FormatCatalog.h"
 #include "settings/Ini.h"
@@ -16,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -188,5 +193,49 @@ TEST_F(MenuTest, CancellingTheDialogsChangesNothing)
     }
     EXPECT_EQ(main->Ini->VOICE1, before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "only start.ini";
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+}
+
+// Runs f on the next modal dialog of type D once it is shown.
+template <typename D> void onNextDialog(std::function<void(D*)> f, int triesLeft = 400)
+{
+    QTimer::singleShot(5, [f = std::move(f), triesLeft] {
+        if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget()))
+            f(dialog);
+        else if (triesLeft > 0)
+            onNextDialog<D>(f, triesLeft - 1);
+    });
+}
+
+TEST_F(MenuTest, InformationHelpAndOptionItemsShowTheirDialogOnceEach)
+{
+    start("[File]\r\nMAX_IN_SIZE=12\r\n");
+    QStringList titles;
+    auto closeWith = [&titles](QDialog* d) {
+        titles << d->windowTitle();
+        EXPECT_TRUE(d->isModal());
+        d->accept();
+    };
+    onNextDialog<TInfoForm>(closeWith);
+    main->VInfo1->trigger();
+    onNextDialog<TInfo2Form>(closeWith);
+    main->AInfo1->trigger();
+    onNextDialog<TXMLForm>(closeWith);
+    main->TTSXML1->trigger();
+    onNextDialog<TOptForm>([&titles](TOptForm* d) {
+        titles << d->windowTitle();
+        d->Edit1->setText(QStringLiteral("20"));
+        d->Button2->click();
+    });
+    main->Other1->trigger();
+    EXPECT_EQ(titles,
+              QStringList({QStringLiteral("Orvel - Voice情報"), QStringLiteral("Orvel - AudioOutput情報"),
+                           QStringLiteral("Orvel - TTS XML"), QStringLiteral("Orvel")}));
+    EXPECT_EQ(main->Ini->MAX_IN_SIZE, 20);
+    // Each was made for its showing and is gone again.
+    EXPECT_EQ(main->findChild<TInfoForm*>(), nullptr);
+    EXPECT_EQ(main->findChild<TInfo2Form*>(), nullptr);
+    EXPECT_EQ(main->findChild<TXMLForm*>(), nullptr);
+    EXPECT_EQ(main->findChild<TOptForm*>(), nullptr);
     EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
 }

@@ -3,3 +3,5 @@
 orvel_test(test_voiceform SOURCES test_voiceform.cpp LIBS orvel_gui Qt6::Test LABELS sound-server)
 orvel_test(test_menu SOURCES test_menu.cpp LIBS orvel_gui Qt6::Test LABELS sound-server)
 orvel_test(test_voiceform_preview SOURCES test_voiceform_preview.cpp LIBS orvel_gui Qt6::Test LABELS sound-server)
+# The voice and audio output information dialogs list the sound server's sinks.
+orvel_test(test_infoforms SOURCES test_infoforms.cpp LIBS orvel_gui Qt6::Test LABELS sound-server)

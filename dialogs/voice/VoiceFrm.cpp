@@ -3,6 +3,7 @@
 #include "base/CodePage.h"
 #include "base/Msg.h"
 #include "base/SpError.h"
+#include "dialogs/WholeNumber.h"
 #include "engine/FormatCatalog.h"
 #include "engine/ReadingSession.h"
 #include "engine/RunChecks.h"
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QShowEvent>
 #include <QSlider>
 
@@ -29,19 +29,6 @@
 namespace {
 
 constexpr int kWidth = 420;
-
-// Digits, signs and blanks typed with the input method on are the same
-// number as their ASCII forms ("１２０" is 120).
-QString halfWidth(QString text)
-{
-    for (QChar& c : text) {
-        if (c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E)
-            c = QChar(c.unicode() - 0xFEE0);
-        else if (c.unicode() == 0x3000)
-            c = QLatin1Char(' ');
-    }
-    return text;
-}
 
 QLabel* label(const char* text, QWidget* parent, int x, int y, int w = -1)
 {
@@ -575,12 +562,8 @@ bool TVoiceForm::ReadSilenceField(int* value)
         *value = 0;
         return true;
     }
-    // Leading blanks are tolerated, anything after the digits is not.
-    static const QRegularExpression number(QStringLiteral("^[ \\t]*([+-]?[0-9]+)$"));
-    const QRegularExpressionMatch match = number.match(halfWidth(Edit9->text()));
-    bool ok = match.hasMatch();
-    const int read = ok ? match.captured(1).toInt(&ok) : 0;
-    if (!ok) {
+    int read = 0;
+    if (!parseWholeNumber(Edit9->text(), &read)) {
         m_context.msg->ReportUtf8(MSG_INFO, "整数の値を指定してください");
         Edit9->setFocus();
         return false;

@@ -1,0 +1,122 @@
+#include "dialogs/options/OptFrm.h"
+
+#include "base/Msg.h"
+#include "dialogs/WholeNumber.h"
+#include "settings/Ini.h"
+#include "share/icons/ProgramIcon.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+
+namespace {
+
+constexpr int kDefaultSize = 4;
+
+QLabel* text(const char* utf8, QWidget* parent, int x, int y)
+{
+    auto* label = new QLabel(QString::fromUtf8(utf8), parent);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+} // namespace
+
+TOptForm::TOptForm(const DialogContext& context, QWidget* parent) : QDialog(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("OptForm"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Orvel"));
+    if (parent)
+        setFont(parent->font());
+
+    // The about panel.
+    auto* about = new QFrame(this);
+    about->setGeometry(8, 8, 344, 52);
+    about->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    auto* picture = new QFrame(about);
+    picture->setGeometry(8, 8, 36, 36);
+    picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Image1 = new QLabel(picture);
+    Image1->setGeometry(2, 2, 32, 32);
+    Image1->setPixmap(programIcon().pixmap(32, 32));
+    Label1 = new QLabel(QStringLiteral("Orvel  Version 1.0.0"), about);
+    QFont bold = Label1->font();
+    bold.setBold(true);
+    Label1->setFont(bold);
+    Label1->move(56, 17);
+    Label1->adjustSize();
+
+    auto* group = new QGroupBox(QStringLiteral("入力として受け付ける一行の最大サイズ"), this);
+    group->setGeometry(8, 68, 344, 178);
+    Edit1 = new QLineEdit(group);
+    Edit1->setGeometry(12, 26, 80, 22);
+    text("Kバイト", group, 98, 29);
+    Button1 = new QPushButton(QStringLiteral("デフォルトに戻す"), group);
+    Button1->setGeometry(196, 24, 136, 26);
+    auto* note = new QFrame(group);
+    note->setGeometry(12, 60, 320, 108);
+    note->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    const char* const lines[] = {"注意", "システム環境によっては", "ここであまり大きなサイズを指定して",
+                                 "実際にそのサイズの行を処理しようとすると",
+                                 "Voiceエンジンが処理しきれないことがあります。"};
+    for (int i = 0; i < 5; ++i)
+        text(lines[i], note, 10, 6 + 20 * i)->setObjectName(QStringLiteral("Note%1").arg(i + 1));
+
+    Button2 = new QPushButton(QStringLiteral("OK"), this);
+    Button2->setGeometry(272, 256, 80, 26);
+    Button2->setDefault(true);
+    setFixedSize(360, 290);
+
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button2->setObjectName(QStringLiteral("Button2"));
+    connect(Button1, &QPushButton::clicked, this, &TOptForm::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TOptForm::accept);
+}
+
+void TOptForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TOptForm::FormShow()
+{
+    Edit1->setText(QString::number(m_context.ini->MAX_IN_SIZE));
+    Edit1->deselect();
+    Edit1->setCursorPosition(1);
+}
+
+void TOptForm::Button1Click()
+{
+    Edit1->setText(QString::number(kDefaultSize));
+}
+
+bool TOptForm::FormCloseQuery()
+{
+    // Only an exactly empty field means the default; blanks are no number.
+    int value = kDefaultSize;
+    if (!Edit1->text().isEmpty() && !parseWholeNumber(Edit1->text(), &value)) {
+        m_context.msg->ReportUtf8(MSG_INFO, "整数の値を指定してください");
+        Edit1->setFocus();
+        return false;
+    }
+    m_context.ini->MAX_IN_SIZE = value;
+    return true;
+}
+
+// OK, the close box and Escape all end here.
+void TOptForm::done(int result)
+{
+    if (!FormCloseQuery())
+        return;
+    QDialog::done(result);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "dialogs/DialogContext.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Options and about: the program's name and version, and the longest input
+// line a reading accepts. Every way of closing goes through the close check,
+// which stores the value or keeps the dialog open.
+class TOptForm : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TOptForm(const DialogContext& context, QWidget* parent = nullptr);
+
+    QLabel* Image1;       // the program's picture
+    QLabel* Label1;       // name and version
+    QLineEdit* Edit1;     // MAX_IN_SIZE
+    QPushButton* Button1; // デフォルトに戻す
+    QPushButton* Button2; // OK
+
+    void FormShow();
+    void Button1Click();
+    // Stores the field in MAX_IN_SIZE; false (with its message) when it is no number.
+    bool FormCloseQuery();
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    DialogContext m_context;
+};
