@@ -15,10 +15,12 @@
 #include "dialogs/lexicon/LexFrm.h"
 #include "dialogs/options/OptFrm.h"
 #include "dialogs/voice/VoiceFrm.h"
+#include "settings/Ini.h"
 #include "speech/SpTypes.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -47,7 +49,11 @@ bool shootDialogs(TOrvelMain& main, const QString& out)
     };
     TLAddForm japaneseEntry(main.dialogContext(), &main);
     TLAdd2Form englishEntry(main.dialogContext(), &main);
+    main.Ini->ENG_LEXICON = 1; // both language tabs
     TLexForm lexicon(main.dialogContext(), &japaneseEntry, &englishEntry, &main);
+    // The application lexicon, which has words even for a new user.
+    lexicon.show();
+    lexicon.RadioButton2->click();
     save(&lexicon, "lexform.png");
     save(&japaneseEntry, "laddform.png");
     save(&englishEntry, "ladd2form.png");

@@ -39,7 +39,9 @@ int TabRows::tabHeight() const
     QStyleOptionTab option;
     option.initFrom(this);
     option.text = QStringLiteral("Xg");
-    const QSize text = fontMetrics().size(Qt::TextShowMnemonic, option.text);
+    // Padded as QTabBar pads its tabs before the style has its say.
+    const QSize text(0, fontMetrics().height() +
+                            style()->pixelMetric(QStyle::PM_TabBarTabVSpace, &option, this));
     return style()->sizeFromContents(QStyle::CT_TabBarTab, &option, text, this).height();
 }
 
@@ -48,8 +50,10 @@ int TabRows::tabWidth(int index) const
     QStyleOptionTab option;
     option.initFrom(this);
     option.text = m_texts.value(index);
-    const QSize text = fontMetrics().size(Qt::TextShowMnemonic, option.text);
-    return style()->sizeFromContents(QStyle::CT_TabBarTab, &option, text, this).width() + 8;
+    const QSize text(fontMetrics().size(Qt::TextShowMnemonic, option.text).width() +
+                         style()->pixelMetric(QStyle::PM_TabBarTabHSpace, &option, this),
+                     fontMetrics().height());
+    return style()->sizeFromContents(QStyle::CT_TabBarTab, &option, text, this).width();
 }
 
 void TabRows::layoutTabs() const
