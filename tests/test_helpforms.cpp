@@ -6,9 +6,11 @@
 #include "dialogs/help/XMLFrm.h"
 #include "dialogs/options/OptFrm.h"
 #include "settings/Ini.h"
+#include "share/icons/ProgramIcon.h"
 #include "tests/support/Recorder.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -66,6 +68,21 @@ TEST_F(OptFormTest, AboutPanelGroupAndNote)
     for (const QLabel* label : form.findChildren<QLabel*>())
         captions << label->text();
     EXPECT_TRUE(captions.contains(QStringLiteral("Kバイト")));
+}
+
+TEST(ProgramIconTest, RenderedInEverySizeADesktopUses)
+{
+    const QList<QSize> sizes = programIcon().availableSizes();
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
+        const QImage image(QStringLiteral(":/icons/hicolor/%1x%1/apps/orvel.png").arg(size));
+        ASSERT_EQ(image.size(), QSize(size, size)) << size;
+        int opaque = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                opaque += image.pixelColor(x, y).alpha() > 128 ? 1 : 0;
+        EXPECT_GT(opaque, size * size / 3) << "a picture, not an empty square: " << size;
+    }
 }
 
 TEST_F(OptFormTest, ShowingFillsTheFieldWithTheCaretAfterTheFirstCharacter)

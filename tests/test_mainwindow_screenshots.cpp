@@ -40,6 +40,13 @@ bool shoot(QWidget* dialog, const QString& path)
     return saved;
 }
 
+// The windows the speech platform offers through DisplayUI (engine
+// properties, word entry, audio volume): none yet, so nothing to render.
+bool shootPlatformWindows(TOrvelMain&, const QString&)
+{
+    return true;
+}
+
 // Every dialog but the voice settings one, as the menu and the lexicon browser open them.
 bool shootDialogs(TOrvelMain& main, const QString& out)
 {
@@ -68,9 +75,7 @@ bool shootDialogs(TOrvelMain& main, const QString& out)
         help.PageControl1->setCurrentIndex(page);
         save(&help, QStringLiteral("xmlform-%1.png").arg(page + 1).toLatin1().constData());
     }
-    // The windows the speech platform offers (engine properties, word entry,
-    // audio volume) are rendered here once the platform has them.
-    return ok;
+    return shootPlatformWindows(main, out) && ok;
 }
 
 } // namespace
