@@ -22,6 +22,7 @@
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -113,6 +114,11 @@ struct CloseCase {
     bool accepted;
     int stored; // when accepted
 };
+
+void PrintTo(const CloseCase& c, std::ostream* os)
+{
+    *os << '"' << c.text << '"';
+}
 
 class OptFormClose : public OptFormTest,
                      public ::testing::WithParamInterface<std::tuple<CloseCase, Closing>> {};

@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -108,6 +109,12 @@ struct FieldsCase {
     const char* age;       // nullptr: the token has no Age
     InfoFields::VoiceFields expected;
 };
+
+void PrintTo(const FieldsCase& c, std::ostream* os)
+{
+    *os << "failing " << c.failing << ", VendorPreferred " << (c.preferred ? c.preferred : "(none)")
+        << ", Age " << (c.age ? c.age : "(none)");
+}
 
 class VoiceFieldsRead : public ::testing::TestWithParam<FieldsCase> {};
 
