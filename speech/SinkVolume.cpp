@@ -20,6 +20,7 @@ pa_volume_t volumeOf(int percent)
     return pa_volume_t(
         (std::uint64_t(std::clamp(percent, 0, SinkVolume::kMaxPercent)) * PA_VOLUME_NORM + 50) / 100);
 }
+
 void onSuccess(pa_context*, int success, void* userdata)
 {
     *static_cast<int*>(userdata) = success;

@@ -1,12 +1,17 @@
-// Renders the main window (first start, idle with settings, reading, paused) and the
-// voice settings dialog for each category into PNG files:
+// Renders the main window (first start, idle with settings, reading, paused), the
+// voice settings dialog for each category and the engine windows into PNG files:
 //   QT_QPA_PLATFORM=offscreen orvel-screenshots [OUTPUT_FOLDER]
 #include "app/MainFrm.h"
 #include "app/Startup.h"
 #include "app/StatusPanel.h"
 #include "base/CodePage.h"
 #include "base/Msg.h"
+#include "dialogs/lexicon/WordEntryForm.h"
+#include "dialogs/platform/AudioVolumeDialog.h"
+#include "dialogs/platform/EnginePropertiesDialog.h"
+#include "dialogs/platform/WordWindow.h"
 #include "dialogs/voice/VoiceFrm.h"
+#include "speech/AudioOutputs.h"
 #include "speech/SpTypes.h"
 
 #include <QApplication>
@@ -80,6 +85,27 @@ int main(int argc, char** argv)
         ok = voiceForm.grab().save(out + QStringLiteral("/voiceform-%1.png").arg(category)) && ok;
         voiceForm.hide();
     }
+    // The windows the voice objects show: the default sink's volume, eSpeak NG's
+    // settings, the Japanese word window.
+    const auto shoot = [&](QWidget* window, const char* name) {
+        window->show();
+        app.processEvents();
+        ok = window->grab().save(out + QLatin1Char('/') + QLatin1String(name)) && ok;
+        window->hide();
+    };
+    {
+        const SpTokenPtr sink = AudioOutputs::defaultOutput();
+        QString description;
+        if (sink)
+            sink->GetDescription(0, &description);
+        AudioVolumeDialog volume(AudioOutputs::sinkName(sink), description + QStringLiteral(" Audio Volume"),
+                                 &main);
+        shoot(&volume, "platform-audiovolume.png");
+        EnginePropertiesDialog engine(QStringLiteral("eSpeak NG Engine Properties"), main.Msg.get(), &main);
+        shoot(&engine, "platform-engineproperties.png");
+        WordWindow word(main.dialogContext(), 0x411, QStringLiteral("eSpeak NG Add Remove Word"), &main);
+        shoot(word.form(), "platform-addremoveword.png");
+    }
     bool shot = false;
     QObject::connect(main.StatusBar1, &TStatusBar::panelTextChanged, &main,
                      [&](int panel, const QString& value) {
@@ -96,8 +122,9 @@ int main(int argc, char** argv)
                      });
     main.Button7Click();
     spSetEventDispatcher(nullptr);
-    std::printf("%s\n",
-                qPrintable(out + QStringLiteral(
-                                     "/orvel-{defaults,idle,reading,paused}.png, voiceform-{1,2,3,4}.png")));
+    std::printf(
+        "%s\n",
+        qPrintable(out + QStringLiteral("/orvel-{defaults,idle,reading,paused}.png, voiceform-{1,2,3,4}.png, "
+                                        "platform-{audiovolume,engineproperties,addremoveword}.png")));
     return ok && shot ? 0 : 1;
 }
