@@ -32,8 +32,8 @@ const QString kEngineProperties = QString::fromLatin1(SPDUI_EngineProperties);
 const QString kAddRemoveWord = QString::fromLatin1(SPDUI_AddRemoveWord);
 const QString kAudioVolume = QString::fromLatin1(SPDUI_AudioVolume);
 
-// Runs f on the next modal window of type W once it is shown; the window is
-// noted in *seen (so a test can tell whether any came).
+// Runs f on the next modal window of type W once it is shown; a modal window
+// of another kind is closed after a while, so a test fails instead of hanging.
 template <class W> void onNextModal(std::function<void(W*)> f, int triesLeft = 400)
 {
     QTimer::singleShot(5, [f = std::move(f), triesLeft] {
