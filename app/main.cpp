@@ -5,7 +5,9 @@
 #include "dialogs/lexicon/LAdd2Frm.h"
 #include "dialogs/lexicon/LAddFrm.h"
 #include "dialogs/lexicon/LexFrm.h"
+#include "dialogs/platform/PlatformDialogs.h"
 #include "dialogs/voice/VoiceFrm.h"
+#include "speech/PlatformWindows.h"
 #include "speech/SpTypes.h"
 
 #include <QFont>
@@ -37,10 +39,13 @@ int main(int argc, char** argv)
         TLAddForm lAddForm(mainForm.dialogContext(), &mainForm);
         TLAdd2Form lAdd2Form(mainForm.dialogContext(), &mainForm);
         TLexForm lexForm(mainForm.dialogContext(), &lAddForm, &lAdd2Form, &mainForm);
+        // The windows voice objects show (DisplayUI) report through the main window.
+        registerPlatformDialogs(mainForm.dialogContext());
         if (Startup::failureMark() == 0) {
             mainForm.show();
             app.exec();
         }
+        SpPlatformWindows::unregisterAll();
     } catch (const std::exception& e) {
         OrvelApplication::reportError(QString::fromLocal8Bit(e.what()));
     }

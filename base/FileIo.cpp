@@ -20,4 +20,22 @@ bool writeAll(int fd, const std::string& data)
     return true;
 }
 
+Stamp stampFrom(const struct stat& st)
+{
+    Stamp s;
+    s.exists = true;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.ctimeNs = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return s;
+}
+
+Stamp stampOf(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? stampFrom(st) : Stamp();
+}
+
 } // namespace FileIo

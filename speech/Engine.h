@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/SpResult.h"
+#include "speech/EngineSettings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,8 @@ struct Prosody {
     int volume = 100;         // 0..100: percent of the engine's normal level, never clipping
     int pitch = 0;            // -10..10
     bool punctuation = false; // punctuation characters are spoken by name
+    // The user's engine settings one Speak is spoken with; nullptr: as they are now.
+    EngineSettingsPtr engineSettings;
 };
 
 // Receives 16-bit mono samples at the engine's native rate; returning false

@@ -207,6 +207,24 @@ std::string withoutPhonemeOpeners(const std::string& text)
     return out;
 }
 
+// eSpeak marks capitals with a sound (1), by spelling (2), or by raising the
+// pitch by the given number of Hz (3 and above).
+int capitalsParameter(EspeakSettings::Capitals capitals)
+{
+    constexpr int kRaisedPitchHz = 20;
+    switch (capitals) {
+    case EspeakSettings::CapitalsSound:
+        return 1;
+    case EspeakSettings::CapitalsSpelled:
+        return 2;
+    case EspeakSettings::CapitalsPitch:
+        return kRaisedPitchHz;
+    case EspeakSettings::CapitalsNone:
+        break;
+    }
+    return 0;
+}
+
 } // namespace
 
 EspeakEngine::EspeakEngine(std::string voiceName, int sampleRate)
@@ -324,9 +342,12 @@ HRESULT EspeakEngine::synthesize(const std::string& text, unsigned flags, const 
     // 100 is eSpeak's normal level and already peaks near full scale.
     espeak_ng_SetParameter(espeakVOLUME, std::clamp(prosody.volume, 0, 100), 0);
     espeak_ng_SetParameter(espeakPITCH, 50 + 5 * std::clamp(prosody.pitch, -10, 10), 0);
-    espeak_ng_SetParameter(espeakRANGE, 50, 0);
-    espeak_ng_SetParameter(espeakCAPITALS, 0, 0);
-    espeak_ng_SetParameter(espeakWORDGAP, 0, 0);
+    const EngineSettingsPtr settings =
+        prosody.engineSettings ? prosody.engineSettings : EngineSettings::current();
+    const EspeakSettings user = settings->espeak.bounded();
+    espeak_ng_SetParameter(espeakRANGE, user.pitchRange, 0);
+    espeak_ng_SetParameter(espeakCAPITALS, capitalsParameter(user.capitals), 0);
+    espeak_ng_SetParameter(espeakWORDGAP, user.wordGap, 0);
     espeak_ng_SetParameter(espeakPUNCTUATION, prosody.punctuation ? espeakPUNCT_ALL : espeakPUNCT_NONE, 0);
 
     Synthesis synthesis;

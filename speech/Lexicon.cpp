@@ -298,42 +298,17 @@ std::string formatLexicon(const std::vector<LexiconEntry>& entries)
 
 enum class ReadResult { Ok, Missing, Unreadable, Failed };
 
-// The identity of a file as it stands: a rename over it or a change shows.
-struct FileStamp {
-    bool exists = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    std::int64_t mtimeNs = 0;
-    std::int64_t ctimeNs = 0;
-    bool operator==(const FileStamp&) const = default;
-};
+using FileIo::Stamp;
+using FileIo::stampFrom;
+using FileIo::stampOf;
 
-FileStamp stampFrom(const struct stat& st)
-{
-    FileStamp s;
-    s.exists = true;
-    s.dev = st.st_dev;
-    s.ino = st.st_ino;
-    s.size = st.st_size;
-    s.mtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    s.ctimeNs = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    return s;
-}
-
-FileStamp stampOf(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? stampFrom(st) : FileStamp();
-}
-
-ReadResult readLexiconFile(const std::string& path, std::vector<LexiconEntry>* entries, FileStamp* stamp)
+ReadResult readLexiconFile(const std::string& path, std::vector<LexiconEntry>* entries, Stamp* stamp)
 {
     entries->clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (stamp)
-            *stamp = FileStamp();
+            *stamp = Stamp();
         return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     }
     struct stat st {};
@@ -515,7 +490,7 @@ public:
 private:
     std::mutex m_mutex;
     std::string m_userPath, m_appPath;
-    FileStamp m_userStamp, m_appStamp;
+    Stamp m_userStamp, m_appStamp;
     ReadResult m_userState = ReadResult::Missing;
     std::vector<LexiconEntry> m_userEntries, m_appEntries;
     LexiconSnapshotPtr m_snapshot;

@@ -222,11 +222,28 @@ void PulseContext::onState(pa_context* context, void* userdata)
     self->signal();
 }
 
-void PulseContext::onEvent(pa_context*, pa_subscription_event_type_t type, uint32_t, void* userdata)
+int PulseContext::addSinkWatcher(SinkWatcher watcher)
+{
+    m_sinkWatchers.emplace_back(++m_nextWatcher, std::move(watcher));
+    return m_nextWatcher;
+}
+
+void PulseContext::removeSinkWatcher(int id)
+{
+    std::erase_if(m_sinkWatchers, [id](const auto& w) { return w.first == id; });
+}
+
+void PulseContext::onEvent(pa_context*, pa_subscription_event_type_t type, uint32_t index, void* userdata)
 {
     auto* self = static_cast<PulseContext*>(userdata);
     const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
     const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    if (facility == PA_SUBSCRIPTION_EVENT_SINK) {
+        // A copy: a watcher may remove itself.
+        const auto watchers = self->m_sinkWatchers;
+        for (const auto& [id, watcher] : watchers)
+            watcher(index);
+    }
     // A sink changes state whenever a stream starts or stops on it: only new
     // and removed sinks, and server changes (a new default), matter here.
     if (facility == PA_SUBSCRIPTION_EVENT_SERVER ||

@@ -45,6 +45,12 @@ public:
     const std::vector<PulseSink>& sinks() const { return m_sinks; }
     const std::string& defaultSink() const { return m_defaultSink; }
 
+    // Under the lock: called on the main loop thread, under the lock, for every
+    // event of a sink (its volume changing among them), with the sink's index.
+    using SinkWatcher = std::function<void(uint32_t index)>;
+    int addSinkWatcher(SinkWatcher watcher);
+    void removeSinkWatcher(int id);
+
 private:
     explicit PulseContext(std::shared_ptr<PulseLoop> loop);
     HRESULT connect(const std::string& server);
@@ -65,6 +71,8 @@ private:
     std::vector<PulseSink> m_incoming; // the sink list being received
     std::string m_defaultSink;
     int m_pendingRefreshes = 0;
+    std::vector<std::pair<int, SinkWatcher>> m_sinkWatchers;
+    int m_nextWatcher = 0;
 };
 
 class PulseLock {

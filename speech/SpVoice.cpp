@@ -4,6 +4,7 @@
 #include "speech/AudioOutputs.h"
 #include "speech/FormatConverter.h"
 #include "speech/Lexicon.h"
+#include "speech/PlatformWindows.h"
 #include "speech/SpFileStream.h"
 #include "speech/SpProvider.h"
 #include "speech/TextFrontEnd.h"
@@ -467,6 +468,8 @@ HRESULT SpVoiceImpl::perform(Job& job, unsigned generation)
     // The lexicons as they are now, for this Speak: a word added meanwhile,
     // here or by another program, is heard from the next line on.
     const LexiconSnapshotPtr lexicon = Lexicon::current();
+    // So are the engines' settings, the same for every piece of the Speak.
+    job.prosody.engineSettings = EngineSettings::current();
     const FrontEndResult prepared =
         m_frontEnd.prepare(job.text, job.flags, job.voice, &m_keptMarkup, lexicon.get());
     enterSentence(prepared, 0);
@@ -774,17 +777,25 @@ HRESULT SpVoice::get_Status(SpVoiceStatus* status) const
     return S_OK;
 }
 
-HRESULT SpVoice::IsUISupported(const QString&, bool* supported) const
+HRESULT SpVoice::IsUISupported(const QString& typeOfUI, bool* supported) const
 {
     if (!supported)
         return E_POINTER;
-    *supported = false;
+    const std::shared_ptr<SpPlatformWindow> window = SpPlatformWindows::find(typeOfUI);
+    *supported = window && window->supports(SpUiContext::of(d->voice, d->output));
     return S_OK;
 }
 
-HRESULT SpVoice::DisplayUI(void*, const QString&, const QString&)
+HRESULT SpVoice::DisplayUI(void* parentWindow, const QString& title, const QString& typeOfUI)
 {
-    return E_NOTIMPL;
+    const std::shared_ptr<SpPlatformWindow> window = SpPlatformWindows::find(typeOfUI);
+    if (!window)
+        return E_NOTIMPL;
+    const SpUiContext context = SpUiContext::of(d->voice, d->output);
+    if (!window->supports(context))
+        return E_NOTIMPL;
+    qCDebug(lcSpeech, "voice object %p: window %s", static_cast<void*>(this), qUtf8Printable(typeOfUI));
+    return window->show(parentWindow, title, context);
 }
 
 void SpVoice::setEventHandler(EventHandler handler)

@@ -49,6 +49,9 @@ public:
     HRESULT Resume();
     HRESULT get_Status(SpVoiceStatus* status) const;
 
+    // The windows the program registered (speech/PlatformWindows.h), asked
+    // about the current voice and audio output. DisplayUI fails with
+    // E_NOTIMPL, showing nothing, for a type without a window for them.
     HRESULT IsUISupported(const QString& typeOfUI, bool* supported) const;
     HRESULT DisplayUI(void* parentWindow, const QString& title, const QString& typeOfUI);
 

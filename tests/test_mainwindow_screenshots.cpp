@@ -1,5 +1,6 @@
 // Renders the main window (first start, idle with settings, reading, paused), the
-// voice settings dialog for each category and every other dialog into PNG files:
+// voice settings dialog for each category, every other dialog and the engine
+// windows into PNG files:
 //   QT_QPA_PLATFORM=offscreen orvel-screenshots [OUTPUT_FOLDER]
 #include "app/MainFrm.h"
 #include "app/Startup.h"
@@ -13,9 +14,14 @@
 #include "dialogs/lexicon/LAdd2Frm.h"
 #include "dialogs/lexicon/LAddFrm.h"
 #include "dialogs/lexicon/LexFrm.h"
+#include "dialogs/lexicon/WordEntryForm.h"
 #include "dialogs/options/OptFrm.h"
+#include "dialogs/platform/AudioVolumeDialog.h"
+#include "dialogs/platform/EnginePropertiesDialog.h"
+#include "dialogs/platform/WordWindow.h"
 #include "dialogs/voice/VoiceFrm.h"
 #include "settings/Ini.h"
+#include "speech/AudioOutputs.h"
 #include "speech/SpTypes.h"
 
 #include <QApplication>
@@ -40,11 +46,26 @@ bool shoot(QWidget* dialog, const QString& path)
     return saved;
 }
 
-// The windows the speech platform offers through DisplayUI (engine
-// properties, word entry, audio volume): none yet, so nothing to render.
-bool shootPlatformWindows(TOrvelMain&, const QString&)
+// The windows the voice objects show through DisplayUI: the default sink's
+// volume, eSpeak NG's settings, the Japanese word window.
+bool shootPlatformWindows(TOrvelMain& main, const QString& out)
 {
-    return true;
+    bool ok = true;
+    auto save = [&](QWidget* window, const char* name) {
+        ok = shoot(window, out + QLatin1Char('/') + QString::fromLatin1(name)) && ok;
+    };
+    const SpTokenPtr sink = AudioOutputs::defaultOutput();
+    QString description;
+    if (sink)
+        sink->GetDescription(0, &description);
+    AudioVolumeDialog volume(AudioOutputs::sinkName(sink), description + QStringLiteral(" Audio Volume"),
+                             &main);
+    save(&volume, "platform-audiovolume.png");
+    EnginePropertiesDialog engine(QStringLiteral("eSpeak NG Engine Properties"), main.Msg.get(), &main);
+    save(&engine, "platform-engineproperties.png");
+    WordWindow word(main.dialogContext(), 0x411, QStringLiteral("eSpeak NG Add Remove Word"), &main);
+    save(word.form(), "platform-addremoveword.png");
+    return ok;
 }
 
 // Every dialog but the voice settings one, as the menu and the lexicon browser open them.
@@ -165,8 +186,10 @@ int main(int argc, char** argv)
     spSetEventDispatcher(nullptr);
     std::printf(
         "%s\n",
-        qPrintable(out + QStringLiteral("/orvel-{defaults,idle,reading,paused}.png, voiceform-{1,2,3,4}.png, "
-                                        "lexform.png, ladd{,2}form.png, info{,2}form.png, optform.png, "
-                                        "xmlform-{1..10}.png")));
+        qPrintable(out +
+                   QStringLiteral(
+                       "/orvel-{defaults,idle,reading,paused}.png, voiceform-{1,2,3,4}.png, "
+                       "lexform.png, ladd{,2}form.png, info{,2}form.png, optform.png, "
+                       "xmlform-{1..10}.png, platform-{audiovolume,engineproperties,addremoveword}.png")));
     return ok && shot ? 0 : 1;
 }

@@ -1,0 +1,113 @@
+#include "dialogs/platform/EnginePropertiesDialog.h"
+
+#include "base/Msg.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+namespace {
+QSlider* slider(int maximum, int step, QWidget* parent)
+{
+    auto* s = new QSlider(Qt::Horizontal, parent);
+    s->setRange(0, maximum);
+    s->setPageStep(step);
+    s->setTickInterval(step);
+    s->setTickPosition(QSlider::TicksBelow);
+    s->setMinimumWidth(220);
+    return s;
+}
+} // namespace
+
+EnginePropertiesDialog::EnginePropertiesDialog(const QString& title, CMsg* msg, QWidget* parent)
+    : QDialog(parent), m_msg(msg)
+{
+    setWindowTitle(title);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("単語の間の休止"), this), 0, 0);
+    m_wordGap = slider(50, 5, this);
+    m_wordGap->setObjectName(QStringLiteral("WordGapSlider"));
+    grid->addWidget(m_wordGap, 0, 1);
+    m_wordGapValue = new QLabel(this);
+    grid->addWidget(m_wordGapValue, 0, 2);
+
+    grid->addWidget(new QLabel(QStringLiteral("抑揚の幅"), this), 1, 0);
+    m_pitchRange = slider(100, 10, this);
+    m_pitchRange->setObjectName(QStringLiteral("PitchRangeSlider"));
+    grid->addWidget(m_pitchRange, 1, 1);
+    m_pitchRangeValue = new QLabel(this);
+    grid->addWidget(m_pitchRangeValue, 1, 2);
+
+    grid->addWidget(new QLabel(QStringLiteral("大文字の示し方"), this), 2, 0);
+    m_capitals = new QComboBox(this);
+    m_capitals->setObjectName(QStringLiteral("CapitalsBox"));
+    // In the order of EspeakSettings::Capitals.
+    m_capitals->addItems({QStringLiteral("示さない"), QStringLiteral("効果音を鳴らす"),
+                          QStringLiteral("「capital」と読む"), QStringLiteral("声を高くする")});
+    grid->addWidget(m_capitals, 2, 1, 1, 2);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setDefault(true);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    QPushButton* defaults =
+        buttons->addButton(QStringLiteral("デフォルトに戻す"), QDialogButtonBox::ResetRole);
+    defaults->setObjectName(QStringLiteral("DefaultsButton"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    auto* note =
+        new QLabel(QStringLiteral("eSpeak NG のすべての音声に、次に読み上げる行から使われます。"), this);
+    layout->addWidget(note);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    showSettings(EngineSettings::current()->espeak);
+    connect(m_wordGap, &QSlider::valueChanged, this, &EnginePropertiesDialog::updateLabels);
+    connect(m_pitchRange, &QSlider::valueChanged, this, &EnginePropertiesDialog::updateLabels);
+    connect(defaults, &QPushButton::clicked, this, [this] { showSettings(EspeakSettings()); });
+    connect(buttons, &QDialogButtonBox::accepted, this, &EnginePropertiesDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+EspeakSettings EnginePropertiesDialog::settings() const
+{
+    EspeakSettings s;
+    s.wordGap = m_wordGap->value();
+    s.pitchRange = m_pitchRange->value();
+    s.capitals = EspeakSettings::Capitals(m_capitals->currentIndex());
+    return s.bounded();
+}
+
+void EnginePropertiesDialog::showSettings(const EspeakSettings& settings)
+{
+    const EspeakSettings s = settings.bounded();
+    m_wordGap->setValue(s.wordGap);
+    m_pitchRange->setValue(s.pitchRange);
+    m_capitals->setCurrentIndex(int(s.capitals));
+    updateLabels();
+}
+
+void EnginePropertiesDialog::updateLabels()
+{
+    // Steps of 10 ms at normal speed.
+    m_wordGapValue->setText(QString::number(m_wordGap->value() * 10) + QStringLiteral(" ms"));
+    m_pitchRangeValue->setText(QString::number(m_pitchRange->value()));
+}
+
+void EnginePropertiesDialog::accept()
+{
+    if (Failed(EngineSettings::saveEspeak(settings()))) {
+        if (m_msg)
+            m_msg->ReportUtf8(MSG_ERROR,
+                              ("設定ファイルに書き込めません: " + EngineSettings::filePath()).toStdString());
+        return;
+    }
+    QDialog::accept();
+}

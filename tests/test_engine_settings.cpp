@@ -1,0 +1,177 @@
+// The user's eSpeak NG settings: the file, the sound of a fresh engine in
+// another process, and voice objects that take a change from their next Speak.
+#include "speech/EngineSettings.h"
+#include "speech/SpFileStream.h"
+#include "speech/SpVoice.h"
+#include "tests/support/VoiceTests.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+namespace {
+
+constexpr char kEnglish[] = "Hello World. This Is a Test of CAPITAL Letters and word gaps.";
+constexpr char kJapanese[] = "コンニチワ、セカイ。キョーワ イイ テンキ デス。";
+
+// What a fresh engine made of these texts before the settings existed, with
+// eSpeak NG 1.51 of Debian 12: samples and their FNV-1a hash.
+struct Rendering {
+    long samples = 0;
+    QString hash;
+    bool operator==(const Rendering&) const = default;
+};
+const Rendering kEnglishBefore{83305, QStringLiteral("46381048c1d4c24c")};
+const Rendering kJapaneseBefore{64922, QStringLiteral("93c99df086d5044b")};
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(data);
+}
+
+class EngineSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    }
+
+    QString settingsFile() const { return dir.filePath(QStringLiteral("config/orvel/speech.conf")); }
+
+    // Speaks in a process of its own, which reads the settings file as it stands.
+    Rendering render(const char* voice, const char* text)
+    {
+        QProcess process;
+        process.start(QStringLiteral(ORVEL_ESPEAK_RENDER),
+                      {QString::fromLatin1(voice), QString::fromUtf8(text)});
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const QStringList fields = QString::fromLatin1(process.readAllStandardOutput()).split(u' ');
+        if (fields.size() != 2)
+            return {};
+        return {fields[0].toLong(), fields[1].trimmed()};
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(EngineSettingsTest, TheDefaultsSoundAsTheEngineDidBeforeInEveryForm)
+{
+    // No file, then the defaults as the settings window stores them.
+    for (int stored = 0; stored < 2; ++stored) {
+        if (stored) {
+            ASSERT_EQ(EngineSettings::saveEspeak(EspeakSettings()), S_OK);
+        }
+        SCOPED_TRACE(stored ? "stored defaults" : "no file");
+        EXPECT_EQ(QFile::exists(settingsFile()), stored == 1);
+        EXPECT_EQ(render("gmw/en-US", kEnglish), kEnglishBefore);
+        EXPECT_EQ(render("jpx/ja", kJapanese), kJapaneseBefore);
+    }
+}
+
+TEST_F(EngineSettingsTest, EachSettingChangesWhatAnotherProcessSpeaks)
+{
+    struct Row {
+        const char* name;
+        EspeakSettings settings;
+        bool longer; // else only different
+    };
+    const auto with = [](int gap, int range, EspeakSettings::Capitals capitals) {
+        EspeakSettings s;
+        s.wordGap = gap;
+        s.pitchRange = range;
+        s.capitals = capitals;
+        return s;
+    };
+    const Row rows[] = {
+        {"word gap", with(20, 50, EspeakSettings::CapitalsNone), true},
+        {"monotone", with(0, 0, EspeakSettings::CapitalsNone), false},
+        {"wide intonation", with(0, 100, EspeakSettings::CapitalsNone), false},
+        {"capitals by a sound", with(0, 50, EspeakSettings::CapitalsSound), true},
+        {"capitals spelled", with(0, 50, EspeakSettings::CapitalsSpelled), true},
+        {"capitals raised", with(0, 50, EspeakSettings::CapitalsPitch), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(EngineSettings::saveEspeak(row.settings), S_OK);
+        const Rendering changed = render("gmw/en-US", kEnglish);
+        EXPECT_NE(changed.hash, kEnglishBefore.hash);
+        if (row.longer) {
+            EXPECT_GT(changed.samples, kEnglishBefore.samples + 2205); // 0.1 s
+        }
+    }
+}
+
+TEST_F(EngineSettingsTest, TheFileIsReadWithItsValuesBoundedAndAChangeIsSeenAtOnce)
+{
+    struct Row {
+        const char* text;
+        int gap, range;
+        EspeakSettings::Capitals capitals;
+    };
+    const Row rows[] = {
+        {"[espeak-ng]\nword-gap=7\npitch-range=30\ncapitals=spelled\n", 7, 30,
+         EspeakSettings::CapitalsSpelled},
+        {"[espeak-ng]\r\nword-gap = 99\r\npitch-range=-5\r\ncapitals=loud\r\n", 50, 0,
+         EspeakSettings::CapitalsNone},
+        {"word-gap=7\n[other]\npitch-range=30\n", 0, 50, EspeakSettings::CapitalsNone},
+        {"\x01\x02 not a settings file", 0, 50, EspeakSettings::CapitalsNone},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        writeFile(settingsFile(), row.text);
+        const EspeakSettings read = EngineSettings::current()->espeak;
+        EXPECT_EQ(read.wordGap, row.gap);
+        EXPECT_EQ(read.pitchRange, row.range);
+        EXPECT_EQ(read.capitals, row.capitals);
+    }
+    QFile::remove(settingsFile());
+    EXPECT_EQ(EngineSettings::current()->espeak, EspeakSettings());
+}
+
+double wavSeconds(const QString& path)
+{
+    SF_INFO info{};
+    SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!f)
+        return 0;
+    sf_close(f);
+    return double(info.frames) / info.samplerate;
+}
+
+TEST_F(EngineSettingsTest, AVoiceObjectTakesAChangeFromItsNextSpeak)
+{
+    auto voice = makeVoice();
+    ASSERT_TRUE(voice);
+    const auto speak = [&](const QString& name) {
+        std::shared_ptr<SpFileStream> stream;
+        EXPECT_EQ(SpFileStream::create(&stream), S_OK);
+        const QString path = dir.filePath(name);
+        EXPECT_EQ(stream->Open(path, SSFMCreateForWrite, false), S_OK);
+        voice->putref_AudioOutputStream(stream);
+        voice->Speak(QString::fromLatin1(kEnglish), SVSFlagsAsync, nullptr);
+        EXPECT_TRUE(waitDone(voice.get()));
+        stream->Close();
+        return wavSeconds(path);
+    };
+    const double plain = speak(QStringLiteral("plain.wav"));
+    EspeakSettings gaps;
+    gaps.wordGap = 20; // 200 ms after each of the eleven words
+    ASSERT_EQ(EngineSettings::saveEspeak(gaps), S_OK);
+    const double spaced = speak(QStringLiteral("spaced.wav"));
+    ASSERT_EQ(EngineSettings::saveEspeak(EspeakSettings()), S_OK);
+    const double again = speak(QStringLiteral("again.wav"));
+    EXPECT_GT(plain, 3.0);
+    EXPECT_GT(spaced, plain + 1.5);
+    EXPECT_NEAR(again, plain, 0.05);
+}
+
+} // namespace
