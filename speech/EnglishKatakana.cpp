@@ -1,5 +1,7 @@
 #include "speech/EnglishKatakana.h"
 
+#include "speech/FliteEngine.h"
+
 #include <QHash>
 
 #include <mutex>
@@ -513,6 +515,8 @@ cst_lexicon* loadedLexicon(Dictionary& d)
 {
     if (!d.loaded) {
         d.loaded = true;
+        // Flite voices set up the same lexicon when they load.
+        std::lock_guard flite(fliteLibraryMutex());
         if (cst_lexicon* shared = cmu_lex_init()) {
             d.lexicon = *shared;
             d.lexicon.addenda = nullptr;

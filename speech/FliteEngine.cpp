@@ -23,13 +23,13 @@ cst_voice* register_cmu_us_kal(const char* voxdir);
 cst_voice* register_cmu_us_kal16(const char* voxdir);
 }
 
-namespace {
-
-std::mutex& fliteMutex()
+std::mutex& fliteLibraryMutex()
 {
     static std::mutex mutex;
     return mutex;
 }
+
+namespace {
 
 struct Synthesis {
     const PcmSink* sink = nullptr;
@@ -368,7 +368,7 @@ HRESULT FliteEngine::synthesize(QString text, const Addenda* addenda, const Pros
 {
     const QByteArray bytes = text.toUtf8();
 
-    std::lock_guard lock(fliteMutex());
+    std::lock_guard lock(fliteLibraryMutex());
     if (!load())
         return SPERR_ENGINE_RESPONSE_INVALID;
     // duration_stretch is linear in duration; a factor of 2^0.065 per pitch

@@ -4,11 +4,16 @@
 
 #include <QString>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
 struct cst_voice_struct;
 struct lexicon_struct;
+
+// Flite's process-wide state (voice registration, the CMU lexicon, the error
+// trap) is only touched under this lock.
+std::mutex& fliteLibraryMutex();
 
 // One Flite voice. Each voice is a single static object inside the library,
 // so its settings are process-wide and set again on every call. Calls are

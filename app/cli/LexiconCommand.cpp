@@ -2,7 +2,8 @@
 // with the lexicon text files the window's lexicon browser saves and loads.
 #include "app/cli/LexiconCommand.h"
 
-#include "base/CodePage.h"
+#include "app/cli/Console.h"
+
 #include "engine/LexiconText.h"
 #include "speech/Lexicon.h"
 
@@ -31,11 +32,7 @@ const char* kLexiconUsage =
     "        lexicon's entries into one (the format of the window's 保存 and 読込).\n"
     "Exit code 0 on success, 1 on failure, 2 when an import left some lines out.\n";
 
-void print(const QString& text, FILE* to)
-{
-    const std::string bytes = CodePage::fromQString(text);
-    std::fwrite(bytes.data(), 1, bytes.size(), to);
-}
+using Console::print;
 
 void fail(const QString& text)
 {

@@ -3,6 +3,8 @@
 // the lexicon.
 #include "app/cli/ReadingCommand.h"
 
+#include "app/cli/Console.h"
+
 #include "base/CodePage.h"
 #include "speech/Lexicon.h"
 #include "speech/SpTypes.h"
@@ -27,11 +29,7 @@ const char* kReadingUsage = "usage:\n"
                             "--xml    reads the input as speech markup.\n"
                             "Exit code 0 on success, 1 on failure.\n";
 
-void print(const QString& text, FILE* to)
-{
-    const std::string bytes = CodePage::fromQString(text);
-    std::fwrite(bytes.data(), 1, bytes.size(), to);
-}
+using Console::print;
 
 SpTokenPtr voiceNamed(const QString& description)
 {
