@@ -1838,8 +1838,9 @@ private:
         }
     }
 
-    // Plain text whose e-mail addresses, URLs and file names are each read
-    // as one address: their dots are no full stops and their words no sentences.
+    // Plain text whose e-mail addresses and URLs are each read as one
+    // address (file names are Latin runs, read by their parts): their dots are no full stops and their words
+    // no sentences.
     void readPlainWithAddresses(int begin, int end)
     {
         static const QRegularExpression pattern(QStringLiteral(
@@ -1849,8 +1850,6 @@ private:
             "|(?:www\\.)?(?:[A-Za-z0-9\\-]+\\.)+"
             "(?:com|net|org|jp|info|biz|io|edu|gov|uk|de|fr|cn|kr|tw|us|tv)"
             "(?![A-Za-z0-9])(?:/[A-Za-z0-9\\-._~:/?#\\[\\]@!$&'()*+,;=%]*)?"
-            "|[A-Za-z0-9_\\-]+\\.(?:html?|txt|pdf|jpe?g|png|gif|exe|zip|csv|docx?|xlsx?|pptx?|js|py|cpp|md|"
-            "json|xml|ini|wav|mp3|mp4)(?![A-Za-z0-9])"
             "|www\\.[A-Za-z0-9\\-]+(?:\\.[A-Za-z0-9\\-]+)+(?:/[A-Za-z0-9\\-._~:/?#\\[\\]@!$&'()*+,;=%]*)?"
             ")"));
         // Most text has none: the search runs only where one may be.
