@@ -44,7 +44,7 @@ TOptForm::TOptForm(const DialogContext& context, QWidget* parent) : QDialog(pare
     Image1 = new QLabel(picture);
     Image1->setGeometry(2, 2, 32, 32);
     Image1->setPixmap(programIcon().pixmap(32, 32));
-    Label1 = new QLabel(QStringLiteral("Orvel  Version 1.0.0"), about);
+    Label1 = new QLabel(QStringLiteral("Orvel  Version " ORVEL_VERSION), about);
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
