@@ -1,7 +1,6 @@
 #include "dialogs/info/InfoFrm.h"
 
 #include "dialogs/info/InfoFields.h"
-#include "engine/ReadingSession.h"
 #include "speech/SpVoice.h"
 
 #include <QFont>
@@ -9,7 +8,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QShowEvent>
 
 namespace {
 
@@ -18,19 +16,12 @@ const QString kAddRemoveWord = QStringLiteral("AddRemoveWord");
 
 } // namespace
 
-TInfoForm::TInfoForm(const DialogContext& context, QWidget* parent) : QDialog(parent), m_context(context)
+TInfoForm::TInfoForm(const DialogContext& context, QWidget* parent)
+    : InfoListDialog(context, Kind::Voice, 252, parent)
 {
     using namespace InfoFields;
     setObjectName(QStringLiteral("InfoForm"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Orvel - Voice情報"));
-    if (parent)
-        setFont(parent->font());
-
-    ListBox1 = new QListWidget(this);
-    ListBox1->setGeometry(8, 8, 236, 252);
-    Label7 = caption(QString(), this, 10, 266);
-    Label7->resize(236, 18);
 
     caption(QStringLiteral("Attributes:"), this, 256, 8);
     const char* const names[] = {"Vendor", "Language", "Age", "Gender"};
@@ -57,61 +48,14 @@ TInfoForm::TInfoForm(const DialogContext& context, QWidget* parent) : QDialog(pa
     setFixedSize(538, 294);
 
     const std::pair<QObject*, const char*> controls[] = {
-        {ListBox1, "ListBox1"}, {Label7, "Label7"},  {Edit1, "Edit1"},   {Edit2, "Edit2"},
-        {Edit3, "Edit3"},       {Edit4, "Edit4"},    {Label5, "Label5"}, {Button1, "Button1"},
-        {Button2, "Button2"},   {Button3, "Button3"}};
+        {Edit1, "Edit1"},   {Edit2, "Edit2"},     {Edit3, "Edit3"},     {Edit4, "Edit4"},
+        {Label5, "Label5"}, {Button1, "Button1"}, {Button2, "Button2"}, {Button3, "Button3"}};
     for (const auto& [object, name] : controls)
         object->setObjectName(QString::fromLatin1(name));
 
-    connect(ListBox1, &QListWidget::currentRowChanged, this, &TInfoForm::ListBox1Click);
     connect(Button2, &QPushButton::clicked, this, &TInfoForm::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TInfoForm::Button2Click);
     connect(Button1, &QPushButton::clicked, this, &TInfoForm::accept);
-    FormCreate();
-}
-
-// The list is the voice settings dialog's, as it was filled at start-up.
-void TInfoForm::FormCreate()
-{
-    const QStringList voices = m_context.session ? m_context.session->lists().voices : QStringList();
-    const QSignalBlocker quiet(ListBox1);
-    ListBox1->addItems(voices);
-    ListBox1->setCurrentRow(-1);
-    Label7->setText(InfoFields::countLabel(ListBox1->count(), QStringLiteral("Voice")));
-}
-
-void TInfoForm::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TInfoForm::FormShow()
-{
-    if (ListBox1->count() == 0)
-        return;
-    {
-        const QSignalBlocker quiet(ListBox1);
-        ListBox1->setCurrentRow(0);
-    }
-    showInformation();
-}
-
-void TInfoForm::ListBox1Click()
-{
-    showInformation();
-}
-
-bool TInfoForm::selectVoice(int index)
-{
-    SpVoice* spare = m_context.session ? m_context.session->spareVoice() : nullptr;
-    if (!spare)
-        return false;
-    SpObjectTokens tokens;
-    SpTokenPtr token;
-    return Succeeded(spare->GetVoices(QString(), QString(), &tokens)) &&
-           Succeeded(tokens.Item(index, &token)) && Succeeded(spare->putref_Voice(token));
 }
 
 void TInfoForm::showInformation()
@@ -125,11 +69,10 @@ void TInfoForm::showInformation()
     Button2->setEnabled(false);
     Button3->setEnabled(false);
     // Every failure here is silent: what could not be read stays empty.
-    if (!selectVoice(index))
+    if (!selectOnSpare(index))
         return;
-    SpVoice* spare = m_context.session->spareVoice();
     SpTokenPtr voice;
-    if (Succeeded(spare->get_Voice(&voice)) && voice) {
+    if (Succeeded(spare()->get_Voice(&voice)) && voice) {
         const InfoFields::VoiceFields fields = InfoFields::voiceFieldsOf(*voice);
         Edit1->setText(fields.vendor);
         Edit2->setText(fields.language);
@@ -140,7 +83,7 @@ void TInfoForm::showInformation()
     for (const auto& [button, type] :
          {std::pair{Button2, kEngineProperties}, std::pair{Button3, kAddRemoveWord}}) {
         bool supported = false;
-        button->setEnabled(Succeeded(spare->IsUISupported(type, &supported)) && supported);
+        button->setEnabled(Succeeded(spare()->IsUISupported(type, &supported)) && supported);
     }
 }
 
@@ -158,9 +101,9 @@ void TInfoForm::Button2Click()
 void TInfoForm::openEngineWindow(QPushButton* button)
 {
     const int index = ListBox1->currentRow();
-    if (index < 0 || !selectVoice(index))
+    if (!selectOnSpare(index))
         return;
     const QString type = button == Button3 ? kAddRemoveWord : kEngineProperties;
     // The engine's window reports its own failures, if any.
-    m_context.session->spareVoice()->DisplayUI(this, windowTitleFor(button), type);
+    spare()->DisplayUI(this, windowTitleFor(button), type);
 }
