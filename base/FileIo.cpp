@@ -1,5 +1,7 @@
 #include "base/FileIo.h"
 
+#include <cstdlib>
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,6 +38,15 @@ Stamp stampOf(const std::string& path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? stampFrom(st) : Stamp();
+}
+
+std::string userBaseFolder(const char* variable, const char* underHome)
+{
+    const char* value = std::getenv(variable);
+    if (value && value[0] == '/')
+        return value;
+    const char* home = std::getenv("HOME");
+    return std::string(home ? home : "") + "/" + underHome;
 }
 
 } // namespace FileIo

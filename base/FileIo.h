@@ -25,4 +25,8 @@ Stamp stampFrom(const struct stat& st);
 // A missing file gives the empty stamp.
 Stamp stampOf(const std::string& path);
 
+// A user's base folder of the desktop rules: $variable when it is an
+// absolute path (a relative one is to be ignored), else $HOME/underHome.
+std::string userBaseFolder(const char* variable, const char* underHome);
+
 } // namespace FileIo

@@ -114,11 +114,8 @@ namespace EngineSettings {
 
 QString filePath()
 {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // A relative value is to be ignored, as the desktop rules say.
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/orvel/speech.conf");
+    return QString::fromStdString(FileIo::userBaseFolder("XDG_CONFIG_HOME", ".config")) +
+           QStringLiteral("/orvel/speech.conf");
 }
 
 EngineSettingsPtr current()

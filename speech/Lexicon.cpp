@@ -512,11 +512,8 @@ namespace Lexicon {
 
 QString userFilePath()
 {
-    QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    // A relative value is to be ignored, as the desktop rules say.
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/share");
-    return base + QStringLiteral("/orvel/lexicon.txt");
+    return QString::fromStdString(FileIo::userBaseFolder("XDG_DATA_HOME", ".local/share")) +
+           QStringLiteral("/orvel/lexicon.txt");
 }
 
 QString applicationFilePath()
