@@ -48,10 +48,11 @@ cli=$prefix/bin/orvel-cli
 voices=$("$cli" voices) || fail "orvel-cli voices failed"
 grep -q . <<< "$voices" || fail "orvel-cli voices lists no voice"
 
-# The application lexicon is the installed one, found from the program's folder.
-shipped=$(grep -c . "$prefix/share/orvel/lexicon.txt" || true)
+# The application lexicon is the installed one, found from the program's folder:
+# the same entries as the build's (an unreadable one lists none).
 listed=$("$cli" lexicon list --application) || fail "orvel-cli lexicon list --application failed"
-[[ $(grep -c . <<< "$listed") -gt 0 ]] || fail "the installed application lexicon ($shipped lines) lists no entry"
+[[ -n "$listed" && "$listed" == "$("$build/app/orvel-cli" lexicon list --application)" ]] ||
+  fail "the installed application lexicon lists other entries than the build's"
 
 cd "$work"
 "$cli" read "$prefix/share/orvel/sample-ja.txt" --settings "$prefix/share/orvel/sample.ini" \
@@ -80,6 +81,10 @@ echo "out.wav: $((tenths / 10)).$((tenths % 10)) s"
 # Speech, not silence: most of the samples are not zero.
 nonzero=$(tail -c +$((data_at + 1)) out.wav | head -c "$data" | tr -d '\0' | wc -c)
 ((nonzero * 4 > data)) || fail "out.wav is mostly silence ($nonzero of $data bytes not zero)"
+# And the very reading the build's program gives with the same files.
+"$build/app/orvel-cli" read "$prefix/share/orvel/sample-ja.txt" --settings "$prefix/share/orvel/sample.ini" \
+  --wav build.wav --yes 2> build-read.log || { cat build-read.log >&2; fail "the build's orvel-cli read"; }
+cmp -s out.wav build.wav || fail "the installed program reads the sample otherwise than the build's"
 
 desktop-file-validate "$prefix/share/applications/io.github.orvel.Orvel.desktop" ||
   fail "desktop-file-validate"
