@@ -22,6 +22,9 @@ PACKAGES=(
   librsvg2-bin
   # Japanese manual pages: bench_readings measures Latin words in real technical text.
   manpages-ja
+  # The Debian package (scripts/package.sh: dpkg-shlibdeps) and the checks of
+  # what it installs: menu entry, software centre data, manual pages.
+  dpkg-dev desktop-file-utils appstream man-db
 )
 # The fuzz harnesses are built with clang and its libFuzzer.
 [[ "${ORVEL_FUZZ:-OFF}" == "ON" ]] && PACKAGES+=(clang libclang-rt-dev)
@@ -38,6 +41,9 @@ if ((${#missing[@]})); then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# scripts/package.sh configures and builds on its own.
+[[ "${ORVEL_SETUP_ONLY:-}" == "1" ]] && exit 0
 
 BUILD_DIR=${ORVEL_BUILD_DIR:-build}
 WERROR=OFF

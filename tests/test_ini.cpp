@@ -1,7 +1,9 @@
 #include "base/CodePage.h"
 #include "settings/Ini.h"
+#include "settings/IniPaths.h"
 #include "tests/support/Recorder.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -502,6 +504,31 @@ TEST_F(IniTest, OversizedOrEndlessFileIsUnreadableWithoutBeingReadWhole)
     struct stat st {};
     ASSERT_EQ(::stat(huge.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 65LL << 20);
+}
+
+// The build's program folders keep their settings beside them; an installed
+// prefix's bin folder never does, even when it is writable.
+TEST_F(IniTest, DefaultSettingsFileOfAnInstalledPrefixIsInTheConfigFolder)
+{
+    const QDir root(dir.path());
+    for (const char* folder : {"usr/bin", "usr/share/orvel", "local/bin", "build/app", "build/share/orvel"})
+        ASSERT_TRUE(root.mkpath(folder));
+    const std::string base = dir.path().toStdString();
+    const std::string config = base + "/cfg/orvel/Orvel.ini";
+    const struct {
+        std::string folder;
+        std::string expected;
+    } cases[] = {
+        {base + "/usr/bin", config},
+        {base + "/usr/bin/", config},
+        {base + "/local/bin", base + "/local/bin/Orvel.ini"},
+        {base + "/build/app", base + "/build/app/Orvel.ini"},
+    };
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(base + "/cfg"));
+    for (const auto& c : cases)
+        EXPECT_EQ(defaultIniPathFor(c.folder), c.expected) << c.folder;
+    qputenv("XDG_CONFIG_HOME", saved);
 }
 
 TEST_F(IniTest, ReportIniErrorWithoutReporterShowsNothing)

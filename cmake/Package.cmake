@@ -1,0 +1,25 @@
+# The Debian package (scripts/package.sh): orvel_<version>_<arch>.deb.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME orvel)
+set(CPACK_PACKAGE_VENDOR "Orvel developers")
+set(CPACK_PACKAGE_CONTACT "Orvel maintainers <maintainers@users.noreply.c-seed-c5d7aaea.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "text reader that reads a file aloud line by line")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Orvel reads a plain text file aloud, line by line, with the voices of eSpeak NG
+and Flite, or renders the same reading into a WAV file. Its window has a
+Japanese user interface; Japanese text is read with MeCab and KANJIDIC.
+Comment lines, line numbers and notices can each have a voice of their own,
+and a user lexicon sets the readings of words. orvel-cli reads without a
+window, for batch conversion into WAV files.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Read at run time, not linked: voices, the Japanese dictionaries, the window's
+# font, the opener of the help links and Qt's own Japanese texts.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "espeak-ng-data, mecab-ipadic-utf8, kanjidic, fonts-ipafont-gothic, xdg-utils, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire-pulse | pulseaudio")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mbrola")
+include(CPack)

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the Debian package orvel_<version>_<arch>.deb: a Release build in
+# build-package/ (or $ORVEL_PACKAGE_DIR) for the prefix /usr, packed by CPack.
+# Its dependencies come from the shared libraries the programs link
+# (dpkg-shlibdeps) plus the data packages they read at run time.
+#
+#   scripts/package.sh          # then: sudo apt install ./orvel_1.0.0_amd64.deb
+#
+# The package is left in the repository's top folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# Installs what the build needs (and dpkg-dev for dpkg-shlibdeps) when missing.
+ORVEL_SETUP_ONLY=1 scripts/setup.sh
+
+BUILD_DIR=${ORVEL_PACKAGE_DIR:-build-package}
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON > /dev/null
+# Only what the package holds (the programs, the icons, the manual pages), not the tests.
+cmake --build "$BUILD_DIR" -j"$(nproc)" --target orvel orvel-cli orvel_man
+(cd "$BUILD_DIR" && cpack -G DEB > /dev/null)
+
+deb=$(ls -t "$BUILD_DIR"/orvel_*.deb | head -n 1)
+mv -f "$deb" .
+deb=$(basename "$deb")
+echo "package: $deb ($(du -k "$deb" | cut -f1) KiB)"
+dpkg-deb --field "$deb" Depends
