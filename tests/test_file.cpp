@@ -276,6 +276,63 @@ TEST_F(FileInTest, SecondOpenRestartsCountAndClearsUtf16)
     EXPECT_EQ(reader.FileSize, 4u);
 }
 
+// "吾輩は猫である。" in Shift-JIS.
+const std::string kSjisLine = "\x8c\xe1\x94\x79\x82\xcd\x94\x4c\x82\xc5\x82\xa0\x82\xe9\x81\x42";
+
+struct EncodingCase {
+    const char* name;
+    std::string data;
+    const char* encoding; // what the reader takes the text to be in, under a UTF-8 locale
+};
+
+class FileInEncoding : public FileInTest, public ::testing::WithParamInterface<EncodingCase> {};
+
+// The reader only names the character set: it hands out the file's bytes as they are.
+TEST_P(FileInEncoding, IsDecidedOnTheFirstBlockForTheWholeFile)
+{
+    const EncodingCase& c = GetParam();
+    std::string all;
+    for (const std::string& line : readAll(make("e.txt", c.data)))
+        all += line + "\r\n";
+    EXPECT_EQ(all, c.data);
+    EXPECT_EQ(reader.Encoding, c.encoding);
+    EXPECT_FALSE(reader.NotText);
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileInEncoding,
+    ::testing::Values(EncodingCase{"Utf8", "今日は\r\n良い天気\r\n", ""},
+                      EncodingCase{"ShiftJis", "abc\r\n" + kSjisLine + "\r\n", "CP932"},
+                      // The first block of 4096 bytes ends between the two bytes of a character.
+                      EncodingCase{"ShiftJisCutByTheFirstBlock", std::string(4095, 'x') + kSjisLine + "\r\n",
+                                   "CP932"},
+                      // What the second block holds does not change the decision.
+                      EncodingCase{"ShiftJisAfterTheFirstBlock",
+                                   std::string(4094, 'x') + "\r\n" + kSjisLine + "\r\n", ""},
+                      EncodingCase{"NulAfterTheFirstBlock", std::string(4094, 'x') + "\r\na\0b\r\n"s, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileInTest, NulByteInTheFirstBlockIsNoTextAndIsRefusedOnce)
+{
+    const std::string path = make("binary.txt", "ab\0cd\r\nef\r\n"s);
+    ASSERT_TRUE(reader.Open(path));
+    EXPECT_FALSE(reader.ReadLine());
+    EXPECT_FALSE(reader.ReadLine());
+    EXPECT_TRUE(reader.NotText);
+    EXPECT_EQ(reader.LineCount, 0u);
+    ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
+    EXPECT_EQ(presenter.messages()[0].kind, MSG_ERROR);
+    EXPECT_EQ(presenter.messages()[0].text, path + " はNULバイトを含むため、テキストとして読めません");
+
+    // The next file starts afresh.
+    readAll(make("sjis.txt", kSjisLine));
+    EXPECT_EQ(reader.Encoding, "CP932");
+    ASSERT_TRUE(reader.Open(make("plain.txt", "x")));
+    EXPECT_FALSE(reader.NotText);
+    EXPECT_EQ(reader.Encoding, "");
+}
+
 TEST_F(FileInTest, FileLockedByAnotherProgramGetsTheLockPrefix)
 {
     const std::string path = make("locked.txt", "abc");
