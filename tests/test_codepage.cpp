@@ -1,4 +1,5 @@
 #include "base/CodePage.h"
+#include "tests/support/EncodedTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -53,16 +54,9 @@ TEST_F(CodePageTest, UndecodableBytesAreSkippedNotTheRest)
     EXPECT_EQ(CodePage::fromUtf8("a😀b"), "ab"); // no CP932 form: dropped
 }
 
-// The same Japanese text in the three character sets.
-const std::string kUtf8 = "吾輩は猫である。名前はまだ無い。\r\nどこで生れたかとんと見当がつかぬ。\r\n";
-const std::string kSjis = "\x8c\xe1\x94\x79\x82\xcd\x94\x4c\x82\xc5\x82\xa0\x82\xe9\x81\x42"
-                          "\x96\xbc\x91\x4f\x82\xcd\x82\xdc\x82\xbe\x96\xb3\x82\xa2\x81\x42\r\n"
-                          "\x82\xc7\x82\xb1\x82\xc5\x90\xb6\x82\xea\x82\xbd\x82\xa9\x82\xc6"
-                          "\x82\xf1\x82\xc6\x8c\xa9\x93\x96\x82\xaa\x82\xc2\x82\xa9\x82\xca\x81\x42\r\n";
-const std::string kEuc = "\xb8\xe3\xc7\xda\xa4\xcf\xc7\xad\xa4\xc7\xa4\xa2\xa4\xeb\xa1\xa3"
-                         "\xcc\xbe\xc1\xb0\xa4\xcf\xa4\xde\xa4\xc0\xcc\xb5\xa4\xa4\xa1\xa3\r\n"
-                         "\xa4\xc9\xa4\xb3\xa4\xc7\xc0\xb8\xa4\xec\xa4\xbf\xa4\xab\xa4\xc8"
-                         "\xa4\xf3\xa4\xc8\xb8\xab\xc5\xf6\xa4\xac\xa4\xc4\xa4\xab\xa4\xcc\xa1\xa3\r\n";
+using EncodedTexts::kEuc;
+using EncodedTexts::kSjis;
+using EncodedTexts::kUtf8;
 
 struct DetectionCase {
     const char* name;
@@ -84,17 +78,17 @@ TEST_P(TextEncoding, IsTheLocalesOwnOrTheFirstCandidateThatFits)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TextEncoding,
-    ::testing::Values(
-        DetectionCase{"Ascii", "plain text, 123\r\n// note\r\n", "", ""},
-        DetectionCase{"Empty", "", "", ""}, DetectionCase{"Utf8", kUtf8, "", "UTF-8"},
-        DetectionCase{"ShiftJis", kSjis, "CP932", ""}, DetectionCase{"EucJp", kEuc, "EUC-JP", "EUC-JP"},
-        // The first block ends inside a character: the rest comes with the next block.
-        DetectionCase{"Utf8CutAtTheEnd", kUtf8 + "\xe7\x8c", "", "UTF-8"},
-        DetectionCase{"ShiftJisCutAtTheEnd", kSjis + "\x8c", "CP932", ""},
-        DetectionCase{"EucJpCutAtTheEnd", kEuc + "\xb8", "EUC-JP", "EUC-JP"},
-        // Inside the block a cut character is no text.
-        DetectionCase{"ShiftJisCutInside", kSjis + "\x8c\r\n", "", ""},
-        DetectionCase{"Binary", "\x80\xff\xfe\xfd\x85\x40\x7f", "", ""}),
+    ::testing::Values(DetectionCase{"Ascii", "plain text, 123\r\n// note\r\n", "", ""},
+                      DetectionCase{"Empty", "", "", ""}, DetectionCase{"Utf8", kUtf8, "", "UTF-8"},
+                      DetectionCase{"ShiftJis", kSjis, "CP932", ""},
+                      DetectionCase{"EucJp", kEuc, "EUC-JP", "EUC-JP"},
+                      // The first block ends inside a character: the rest comes with the next block.
+                      DetectionCase{"Utf8CutAtTheEnd", kUtf8 + "\xe7\x8c", "", "UTF-8"},
+                      DetectionCase{"ShiftJisCutAtTheEnd", kSjis + "\x8c", "CP932", ""},
+                      DetectionCase{"EucJpCutAtTheEnd", kEuc + "\xb8", "EUC-JP", "EUC-JP"},
+                      // Inside the block a cut character is no text.
+                      DetectionCase{"ShiftJisCutInside", kSjis + "\x8c\r\n", "", ""},
+                      DetectionCase{"Binary", "\x80\xff\xfe\xfd\x85\x40\x7f", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CodePageTest, TextsInANamedCharacterSetConvert)

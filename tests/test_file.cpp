@@ -1,6 +1,7 @@
 #include "base/CodePage.h"
 #include "engine/File.h"
 #include "settings/Ini.h"
+#include "tests/support/EncodedTexts.h"
 #include "tests/support/Recorder.h"
 
 #include <QTemporaryDir>
@@ -172,8 +173,9 @@ TEST_P(FileInCut, LineOverTheLimitStopsTheReadWithBoundedMemory)
     const CutCase& c = GetParam();
     ini.MAX_IN_SIZE = c.maxInSize;
     const std::uint64_t limit = std::uint32_t(c.maxInSize) * 1024u;
-    const std::string path = make("cut.txt", c.data);
-    // 64 MB more of line, sparse: without a stop the whole of it would be read.
+    // 64 MB more of line, sparse after a first block of text (a NUL byte there
+    // would make it no text): without a stop the whole of it would be read.
+    const std::string path = make("cut.txt", c.length ? c.data : c.data + std::string(4096, 'x'));
     if (c.length == 0) {
         ASSERT_EQ(::truncate(path.c_str(), off_t(c.data.size()) + (64 << 20)), 0);
     }
@@ -255,7 +257,7 @@ TEST_F(FileInTest, PipeIsWaitedForUntilItSaysMoreOrAStopIsAsked)
     // Silence, until the check asks to stop: the text ends there.
     writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(writer, 0);
-    ASSERT_EQ(::write(writer, "one\ntw", 7), 7);
+    ASSERT_EQ(::write(writer, "one\ntw", 6), 6);
     checks = 0;
     reader.setStopCheck([&] { return ++checks == 2; });
     EXPECT_EQ(readAll(fifo), std::vector<std::string>{"one"});
@@ -276,8 +278,7 @@ TEST_F(FileInTest, SecondOpenRestartsCountAndClearsUtf16)
     EXPECT_EQ(reader.FileSize, 4u);
 }
 
-// "吾輩は猫である。" in Shift-JIS.
-const std::string kSjisLine = "\x8c\xe1\x94\x79\x82\xcd\x94\x4c\x82\xc5\x82\xa0\x82\xe9\x81\x42";
+const std::string kSjisLine = EncodedTexts::kSjis.substr(0, EncodedTexts::kLegacyFirstLine - 2);
 
 struct EncodingCase {
     const char* name;
@@ -302,15 +303,14 @@ TEST_P(FileInEncoding, IsDecidedOnTheFirstBlockForTheWholeFile)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FileInEncoding,
-    ::testing::Values(EncodingCase{"Utf8", "今日は\r\n良い天気\r\n", ""},
-                      EncodingCase{"ShiftJis", "abc\r\n" + kSjisLine + "\r\n", "CP932"},
-                      // The first block of 4096 bytes ends between the two bytes of a character.
-                      EncodingCase{"ShiftJisCutByTheFirstBlock", std::string(4095, 'x') + kSjisLine + "\r\n",
-                                   "CP932"},
-                      // What the second block holds does not change the decision.
-                      EncodingCase{"ShiftJisAfterTheFirstBlock",
-                                   std::string(4094, 'x') + "\r\n" + kSjisLine + "\r\n", ""},
-                      EncodingCase{"NulAfterTheFirstBlock", std::string(4094, 'x') + "\r\na\0b\r\n"s, ""}),
+    ::testing::Values(
+        EncodingCase{"Utf8", "今日は\r\n良い天気\r\n", ""},
+        EncodingCase{"ShiftJis", "abc\r\n" + kSjisLine + "\r\n", "CP932"},
+        // The first block of 4096 bytes ends between the two bytes of a character.
+        EncodingCase{"ShiftJisCutByTheFirstBlock", std::string(4095, 'x') + kSjisLine + "\r\n", "CP932"},
+        // What the second block holds does not change the decision.
+        EncodingCase{"ShiftJisAfterTheFirstBlock", std::string(4094, 'x') + "\r\n" + kSjisLine + "\r\n", ""},
+        EncodingCase{"NulAfterTheFirstBlock", std::string(4094, 'x') + "\r\na\0b\r\n"s, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileInTest, NulByteInTheFirstBlockIsNoTextAndIsRefusedOnce)

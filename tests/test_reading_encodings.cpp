@@ -9,6 +9,7 @@
 #include "speech/SpFileStream.h"
 #include "speech/SpVoice.h"
 #include "speech/VoiceCatalog.h"
+#include "tests/support/EncodedTexts.h"
 #include "tests/support/Events.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/SpDoubles.h"
@@ -26,15 +27,9 @@ namespace {
 
 using namespace std::string_literals;
 
-// The same text in UTF-8, Shift-JIS and EUC-JP, written out byte by byte so
-// that no conversion of ours makes the test's input.
-const std::string kUtf8 = "吾輩は猫である。\r\n名前はまだ無い。\r\n今日は良い天気です。\r\n";
-const std::string kSjis = "\x8c\xe1\x94\x79\x82\xcd\x94\x4c\x82\xc5\x82\xa0\x82\xe9\x81\x42\r\n"
-                          "\x96\xbc\x91\x4f\x82\xcd\x82\xdc\x82\xbe\x96\xb3\x82\xa2\x81\x42\r\n"
-                          "\x8d\xa1\x93\xfa\x82\xcd\x97\xc7\x82\xa2\x93\x56\x8b\x43\x82\xc5\x82\xb7\x81\x42\r\n";
-const std::string kEuc = "\xb8\xe3\xc7\xda\xa4\xcf\xc7\xad\xa4\xc7\xa4\xa2\xa4\xeb\xa1\xa3\r\n"
-                         "\xcc\xbe\xc1\xb0\xa4\xcf\xa4\xde\xa4\xc0\xcc\xb5\xa4\xa4\xa1\xa3\r\n"
-                         "\xba\xa3\xc6\xfc\xa4\xcf\xce\xc9\xa4\xa4\xc5\xb7\xb5\xa4\xa4\xc7\xa4\xb9\xa1\xa3\r\n";
+using EncodedTexts::kEuc;
+using EncodedTexts::kSjis;
+using EncodedTexts::kUtf8;
 
 class RecordingHost : public CEngineHost {
 public:
@@ -163,14 +158,13 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodingCase{"ShiftJisOnShiftJis", "CP932", kSjis, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The first two lines of the text above, the second a comment line.
-const std::string kSjisFirstLine = kSjis.substr(0, 18);
-const std::string kEucFirstLine = kEuc.substr(0, 18);
+const std::string kSjisFirstLine = kSjis.substr(0, EncodedTexts::kLegacyFirstLine);
+const std::string kEucFirstLine = kEuc.substr(0, EncodedTexts::kLegacyFirstLine);
 
 struct MarkerCase {
     const char* name;
     const char* locale;
-    std::string bytes;  // a body line, then a comment line
+    std::string bytes;  // the text's first two lines, the second a comment line
     std::string marker; // UTF-8, as the settings hold it on a UTF-8 system
 };
 
@@ -182,7 +176,8 @@ TEST_P(MarkerInTheTextsCharacterSet, SelectsTheCommentVoice)
     const MarkerCase& c = GetParam();
     ini.COMMENT = 1;
     ini.COMMENT_TYPE = 0;
-    const std::vector<std::string> expected = read("reference", kUtf8.substr(0, 52));
+    const std::vector<std::string> expected =
+        read("reference", kUtf8.substr(0, EncodedTexts::kUtf8FirstTwoLines));
     ASSERT_EQ(expected.size(), 2u);
     starts[0] = starts[1] = 0;
 
@@ -199,12 +194,15 @@ INSTANTIATE_TEST_SUITE_P(
     Table, MarkerInTheTextsCharacterSet,
     ::testing::Values(
         MarkerCase{"FullWidthSharpInShiftJisOnUtf8", "UTF-8",
-                   kSjisFirstLine + "\x81\x94\x96\xbc\x91\x4f\x82\xcd\x82\xdc\x82\xbe\x96\xb3\x82\xa2\x81\x42\r\n",
+                   kSjisFirstLine +
+                       "\x81\x94\x96\xbc\x91\x4f\x82\xcd\x82\xdc\x82\xbe\x96\xb3\x82\xa2\x81\x42\r\n",
                    "＃"},
         MarkerCase{"ReferenceMarkInEucJpOnUtf8", "UTF-8",
-                   kEucFirstLine + "\xa2\xa8\xcc\xbe\xc1\xb0\xa4\xcf\xa4\xde\xa4\xc0\xcc\xb5\xa4\xa4\xa1\xa3\r\n",
+                   kEucFirstLine +
+                       "\xa2\xa8\xcc\xbe\xc1\xb0\xa4\xcf\xa4\xde\xa4\xc0\xcc\xb5\xa4\xa4\xa1\xa3\r\n",
                    "※"},
-        MarkerCase{"FullWidthSharpInUtf8OnShiftJis", "CP932", "吾輩は猫である。\r\n＃名前はまだ無い。\r\n", "＃"}),
+        MarkerCase{"FullWidthSharpInUtf8OnShiftJis", "CP932", "吾輩は猫である。\r\n＃名前はまだ無い。\r\n",
+                   "＃"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A NUL byte makes the file no text: nothing is spoken or played, and a WAV
@@ -224,7 +222,8 @@ TEST_F(EncodingReadingTest, FileWithNulBytesIsRefusedBeforeAnythingIsSpoken)
         deliverQueuedEvents();
         ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
         EXPECT_EQ(presenter.messages()[0].kind, MSG_ERROR);
-        EXPECT_EQ(presenter.messages()[0].text, ini.IN_TEXT + " はNULバイトを含むため、テキストとして読めません");
+        EXPECT_EQ(presenter.messages()[0].text,
+                  ini.IN_TEXT + " はNULバイトを含むため、テキストとして読めません");
         EXPECT_FALSE(QFile::exists(QString::fromStdString(ini.OUT_WAV))) << "wav " << wav;
         EXPECT_EQ(starts[0] + starts[1] + starts[2] + starts[3], 0) << "wav " << wav;
         EXPECT_TRUE(provider->engineTexts().empty());
