@@ -182,10 +182,6 @@ std::string toUtf8(const std::string& bytes)
     return convert(g_name.c_str(), "UTF-8", bytes.data(), bytes.size());
 }
 
-} // namespace CodePage
-
-namespace CodePage {
-
 bool isValidIn(const std::string& encoding, const char* data, std::size_t size)
 {
     return convertExactly(encoding.c_str(), "UTF-16LE", data, size, true, nullptr);
