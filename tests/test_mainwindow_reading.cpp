@@ -458,7 +458,9 @@ TEST_F(ReadingWindowTest, TextInAnotherCharacterSetIsNotedInTheStatusBarUntilThe
 
     // A text in the system's own character set says nothing, and the old note goes.
     std::ofstream(path("in.txt"), std::ios::binary) << EncodedTexts::kUtf8;
+    presenter.answerNext(MSG_YES); // out.wav may be overwritten
     main->Button7->click();
+    EXPECT_EQ(linesRead(), 3u);
     EXPECT_EQ(notes.size(), 2);
     EXPECT_EQ(main->StatusBar1->note(), QString());
     EXPECT_FALSE(panelHasText(main->StatusBar1, 2));
