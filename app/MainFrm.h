@@ -167,6 +167,7 @@ public:
     void processPendingMessages() override;
     void repaintProgress() override;
     void readingStateChanged(RunState state) override;
+    void textEncodingChosen(const std::string& message) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

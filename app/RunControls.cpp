@@ -275,6 +275,9 @@ void TOrvelMain::UnlockSettingsPanel()
 
 void TOrvelMain::ShowRunState(bool running)
 {
+    // The note of the last reading does not belong to the next one.
+    if (running)
+        StatusBar1->clearNote();
     StatusBar1->setPanelText(0, QString::fromLatin1(runStateText(m_runState)));
     StatusBar1->setPanelText(1, running ? QStringLiteral("0%") : QString());
     StatusBar1->setPanelText(3, QString());
@@ -331,4 +334,10 @@ void TOrvelMain::readingStateChanged(RunState state)
     // A pause holds until the user resumes, whatever line the engine is at.
     if (m_runState != RunState::Paused && m_runState != state)
         setRunState(state);
+}
+
+void TOrvelMain::textEncodingChosen(const std::string& message)
+{
+    StatusBar1->showNote(CodePage::toQString(message), 10000);
+    StatusBar1->repaint();
 }

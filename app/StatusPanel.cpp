@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QTimer>
 #include <qdrawutil.h>
 
 #include <algorithm>
@@ -15,7 +16,11 @@ constexpr int kMargin = 3; // between a panel's edge and its text
 
 } // namespace
 
-TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent) {}
+TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent), m_noteTimer(new QTimer(this))
+{
+    m_noteTimer->setSingleShot(true);
+    connect(m_noteTimer, &QTimer::timeout, this, &TStatusBar::clearNote);
+}
 
 void TStatusBar::addPanel(int width, Qt::Alignment alignment, const QString& text, bool ownerDrawn,
                           const QStringList& texts)
@@ -73,6 +78,24 @@ void TStatusBar::setPanelText(int panel, const QString& text)
     emit panelTextChanged(panel, text);
 }
 
+void TStatusBar::showNote(const QString& text, int msecs)
+{
+    m_note = text;
+    m_noteTimer->start(msecs);
+    update();
+    emit noteChanged(m_note);
+}
+
+void TStatusBar::clearNote()
+{
+    m_noteTimer->stop();
+    if (m_note.isEmpty())
+        return;
+    m_note.clear();
+    update();
+    emit noteChanged(m_note);
+}
+
 QRect TStatusBar::panelRect(int panel) const
 {
     int x = 0;
@@ -90,16 +113,20 @@ void TStatusBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
+    const int notePanel = m_note.isEmpty() ? -1 : m_stretchPanel;
     for (int i = 0; i < panelCount(); ++i) {
         const QRect r = panelRect(i);
         qDrawShadePanel(&painter, r, palette(), true, 1);
-        if (m_panels[size_t(i)].ownerDrawn && onDrawPanel)
+        if (m_panels[size_t(i)].ownerDrawn && onDrawPanel && i != notePanel)
             onDrawPanel(painter, i, r);
     }
     painter.setPen(palette().color(QPalette::WindowText));
     for (int i = 0; i < panelCount(); ++i) {
         const Panel& p = m_panels[size_t(i)];
-        if (!p.ownerDrawn)
+        if (i == notePanel)
+            painter.drawText(textRect(i), int(Qt::AlignLeft | Qt::AlignVCenter),
+                             fontMetrics().elidedText(m_note, Qt::ElideLeft, textRect(i).width()));
+        else if (!p.ownerDrawn)
             painter.drawText(textRect(i), int(p.alignment | Qt::AlignVCenter), p.text);
     }
 }

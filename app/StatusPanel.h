@@ -9,6 +9,7 @@
 #include <vector>
 
 class QPainter;
+class QTimer;
 
 // A status bar of panels, each with its text and alignment; an owner-drawn
 // panel is painted by onDrawPanel instead of its text. A panel is as wide as
@@ -33,8 +34,15 @@ public:
 
     std::function<void(QPainter& painter, int panel, const QRect& rect)> onDrawPanel;
 
+    // A passing message shown over the stretch panel for msecs milliseconds or
+    // until cleared; a note too long for the panel loses its start, not its end.
+    void showNote(const QString& text, int msecs);
+    void clearNote();
+    QString note() const { return m_note; }
+
 signals:
     void panelTextChanged(int panel, const QString& text);
+    void noteChanged(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -54,6 +62,8 @@ private:
 
     std::vector<Panel> m_panels;
     int m_stretchPanel = -1;
+    QString m_note;
+    QTimer* m_noteTimer;
 };
 
 // Percentage of a file read, 0..100, without overflow for any size; 0 for an empty file.

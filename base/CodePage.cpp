@@ -69,6 +69,33 @@ std::string convert(const char* from, const char* to, const char* data, size_t s
     return out;
 }
 
+// Converts the whole of data or nothing: false when a byte is undecodable or
+// unencodable, or when the end cuts a character short unless cutEndAllowed.
+bool convertExactly(const char* from, const char* to, const char* data, size_t size, bool cutEndAllowed,
+                    std::string* out)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == iconv_t(-1))
+        return false;
+    char buffer[4096];
+    char* in = const_cast<char*>(data);
+    size_t inLeft = size;
+    bool ok = true;
+    while (inLeft > 0) {
+        char* dst = buffer;
+        size_t outLeft = sizeof buffer;
+        const size_t r = iconv(cd, &in, &inLeft, &dst, &outLeft);
+        if (out)
+            out->append(buffer, size_t(dst - buffer));
+        if (r != size_t(-1) || errno == E2BIG)
+            continue;
+        ok = errno == EINVAL && cutEndAllowed;
+        break;
+    }
+    iconv_close(cd);
+    return ok;
+}
+
 } // namespace
 
 namespace CodePage {
@@ -153,6 +180,36 @@ std::string toUtf8(const std::string& bytes)
     if (isUtf8())
         return bytes;
     return convert(g_name.c_str(), "UTF-8", bytes.data(), bytes.size());
+}
+
+bool isValidIn(const std::string& encoding, const char* data, std::size_t size)
+{
+    return convertExactly(encoding.c_str(), "UTF-16LE", data, size, true, nullptr);
+}
+
+std::string textEncodingOf(const char* data, std::size_t size)
+{
+    if (isValidIn(g_name, data, size))
+        return {};
+    // The order Japanese texts are most often met in: Windows, older Unix, today.
+    for (const char* candidate : {"CP932", "EUC-JP", "UTF-8"})
+        if (candidate != g_name && isValidIn(candidate, data, size))
+            return candidate;
+    return {};
+}
+
+QString toQStringFrom(const std::string& encoding, const std::string& bytes)
+{
+    const std::string raw = convert(encoding.c_str(), "UTF-16LE", bytes.data(), bytes.size());
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.data()), qsizetype(raw.size() / 2));
+}
+
+std::string fromSystemTo(const std::string& encoding, const std::string& bytes)
+{
+    std::string out;
+    if (!convertExactly(g_name.c_str(), encoding.c_str(), bytes.data(), bytes.size(), false, &out))
+        return {};
+    return out;
 }
 
 } // namespace CodePage

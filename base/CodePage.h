@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+
+#include <cstddef>
 #include <string>
 
 // The system multibyte code page: the character set of the process locale.
@@ -26,5 +28,20 @@ std::string fromQString(const QString& text);
 // Program texts are written in UTF-8 in the sources.
 std::string fromUtf8(const std::string& utf8);
 std::string toUtf8(const std::string& bytes);
+
+// Whether bytes are text in the named character set. A multibyte character
+// cut short at the end counts as valid: its rest may follow in the next block.
+bool isValidIn(const std::string& encoding, const char* data, std::size_t size);
+// The character set to read an 8-bit text in, judged on its first bytes:
+// empty when they are valid in the system code page (the text is read as it
+// always was), else the first of CP932, EUC-JP and UTF-8 that fits; empty
+// again when none does.
+std::string textEncodingOf(const char* data, std::size_t size);
+// Bytes in the named character set as UTF-16; bytes that do not convert are
+// dropped, as the system code page's conversions drop them.
+QString toQStringFrom(const std::string& encoding, const std::string& bytes);
+// System code page bytes in the named character set; empty when any of them
+// has no form there, so that a part is never taken for the whole.
+std::string fromSystemTo(const std::string& encoding, const std::string& bytes);
 
 } // namespace CodePage

@@ -95,6 +95,8 @@ bool CFileIn::Open(const std::string& path)
     LineLength = 0;
     LineEndLength = 0;
     Utf16 = false;
+    Encoding.clear();
+    NotText = false;
     return true;
 }
 
@@ -196,12 +198,28 @@ void CFileIn::deliver(std::size_t length, std::size_t endLength)
     m_scan += length + endLength;
 }
 
+// A NUL byte marks a binary file, or UTF-16 without its byte order mark:
+// reading it as 8-bit text would speak noise.
+bool CFileIn::examineFirstBlock()
+{
+    const char* data = m_storage.data();
+    if (std::memchr(data, '\0', m_dataEnd)) {
+        NotText = true;
+        report("", m_path, " はNULバイトを含むため、テキストとして読めません");
+        return false;
+    }
+    Encoding = CodePage::textEncodingOf(data, m_dataEnd);
+    return true;
+}
+
 bool CFileIn::ReadLine()
 {
     if (m_fd < 0) {
         report("", m_path, " が読み込めません");
         return false;
     }
+    if (NotText)
+        return false;
     m_lastCheck = std::chrono::steady_clock::now();
     if (!m_started) {
         m_started = true;
@@ -215,6 +233,8 @@ bool CFileIn::ReadLine()
         if (m_dataEnd >= 2 && std::uint8_t(m_storage[0]) == 0xFF && std::uint8_t(m_storage[1]) == 0xFE) {
             Utf16 = true;
             m_scan = 2;
+        } else if (!examineFirstBlock()) {
+            return false;
         }
     }
 
@@ -270,4 +290,10 @@ bool CFileIn::ReadLine()
             return true;
         }
     }
+}
+
+std::string textEncodingMessage(const std::string& path, const std::string& encoding)
+{
+    const std::string name = encoding == "CP932" ? "Shift-JIS (CP932)" : encoding;
+    return path + CodePage::fromUtf8(": " + name + " として読みます");
 }

@@ -46,6 +46,10 @@ protected:
 // UTF-16 little-endian text that begins with FF FE and ends its lines at
 // 0A 00; a CR (0D 00) right before belongs to the line end.
 //
+// The first block read decides what the text is: 8-bit text with a NUL byte
+// is no text and is refused; 8-bit text not valid in the system code page
+// names the character set it is valid in (Encoding) for the whole file.
+//
 // A line longer than MAX_IN_SIZE KB is delivered as soon as that is known:
 // LineLength is then over the limit, only its first bytes are in the buffer
 // and the rest is never read, so memory stays bounded by the limit.
@@ -65,6 +69,11 @@ public:
     // 64-bit, so that progress stays right for files over 4 GiB.
     std::uint64_t FileSize = 0;
     bool Utf16 = false;
+    // The character set of an 8-bit text that is not valid in the system code
+    // page (CodePage::textEncodingOf); empty: the system code page.
+    std::string Encoding;
+    // The first block held a NUL byte and no byte order mark: ReadLine refused it.
+    bool NotText = false;
 
 private:
     enum class Fill { Read, Failed, Stopped };
@@ -75,9 +84,14 @@ private:
                      std::size_t* endLength) const;
     std::size_t lineLimit() const;
     void deliver(std::size_t length, std::size_t endLength);
+    bool examineFirstBlock();
 
     bool m_started = false;
     std::size_t m_scan = 0;
     std::function<bool()> m_stopCheck;
     std::chrono::steady_clock::time_point m_lastCheck;
 };
+
+// "path: Shift-JIS (CP932) として読みます": says that a text is read in
+// encoding (CFileIn::Encoding) instead of the system code page. System code page.
+std::string textEncodingMessage(const std::string& path, const std::string& encoding);

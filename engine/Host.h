@@ -2,6 +2,8 @@
 
 #include "engine/RunState.h"
 
+#include <string>
+
 // What the reading engine needs from whoever shows it: the window, the
 // console reader or a test.
 class CEngineHost {
@@ -13,6 +15,9 @@ public:
     virtual void repaintProgress() = 0;
     // Searching while lines are passed over, Speaking or Writing while one is read.
     virtual void readingStateChanged(RunState state) = 0;
+    // An 8-bit text is read in a character set other than the system code
+    // page; message (system code page) names the file and the set. Once per reading.
+    virtual void textEncodingChosen(const std::string& /*message*/) {}
 };
 
 // Processes the Qt event queue and shows nothing.

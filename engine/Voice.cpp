@@ -201,6 +201,7 @@ bool CVoice::Prepare()
     ok = ok && ::ftruncate(fd, 0) == 0;
     if (fd >= 0)
         ::close(fd);
+    m_wavCreated = ok && created;
     if (!ok) {
         reportUtf8(std::string(locked ? "［排他制御］他のプログラムが使用中のため\n" : "") +
                    "Wavファイルが開けません");
@@ -245,12 +246,31 @@ bool CVoice::skipped(int category) const
            ((m_ini->COMMENT_TYPE == 1 && category == 2) || (m_ini->COMMENT_TYPE == 2 && category == 1));
 }
 
+void CVoice::classifyInEncoding(const char* line, std::size_t length)
+{
+    const std::string& encoding = m_fileIn->Encoding;
+    if (!m_textMarkerTaken) {
+        m_textMarkerTaken = true;
+        m_textMarker = CodePage::fromSystemTo(encoding, m_ini->commentMarker());
+    }
+    if (m_ini->COMMENT && !m_textMarker.empty() && length >= m_textMarker.size() &&
+        std::memcmp(line, m_textMarker.data(), m_textMarker.size()) == 0) {
+        m_lineCategory = 2;
+        line += m_textMarker.size();
+        length -= m_textMarker.size();
+    }
+    if (!skipped(m_lineCategory))
+        m_lineText = CodePage::toQStringFrom(encoding, std::string(line, length));
+}
+
 CVoice::Classified CVoice::classify()
 {
     m_lineCategory = 1;
     const char* line = m_fileIn->LineStart;
     std::size_t length = m_fileIn->LineLength;
-    if (!m_fileIn->Utf16) {
+    if (!m_fileIn->Utf16 && !m_fileIn->Encoding.empty()) {
+        classifyInEncoding(line, length);
+    } else if (!m_fileIn->Utf16) {
         const std::size_t markerLength = std::size_t(m_ini->IN_CMNT_LEN);
         if (m_ini->COMMENT && markerLength > 0 && length >= markerLength &&
             std::memcmp(line, m_ini->IN_CMNT, markerLength) == 0) {
@@ -313,6 +333,9 @@ void CVoice::resetForReading()
     m_bytesConsumed = 0;
     m_utf16Marker.clear();
     m_utf16MarkerTaken = false;
+    m_textMarker.clear();
+    m_textMarkerTaken = false;
+    m_wavCreated = false;
 }
 
 void CVoice::processMessagesThrottled()
@@ -357,8 +380,11 @@ CVoice::LineStep CVoice::nextLine(bool* haveLine)
         return LineStep::Read;
     }
     m_repeatRequested = false;
+    const bool first = m_fileIn->LineCount == 0;
     if (!m_fileIn->ReadLine())
         return LineStep::Failed;
+    if (first)
+        noteTextEncoding();
     if (m_fileIn->AtEnd)
         return LineStep::End;
     *haveLine = true;
@@ -373,6 +399,15 @@ CVoice::LineStep CVoice::nextLine(bool* haveLine)
     const std::size_t lineEnd = m_fileIn->LineEndLength ? m_fileIn->LineEndLength : m_fileIn->Utf16 ? 4 : 2;
     m_bytesConsumed += m_fileIn->LineLength + lineEnd;
     return LineStep::Read;
+}
+
+void CVoice::noteTextEncoding()
+{
+    const std::string& encoding = m_fileIn->Encoding;
+    if (encoding.empty())
+        return;
+    qCInfo(lcReading, "the text is read as %s", encoding.c_str());
+    m_host->textEncodingChosen(textEncodingMessage(m_ini->IN_TEXT, encoding));
 }
 
 // Announces the line number when asked to and speaks the classified line.
@@ -418,6 +453,8 @@ bool CVoice::endReading(bool result)
     m_running = false;
     m_lineText.clear();
     m_utf16Marker.clear();
+    m_textMarker.clear();
+    const bool notText = m_fileIn && m_fileIn->NotText;
     if (m_fileIn)
         m_fileIn->Close();
     try {
@@ -427,6 +464,9 @@ bool CVoice::endReading(bool result)
         reportUtf8("FileStreamオブジェクトがクローズできませんでした");
         return false;
     }
+    // A file that is no text leaves no empty WAV file behind it.
+    if (notText && m_wavCreated)
+        ::unlink(m_ini->OUT_WAV.c_str());
     return result;
 }
 

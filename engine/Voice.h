@@ -79,6 +79,9 @@ private:
     // Sets m_lineText and m_lineCategory; false when the line is skipped.
     enum class Classified { Speak, Skip, Failed };
     Classified classify();
+    // An 8-bit line of a text in its own character set (CFileIn::Encoding).
+    void classifyInEncoding(const char* line, std::size_t length);
+    void noteTextEncoding();
     bool skipped(int category) const;
     void reportUtf8(const std::string& text);
     std::string lineMessage(const char* suffix);
@@ -103,6 +106,12 @@ private:
     // The comment marker of a UTF-16 text, converted once per reading.
     QString m_utf16Marker;
     bool m_utf16MarkerTaken = false;
+    // The comment marker in the character set of a text read in another than
+    // the system code page, converted once per reading.
+    std::string m_textMarker;
+    bool m_textMarkerTaken = false;
+    // This reading created the WAV file (it was not there before).
+    bool m_wavCreated = false;
     std::chrono::steady_clock::time_point m_lastMessages;
     CEngineHost* m_host;
     std::unique_ptr<CEngineHost> m_defaultHost;

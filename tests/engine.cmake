@@ -5,3 +5,7 @@ orvel_test(test_reading SOURCES test_reading.cpp LIBS orvel_engine PkgConfig::EN
   PkgConfig::ENGINE_TEST_PULSE LABELS sound-server)
 # The reading session over test outputs: no sound server needed.
 orvel_test(test_session SOURCES test_session.cpp LIBS orvel_engine)
+# Texts in another character set than the system's, and files that are no
+# text, read by the Japanese voice into WAV files: no sound server needed.
+orvel_test(test_reading_encodings SOURCES test_reading_encodings.cpp LIBS orvel_engine
+  PkgConfig::ENGINE_TEST_SNDFILE)

@@ -1,4 +1,6 @@
 // The console reader end to end, as a user runs it.
+#include "tests/support/EncodedTexts.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -209,6 +211,56 @@ TEST_F(CliTest, WroteIsSaidOnlyAboutAFileTheReadingWrote)
     }
 }
 
+// The Japanese texts of other systems sound as the UTF-8 text does, and the
+// reader says once which character set it took.
+TEST_F(CliTest, ShiftJisAndEucJpTextsAreReadAsTheUtf8TextAndSaySo)
+{
+    struct Result {
+        int code;
+        double seconds;
+        QString err;
+    };
+    const auto readInto = [&](const QString& text, const QString& wav) {
+        QProcess p;
+        p.start(cli(), {"read", text, "--voice", "eSpeak NG Japanese", "--wav", wav});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        const Wav w = readWav(wav);
+        return Result{p.exitCode(), w.rate ? double(w.frames) / w.rate : 0.0,
+                      QString::fromUtf8(p.readAllStandardError())};
+    };
+    const Result utf8 = readInto(write("utf8.txt", EncodedTexts::kUtf8), dir.filePath("utf8.wav"));
+    ASSERT_EQ(utf8.code, 0) << utf8.err.toStdString();
+    ASSERT_GT(utf8.seconds, 2.0);
+    EXPECT_FALSE(utf8.err.contains("として読みます")) << utf8.err.toStdString();
+
+    const std::pair<const char*, std::string> texts[] = {{"Shift-JIS (CP932)", EncodedTexts::kSjis},
+                                                         {"EUC-JP", EncodedTexts::kEuc}};
+    for (const auto& [name, bytes] : texts) {
+        const QString text = write("legacy.txt", bytes);
+        const Result r = readInto(text, dir.filePath(QString("%1.wav").arg(name)));
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_NEAR(r.seconds, utf8.seconds, 0.05) << name;
+        const QString note = "orvel-cli: " + text + ": " + name + " として読みます\n";
+        EXPECT_TRUE(r.err.startsWith(note)) << r.err.toStdString();
+        EXPECT_EQ(r.err.count("として読みます"), 1) << r.err.toStdString();
+    }
+}
+
+TEST_F(CliTest, FileWithNulBytesEndsWithCode1AndWritesNothing)
+{
+    using namespace std::string_literals;
+    const QString text = write("binary.txt", "PK\x03\x04\0\0\x08\0"s);
+    const QString wav = dir.filePath("binary.wav");
+    QProcess p;
+    p.start(cli(), {"read", text, "--voice", "eSpeak NG Japanese", "--wav", wav});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(err.contains(text + " はNULバイトを含むため、テキストとして読めません")) << err.toStdString();
+    EXPECT_FALSE(err.contains("wrote")) << err.toStdString();
+    EXPECT_FALSE(QFile::exists(wav));
+}
+
 TEST_F(CliTest, InterruptEndsAWaitForAPipeAndLeavesAValidWav)
 {
     const QString fifo = dir.filePath("in.fifo");
@@ -371,6 +423,18 @@ TEST_F(CliReadingTest, PrintsOneLineForEachLineOfTheTextsAndTheFile)
     EXPECT_EQ(r.out, "キョーワ ヨイ テンキデス\nハイ, ワカリマシタ\nエー ビー シーデス\n"
                      "トーキョーエ イキマス.\n\nイチガツ イツカ\n");
     EXPECT_EQ(r.err, "");
+}
+
+TEST_F(CliReadingTest, FileInAnotherCharacterSetIsShownAsTheUtf8Text)
+{
+    const Result utf8 = reading({"--file", write("utf8.txt", EncodedTexts::kUtf8)});
+    ASSERT_EQ(utf8.code, 0) << utf8.err;
+    EXPECT_EQ(utf8.out.substr(0, utf8.out.find('\n')), "ワガハイワ ネコデアル.");
+    EXPECT_EQ(utf8.err, "");
+    const QString file = write("sjis.txt", EncodedTexts::kSjis);
+    const Result sjis = reading({"--file", file});
+    EXPECT_EQ(sjis.out, utf8.out);
+    EXPECT_EQ(sjis.err, "orvel-cli: " + file.toStdString() + ": Shift-JIS (CP932) として読みます\n");
 }
 
 TEST_F(CliReadingTest, MarkupIsReadWithXmlOnly)

@@ -1,4 +1,5 @@
 #include "base/CodePage.h"
+#include "tests/support/EncodedTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,56 @@ TEST_F(CodePageTest, UndecodableBytesAreSkippedNotTheRest)
               u"ab");
     ASSERT_TRUE(CodePage::set("CP932"));
     EXPECT_EQ(CodePage::fromUtf8("a😀b"), "ab"); // no CP932 form: dropped
+}
+
+using EncodedTexts::kEuc;
+using EncodedTexts::kSjis;
+using EncodedTexts::kUtf8;
+
+struct DetectionCase {
+    const char* name;
+    std::string bytes;
+    const char* underUtf8; // what the text is read as with a UTF-8 locale ("" the locale's own)
+    const char* underCp932;
+};
+
+class TextEncoding : public CodePageTest, public ::testing::WithParamInterface<DetectionCase> {};
+
+TEST_P(TextEncoding, IsTheLocalesOwnOrTheFirstCandidateThatFits)
+{
+    const DetectionCase& c = GetParam();
+    ASSERT_TRUE(CodePage::set("UTF-8"));
+    EXPECT_EQ(CodePage::textEncodingOf(c.bytes.data(), c.bytes.size()), c.underUtf8);
+    ASSERT_TRUE(CodePage::set("CP932"));
+    EXPECT_EQ(CodePage::textEncodingOf(c.bytes.data(), c.bytes.size()), c.underCp932);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TextEncoding,
+    ::testing::Values(DetectionCase{"Ascii", "plain text, 123\r\n// note\r\n", "", ""},
+                      DetectionCase{"Empty", "", "", ""}, DetectionCase{"Utf8", kUtf8, "", "UTF-8"},
+                      DetectionCase{"ShiftJis", kSjis, "CP932", ""},
+                      DetectionCase{"EucJp", kEuc, "EUC-JP", "EUC-JP"},
+                      // The first block ends inside a character: the rest comes with the next block.
+                      DetectionCase{"Utf8CutAtTheEnd", kUtf8 + "\xe7\x8c", "", "UTF-8"},
+                      DetectionCase{"ShiftJisCutAtTheEnd", kSjis + "\x8c", "CP932", ""},
+                      DetectionCase{"EucJpCutAtTheEnd", kEuc + "\xb8", "EUC-JP", "EUC-JP"},
+                      // Inside the block a cut character is no text.
+                      DetectionCase{"ShiftJisCutInside", kSjis + "\x8c\r\n", "", ""},
+                      DetectionCase{"Binary", "\x80\xff\xfe\xfd\x85\x40\x7f", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CodePageTest, TextsInANamedCharacterSetConvert)
+{
+    ASSERT_TRUE(CodePage::set("UTF-8"));
+    EXPECT_EQ(CodePage::toQStringFrom("CP932", kSjis), QString::fromStdString(kUtf8));
+    EXPECT_EQ(CodePage::toQStringFrom("EUC-JP", kEuc), QString::fromStdString(kUtf8));
+    // A marker in the text's character set, or nothing when part of it has no form there.
+    EXPECT_EQ(CodePage::fromSystemTo("CP932", "＃"), "\x81\x94");
+    EXPECT_EQ(CodePage::fromSystemTo("EUC-JP", "//"), "//");
+    EXPECT_EQ(CodePage::fromSystemTo("CP932", "#😀"), "");
+    ASSERT_TRUE(CodePage::set("CP932"));
+    EXPECT_EQ(CodePage::fromSystemTo("UTF-8", "\x81\x94"), "＃");
 }
 
 } // namespace

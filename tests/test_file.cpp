@@ -1,6 +1,7 @@
 #include "base/CodePage.h"
 #include "engine/File.h"
 #include "settings/Ini.h"
+#include "tests/support/EncodedTexts.h"
 #include "tests/support/Recorder.h"
 
 #include <QTemporaryDir>
@@ -172,8 +173,9 @@ TEST_P(FileInCut, LineOverTheLimitStopsTheReadWithBoundedMemory)
     const CutCase& c = GetParam();
     ini.MAX_IN_SIZE = c.maxInSize;
     const std::uint64_t limit = std::uint32_t(c.maxInSize) * 1024u;
-    const std::string path = make("cut.txt", c.data);
-    // 64 MB more of line, sparse: without a stop the whole of it would be read.
+    // 64 MB more of line, sparse after a first block of text (a NUL byte there
+    // would make it no text): without a stop the whole of it would be read.
+    const std::string path = make("cut.txt", c.length ? c.data : c.data + std::string(4096, 'x'));
     if (c.length == 0) {
         ASSERT_EQ(::truncate(path.c_str(), off_t(c.data.size()) + (64 << 20)), 0);
     }
@@ -255,7 +257,7 @@ TEST_F(FileInTest, PipeIsWaitedForUntilItSaysMoreOrAStopIsAsked)
     // Silence, until the check asks to stop: the text ends there.
     writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(writer, 0);
-    ASSERT_EQ(::write(writer, "one\ntw", 7), 7);
+    ASSERT_EQ(::write(writer, "one\ntw", 6), 6);
     checks = 0;
     reader.setStopCheck([&] { return ++checks == 2; });
     EXPECT_EQ(readAll(fifo), std::vector<std::string>{"one"});
@@ -274,6 +276,61 @@ TEST_F(FileInTest, SecondOpenRestartsCountAndClearsUtf16)
     EXPECT_EQ(reader.LineCount, 0u);
     EXPECT_FALSE(reader.Utf16);
     EXPECT_EQ(reader.FileSize, 4u);
+}
+
+const std::string kSjisLine = EncodedTexts::kSjis.substr(0, EncodedTexts::kLegacyFirstLine - 2);
+
+struct EncodingCase {
+    const char* name;
+    std::string data;
+    const char* encoding; // what the reader takes the text to be in, under a UTF-8 locale
+};
+
+class FileInEncoding : public FileInTest, public ::testing::WithParamInterface<EncodingCase> {};
+
+// The reader only names the character set: it hands out the file's bytes as they are.
+TEST_P(FileInEncoding, IsDecidedOnTheFirstBlockForTheWholeFile)
+{
+    const EncodingCase& c = GetParam();
+    std::string all;
+    for (const std::string& line : readAll(make("e.txt", c.data)))
+        all += line + "\r\n";
+    EXPECT_EQ(all, c.data);
+    EXPECT_EQ(reader.Encoding, c.encoding);
+    EXPECT_FALSE(reader.NotText);
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileInEncoding,
+    ::testing::Values(
+        EncodingCase{"Utf8", "今日は\r\n良い天気\r\n", ""},
+        EncodingCase{"ShiftJis", "abc\r\n" + kSjisLine + "\r\n", "CP932"},
+        // The first block of 4096 bytes ends between the two bytes of a character.
+        EncodingCase{"ShiftJisCutByTheFirstBlock", std::string(4095, 'x') + kSjisLine + "\r\n", "CP932"},
+        // What the second block holds does not change the decision.
+        EncodingCase{"ShiftJisAfterTheFirstBlock", std::string(4094, 'x') + "\r\n" + kSjisLine + "\r\n", ""},
+        EncodingCase{"NulAfterTheFirstBlock", std::string(4094, 'x') + "\r\na\0b\r\n"s, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileInTest, NulByteInTheFirstBlockIsNoTextAndIsRefusedOnce)
+{
+    const std::string path = make("binary.txt", "ab\0cd\r\nef\r\n"s);
+    ASSERT_TRUE(reader.Open(path));
+    EXPECT_FALSE(reader.ReadLine());
+    EXPECT_FALSE(reader.ReadLine());
+    EXPECT_TRUE(reader.NotText);
+    EXPECT_EQ(reader.LineCount, 0u);
+    ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
+    EXPECT_EQ(presenter.messages()[0].kind, MSG_ERROR);
+    EXPECT_EQ(presenter.messages()[0].text, path + " はNULバイトを含むため、テキストとして読めません");
+
+    // The next file starts afresh.
+    readAll(make("sjis.txt", kSjisLine));
+    EXPECT_EQ(reader.Encoding, "CP932");
+    ASSERT_TRUE(reader.Open(make("plain.txt", "x")));
+    EXPECT_FALSE(reader.NotText);
+    EXPECT_EQ(reader.Encoding, "");
 }
 
 TEST_F(FileInTest, FileLockedByAnotherProgramGetsTheLockPrefix)

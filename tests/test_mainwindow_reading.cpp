@@ -12,6 +12,7 @@
 #include "settings/Ini.h"
 #include "speech/SpTypes.h"
 #include "speech/SpVoice.h"
+#include "tests/support/EncodedTexts.h"
 #include "tests/support/Events.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/SpDoubles.h"
@@ -428,6 +429,41 @@ TEST_F(ReadingWindowTest, EngineFailureIsReportedFromTheEndOfStreamAndByTheReadi
                         path("in.txt") + "の2行目でSpeakメソッドにエラーが発生しました"),
               texts.end())
         << presenter.dump();
+    EXPECT_EQ(state(), kIdle);
+}
+
+// Whether the stretch panel shows any text: pixels as dark as the text colour.
+bool panelHasText(TStatusBar* bar, int panel)
+{
+    const QImage image = bar->grab().toImage();
+    const QRect r = bar->textRect(panel);
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 96)
+                return true;
+    return false;
+}
+
+TEST_F(ReadingWindowTest, TextInAnotherCharacterSetIsNotedInTheStatusBarUntilTheNextReading)
+{
+    start(EncodedTexts::kSjis.substr(0, EncodedTexts::kLegacyFirstLine));
+    QStringList notes;
+    QObject::connect(main->StatusBar1, &TStatusBar::noteChanged, [&](const QString& note) { notes << note; });
+    EXPECT_FALSE(panelHasText(main->StatusBar1, 2));
+    main->Button7->click();
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+    EXPECT_EQ(notes,
+              QStringList{QString::fromStdString(path("in.txt")) + ": Shift-JIS (CP932) として読みます"});
+    EXPECT_TRUE(panelHasText(main->StatusBar1, 2));
+
+    // A text in the system's own character set says nothing, and the old note goes.
+    std::ofstream(path("in.txt"), std::ios::binary) << EncodedTexts::kUtf8;
+    presenter.answerNext(MSG_YES); // out.wav may be overwritten
+    main->Button7->click();
+    EXPECT_EQ(linesRead(), 3u);
+    EXPECT_EQ(notes.size(), 2);
+    EXPECT_EQ(main->StatusBar1->note(), QString());
+    EXPECT_FALSE(panelHasText(main->StatusBar1, 2));
     EXPECT_EQ(state(), kIdle);
 }
 

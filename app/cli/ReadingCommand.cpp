@@ -6,6 +6,7 @@
 #include "app/cli/Console.h"
 
 #include "base/CodePage.h"
+#include "engine/File.h"
 #include "speech/Lexicon.h"
 #include "speech/SpTypes.h"
 #include "speech/TextFrontEnd.h"
@@ -13,6 +14,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -78,7 +80,15 @@ int readingCommand(const QStringList& args)
                 return 1;
             }
             const QByteArray bytes = file.readAll();
-            lines += linesOf(CodePage::toQString(std::string(bytes.constData(), std::size_t(bytes.size()))));
+            const std::string text(bytes.constData(), std::size_t(bytes.size()));
+            // Judged as the reading judges it: on the reader's first block.
+            const std::string encoding =
+                CodePage::textEncodingOf(text.data(), std::min<std::size_t>(text.size(), 4 * 1024));
+            if (!encoding.empty())
+                std::fprintf(stderr, "orvel-cli: %s\n",
+                             textEncodingMessage(CodePage::fromQString(file.fileName()), encoding).c_str());
+            lines += linesOf(encoding.empty() ? CodePage::toQString(text)
+                                              : CodePage::toQStringFrom(encoding, text));
         } else if (a == "--xml") {
             xml = true;
         } else if (!a.startsWith("--")) {

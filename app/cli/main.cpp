@@ -70,6 +70,12 @@ public:
         m_state = runStateText(state);
         draw();
     }
+    // The message is in the system code page, the terminal's character set.
+    void textEncodingChosen(const std::string& message) override
+    {
+        finish();
+        std::fprintf(stderr, "orvel-cli: %s\n", message.c_str());
+    }
     void finish()
     {
         if (m_drawn)
@@ -255,7 +261,7 @@ int read(const ReadOptions& options)
     std::signal(SIGTERM, SIG_DFL);
     // Only a file this reading opened and wrote; a failed one keeps what it wrote before the failure.
     const SpFileStream::WrittenFile written = session.fileStream()->lastWritten();
-    if (ini.WAV_OUT && !written.path.isEmpty()) {
+    if (ini.WAV_OUT && !written.path.isEmpty() && QFileInfo::exists(written.path)) {
         const double bytesPerSecond = double(SpAudioFormat::samplesPerSec(written.formatType)) *
                                       SpAudioFormat::channels(written.formatType) *
                                       SpAudioFormat::bitsPerSample(written.formatType) / 8;

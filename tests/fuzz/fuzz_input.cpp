@@ -5,6 +5,7 @@
 #include "engine/File.h"
 #include "settings/Ini.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -55,6 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
         }
         at += end;
+    }
+    // 8-bit text with a NUL byte in its first block is no text: refused before its first line.
+    const bool utf16 = size >= 2 && data[0] == 0xFF && data[1] == 0xFE;
+    const std::size_t block = std::min<std::size_t>(size, std::size_t(ini.InputBlockKB) * 1024);
+    FUZZ_CHECK(in.NotText == (!utf16 && block > 0 && std::memchr(data, 0, block) != nullptr));
+    if (in.NotText) {
+        FUZZ_CHECK(first);
+        return 0;
     }
     FUZZ_CHECK(in.AtEnd);
     FUZZ_CHECK(at == size || (size == 2 && in.Utf16));

@@ -105,11 +105,12 @@ struct TestProvider::Shared {
     EngineFailure how = EngineFailure::Result;
     bool held = false;
     int waiting = 0; // engines waiting at the hold
+    std::vector<std::string> texts;
     std::shared_ptr<OutputRecord> outputs;
 };
 
 namespace {
-// The real engine, except on texts that hold the marker.
+// The real engine, noting each text it is given, except on texts that hold the marker.
 class FailingEngine : public SpeechEngine {
 public:
     FailingEngine(std::shared_ptr<SpeechEngine> engine, std::shared_ptr<TestProvider::Shared> shared)
@@ -143,6 +144,7 @@ private:
         m_shared->changed.notify_all();
         m_shared->changed.wait(lock, [this] { return !m_shared->held; });
         --m_shared->waiting;
+        m_shared->texts.push_back(utf8);
         if (!m_shared->marker.empty() && utf8.find(m_shared->marker) != std::string::npos) {
             if (m_shared->how == EngineFailure::Throw)
                 throw std::runtime_error("the engine failed on its text");
@@ -194,6 +196,12 @@ std::shared_ptr<OutputRecord> TestProvider::useOutputDoubles()
     if (!m_shared->outputs)
         m_shared->outputs = std::make_shared<OutputRecord>();
     return m_shared->outputs;
+}
+
+std::vector<std::string> TestProvider::engineTexts() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->texts;
 }
 
 HRESULT TestProvider::beginCreate(SpObjectKind kind)

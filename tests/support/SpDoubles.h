@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // What the output doubles of one provider saw, shared by the test and every
 // output the provider hands out.
@@ -71,6 +72,8 @@ public:
     // Device outputs become doubles that need no sound server and record into
     // the returned record.
     std::shared_ptr<OutputRecord> useOutputDoubles();
+    // Every text the engines were given (UTF-8, after the text front end), in order.
+    std::vector<std::string> engineTexts() const;
 
     HRESULT beginCreate(SpObjectKind kind) override;
     std::shared_ptr<SpeechEngine> engineFor(const SpTokenPtr& voice) override;
