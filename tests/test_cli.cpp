@@ -322,8 +322,9 @@ TEST_F(CliTest, HelpAndVersionAnswerOnStandardOutputWithCode0)
         EXPECT_EQ(r.code, 0) << what;
         EXPECT_EQ(r.out.rfind("usage:\n", 0), 0u) << what << "\n" << r.out;
         EXPECT_NE(r.out.find(c.shows), std::string::npos) << what << "\n" << r.out;
-        if (c.notShown)
+        if (c.notShown) {
             EXPECT_EQ(r.out.find(c.notShown), std::string::npos) << what << "\n" << r.out;
+        }
         EXPECT_EQ(r.err, "") << what;
     }
     EXPECT_FALSE(QFile::exists(wav)) << "--help reads nothing";

@@ -53,4 +53,17 @@ TEST_F(CodePageTest, UndecodableBytesAreSkippedNotTheRest)
     EXPECT_EQ(CodePage::fromUtf8("a😀b"), "ab"); // no CP932 form: dropped
 }
 
+TEST_F(CodePageTest, TerminalTextKeepsThePlaceOfWhatTheCodePageLacks)
+{
+    ASSERT_TRUE(CodePage::set("CP932"));
+    // An emoji and a character outside the BMP are one '?' each, as is a lone surrogate.
+    QString text = QString::fromUtf8("a😀b𠮷野家é");
+    text += QChar(0xD800);
+    text += u'z';
+    EXPECT_EQ(CodePage::fromQStringSubstituting(text), "a?b?" + CodePage::fromUtf8("野家") + "??z");
+    EXPECT_EQ(CodePage::fromQStringSubstituting(QString::fromUtf8("行目①")), "\x8d\x73\x96\xda\x87\x40");
+    ASSERT_TRUE(CodePage::set("UTF-8"));
+    EXPECT_EQ(CodePage::fromQStringSubstituting(QString::fromUtf8("行目 😀 é")), "行目 😀 é");
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include "engine/Host.h"
 #include "engine/Voice.h"
 #include "settings/Ini.h"
+#include "speech/SpFileStream.h"
 #include "speech/SpVoice.h"
 #include "tests/support/Events.h"
 #include "tests/support/Recorder.h"
@@ -249,11 +250,6 @@ TEST_F(SessionTest, FromLinePassesOverTheLinesBeforeItAndCountsThem)
 {
     ASSERT_TRUE(session.create());
     const std::string tail = "The third line.\r\nAnd the last one.\r\n";
-    input(tail);
-    ASSERT_TRUE(session.run()) << presenter.dump();
-    const std::uint64_t tailBytes = session.fileStream()->lastWritten().dataBytes;
-    ASSERT_GT(tailBytes, 0u);
-
     const std::string text = "First line here.\r\n\r\n" + tail;
     input(text);
     ini.LINENO = 1;
@@ -267,11 +263,16 @@ TEST_F(SessionTest, FromLinePassesOverTheLinesBeforeItAndCountsThem)
     EXPECT_EQ(session.engine()->fileIn()->LineCount, 4u);
     EXPECT_EQ(session.engine()->bytesConsumed(), text.size()) << "the progress counts the lines passed over";
 
-    // Without the numbers the reading is the tail's own.
+    // Without the numbers the reading is the tail's own (both after the
+    // engine's first utterance, which may come out a few samples longer).
     ini.LINENO = 0;
     EXPECT_TRUE(session.run(3)) << presenter.dump();
-    const double written = double(session.fileStream()->lastWritten().dataBytes);
-    EXPECT_NEAR(written, double(tailBytes), double(tailBytes) * 0.01);
+    const std::uint64_t fromThree = session.fileStream()->lastWritten().dataBytes;
+    input(tail);
+    ASSERT_TRUE(session.run()) << presenter.dump();
+    const std::uint64_t tailBytes = session.fileStream()->lastWritten().dataBytes;
+    ASSERT_GT(tailBytes, 0u);
+    EXPECT_NEAR(double(fromThree), double(tailBytes), double(tailBytes) * 0.01);
 }
 
 TEST_F(SessionTest, FromLinePastTheEndEndsAsAnEmptyTextDoes)

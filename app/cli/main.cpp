@@ -331,8 +331,6 @@ int read(const ReadOptions& options)
     return ok ? 0 : 1;
 }
 
-} // namespace
-
 // The command line in the locale's character set, as every other text of the program.
 QStringList argumentsOf(int argc, char** argv)
 {
