@@ -31,9 +31,10 @@ std::string normalise(const std::string& name)
     return name;
 }
 
-// Converts with iconv; characters the target cannot hold are dropped rather
-// than cutting the whole text short.
-std::string convert(const char* from, const char* to, const char* data, size_t size)
+// Converts with iconv; characters the target cannot hold are dropped (or
+// replaced by substitute when it is not NUL) rather than cutting the whole
+// text short.
+std::string convert(const char* from, const char* to, const char* data, size_t size, char substitute = '\0')
 {
     std::string out;
     if (size == 0)
@@ -56,10 +57,26 @@ std::string convert(const char* from, const char* to, const char* data, size_t s
             dst = out.data() + used;
             outLeft = out.size() - used;
         } else if (errno == EILSEQ || errno == EINVAL) {
-            // Skip one undecodable or unencodable unit and go on.
-            size_t step = std::min<size_t>(inLeft, std::string(from) == "UTF-16LE" ? 2 : 1);
+            // Skip one undecodable or unencodable unit (a surrogate pair is one) and go on.
+            size_t step = 1;
+            if (std::string(from) == "UTF-16LE") {
+                const bool pair =
+                    inLeft >= 4 && (uint8_t(in[1]) & 0xFC) == 0xD8 && (uint8_t(in[3]) & 0xFC) == 0xDC;
+                step = pair ? 4 : 2;
+            }
+            step = std::min(step, inLeft);
             in += step;
             inLeft -= step;
+            if (substitute) {
+                if (outLeft == 0) {
+                    const size_t used = size_t(dst - out.data());
+                    out.resize(out.size() * 2);
+                    dst = out.data() + used;
+                    outLeft = out.size() - used;
+                }
+                *dst++ = substitute;
+                --outLeft;
+            }
         } else {
             break;
         }
@@ -166,6 +183,19 @@ std::string fromQString(const QString& text)
     if (isUtf8())
         return text.toStdString();
     return fromUtf16(std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())));
+}
+
+std::string fromQStringSubstituting(const QString& text)
+{
+    if (isUtf8())
+        return text.toStdString();
+    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+    std::string raw(size_t(text.size()) * 2, '\0');
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        raw[2 * size_t(i)] = char(units[i] & 0xFF);
+        raw[2 * size_t(i) + 1] = char(units[i] >> 8);
+    }
+    return convert("UTF-16LE", g_name.c_str(), raw.data(), raw.size(), '?');
 }
 
 std::string fromUtf8(const std::string& utf8)

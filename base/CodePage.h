@@ -25,6 +25,9 @@ std::u16string toUtf16(const std::string& bytes);
 std::string fromUtf16(const std::u16string& text);
 QString toQString(const std::string& bytes);
 std::string fromQString(const QString& text);
+// As fromQString, but a character the code page cannot hold becomes '?', so
+// what a terminal shows keeps its place. UTF-8 text is unchanged.
+std::string fromQStringSubstituting(const QString& text);
 // Program texts are written in UTF-8 in the sources.
 std::string fromUtf8(const std::string& utf8);
 std::string toUtf8(const std::string& bytes);

@@ -20,16 +20,17 @@ const char* msgCaption(int kind)
     }
 }
 
+// The texts are in the code page already; the terminal shows them as they are.
 void CStderrPresenter::show(int kind, const std::string& text)
 {
-    std::fprintf(stderr, "[%s] %s\n", msgCaption(kind), CodePage::toUtf8(text).c_str());
+    std::fprintf(stderr, "[%s] %s\n", CodePage::fromUtf8(msgCaption(kind)).c_str(), text.c_str());
     std::fflush(stderr);
 }
 
 int CStderrPresenter::ask(int kind, const std::string& text)
 {
-    std::fprintf(stderr, "[%s] %s -> %s\n", msgCaption(kind), CodePage::toUtf8(text).c_str(),
-                 m_answer == MSG_YES ? "はい" : "いいえ");
+    std::fprintf(stderr, "[%s] %s -> %s\n", CodePage::fromUtf8(msgCaption(kind)).c_str(), text.c_str(),
+                 CodePage::fromUtf8(m_answer == MSG_YES ? "はい" : "いいえ").c_str());
     std::fflush(stderr);
     return m_answer;
 }

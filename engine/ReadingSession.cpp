@@ -84,10 +84,10 @@ bool ReadingSession::applyVoiceSettings(int category, bool readingInProgress)
                                 m_msg);
 }
 
-bool ReadingSession::run()
+bool ReadingSession::run(std::uint32_t fromLine)
 {
     m_engine->VoiceCategory = m_ini->COMMENT && m_ini->COMMENT_TYPE == 2 ? 2 : 1;
-    return m_engine->Run();
+    return m_engine->Run(fromLine);
 }
 
 bool ReadingSession::reportEndStream(const std::function<void()>& beforeReport, int* reported)

@@ -2,6 +2,7 @@
 
 #include "engine/VoiceSetup.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -42,8 +43,9 @@ public:
     // ApplyVoiceSettings for a category's voice object (1..4; anything else is 1).
     bool applyVoiceSettings(int category, bool readingInProgress);
 
-    // One reading, starting with the category the comment setting reads first.
-    bool run();
+    // One reading, starting with the category the comment setting reads first;
+    // the lines before fromLine are passed over (CVoice::Run).
+    bool run(std::uint32_t fromLine = 1);
 
     // Replaces what a category voice's end-of-stream event does (by default reportEndStream()).
     void setEndStreamHandler(std::function<void()> handler) { m_endStream = std::move(handler); }

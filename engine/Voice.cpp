@@ -308,10 +308,11 @@ CVoice::Classified CVoice::classify()
     return Classified::Speak;
 }
 
-bool CVoice::Run()
+bool CVoice::Run(std::uint32_t fromLine)
 {
     resetForReading();
-    qCInfo(lcReading, "reading %s", CodePage::toUtf8(m_ini->IN_TEXT).c_str());
+    m_fromLine = fromLine;
+    qCInfo(lcReading, "reading %s from line %u", CodePage::toUtf8(m_ini->IN_TEXT).c_str(), fromLine);
     bool result = Prepare() && readLines();
     if (result && !m_stopRequested && m_ini->EOFMSG && !AnnounceEof(false)) {
         qCInfo(lcReading, "the end-of-file notice failed");
@@ -355,6 +356,7 @@ bool CVoice::readLines()
     SelectVoice(VoiceCategory);
     m_running = true;
     bool haveLine = false;
+    bool passingOver = false;
     for (;;) {
         processMessagesThrottled();
         if (m_stopRequested)
@@ -363,6 +365,16 @@ bool CVoice::readLines()
         if (step != LineStep::Read)
             return step == LineStep::End;
         m_host->repaintProgress();
+        if (m_fileIn->LineCount < m_fromLine) {
+            if (!passingOver)
+                m_host->readingStateChanged(RunState::Searching);
+            passingOver = true;
+            continue;
+        }
+        // Without comment lines nothing else would end the searching state.
+        if (passingOver)
+            m_host->readingStateChanged(m_ini->WAV_OUT ? RunState::Writing : RunState::Speaking);
+        passingOver = false;
         if (classify() == Classified::Skip)
             continue;
         if (!speakLine())

@@ -26,7 +26,9 @@ public:
     virtual ~CVoice();
 
     // One whole reading: true when it ended normally or by a stop request.
-    bool Run();
+    // The lines before fromLine (1-based) are passed over as unwanted lines
+    // are: counted, and in the progress, but neither announced nor spoken.
+    bool Run(std::uint32_t fromLine = 1);
     void Stop();
     void Again();
     void Next();
@@ -102,6 +104,7 @@ private:
     CIni* m_ini;
     std::unique_ptr<CFileIn> m_fileIn;
     bool m_running = false;
+    std::uint32_t m_fromLine = 1;
     std::uint64_t m_bytesConsumed = 0;
     // The comment marker of a UTF-16 text, converted once per reading.
     QString m_utf16Marker;

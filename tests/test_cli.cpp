@@ -1,8 +1,10 @@
 // The console reader end to end, as a user runs it.
 #include "tests/support/EncodedTexts.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -10,6 +12,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,15 +44,52 @@ Wav readWav(const QString& path)
     return w;
 }
 
+double seconds(const Wav& w)
+{
+    return w.rate ? double(w.frames) / w.rate : -1;
+}
+
+// UTF-8 text as a Shift-JIS terminal shows it (the Windows form, as the program writes it).
+std::string shiftJis(const std::string& utf8)
+{
+    iconv_t cd = iconv_open("CP932", "UTF-8");
+    std::string out(utf8.size() * 2 + 1, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size();
+    char* dst = out.data();
+    size_t outLeft = out.size();
+    const size_t r = iconv(cd, &in, &inLeft, &dst, &outLeft);
+    iconv_close(cd);
+    EXPECT_NE(r, size_t(-1)) << utf8;
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
 class CliTest : public ::testing::Test {
 protected:
     QString cli() const { return qEnvironmentVariable("ORVEL_BIN_DIR") + "/orvel-cli"; }
     QString write(const QString& name, const std::string& data)
     {
         const QString path = dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
         std::ofstream(path.toStdString(), std::ios::binary) << data;
         return path;
     }
+    struct Outcome {
+        int code = -1;
+        std::string out, err;
+    };
+    Outcome exec(const QString& program, const QStringList& args,
+                 const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+    {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(program, args);
+        EXPECT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
+        return {p.exitCode(), p.readAllStandardOutput().toStdString(),
+                p.readAllStandardError().toStdString()};
+    }
+    Outcome exec(const QStringList& args) { return exec(cli(), args); }
     QTemporaryDir dir;
 };
 
@@ -115,7 +155,7 @@ TEST_F(CliTest, ExistingWavIsKeptUnlessTheQuestionIsAnsweredYes)
     EXPECT_GT(readWav(wav).frames, 0);
 }
 
-TEST_F(CliTest, InterruptStopsTheReadingAndLeavesAValidWav)
+TEST_F(CliTest, InterruptStopsTheReadingLeavesAValidWavAndNamesTheLineReached)
 {
     std::string long_text;
     for (int i = 0; i < 3000; ++i)
@@ -133,6 +173,16 @@ TEST_F(CliTest, InterruptStopsTheReadingAndLeavesAValidWav)
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << "a stop ends the reading with success";
+    // More than four seconds of lines of about three: the second line at least was reached.
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    const QRegularExpressionMatch stopped =
+        QRegularExpression("^orvel-cli: (\\d+)行目で中止しました（--from-line (\\d+) で続きから読めます）$",
+                           QRegularExpression::MultilineOption)
+            .match(err);
+    ASSERT_TRUE(stopped.hasMatch()) << err.toStdString();
+    EXPECT_EQ(stopped.captured(1), stopped.captured(2));
+    EXPECT_GE(stopped.captured(1).toInt(), 2);
+    EXPECT_LT(stopped.captured(1).toInt(), 3000);
     const Wav w = readWav(wav);
     EXPECT_GT(w.frames, 0);
     // The header counts exactly the samples in the file.
@@ -285,12 +335,157 @@ TEST_F(CliTest, InterruptEndsAWaitForAPipeAndLeavesAValidWav)
     }
     ASSERT_TRUE(ended) << "Ctrl+C did not end the wait";
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const std::string err = p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << err;
+    EXPECT_NE(err.find("orvel-cli: 1行目で中止しました"), std::string::npos) << "no line came: begin at 1\n"
+                                                                             << err;
     SF_INFO info{};
     SNDFILE* f = sf_open(QFile::encodeName(wav).constData(), SFM_READ, &info);
     EXPECT_NE(f, nullptr) << sf_strerror(nullptr);
     if (f)
         sf_close(f);
+}
+
+TEST_F(CliTest, HelpAndVersionAnswerOnStandardOutputWithCode0)
+{
+    const QString text = write("in.txt", "Hi.\r\n");
+    const QString wav = dir.filePath("never.wav");
+    struct Case {
+        QStringList args;
+        const char* shows;
+        const char* notShown;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, "  orvel-cli read TEXT", nullptr},
+        {{"-h"}, "  orvel-cli lexicon list", nullptr},
+        {{"read", "--help"}, "--from-line N   starts at line N", "orvel-cli lexicon"},
+        {{"read", text, "--wav", wav, "--help"}, "--from-line N", nullptr},
+        {{"voices", "--help"}, "  orvel-cli voices\n", "orvel-cli outputs"},
+        {{"outputs", "-h"}, "  orvel-cli outputs\n", "orvel-cli formats"},
+        {{"formats", "--help"}, "  orvel-cli formats\n", "orvel-cli voices"},
+        {{"lexicon", "--help"}, "  orvel-cli lexicon export FILE", "orvel-cli read"},
+        {{"lexicon", "add", "--help"}, "  orvel-cli lexicon remove WORD", "lexicon list"},
+        {{"lexicon", "import", "x.txt", "-h"}, "2 when an import left", "lexicon add"},
+        {{"reading", "--help"}, "  orvel-cli reading TEXT...", "orvel-cli lexicon"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = exec(c.args);
+        const std::string what = c.args.join(' ').toStdString();
+        EXPECT_EQ(r.code, 0) << what;
+        EXPECT_EQ(r.out.rfind("usage:\n", 0), 0u) << what << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.shows), std::string::npos) << what << "\n" << r.out;
+        if (c.notShown) {
+            EXPECT_EQ(r.out.find(c.notShown), std::string::npos) << what << "\n" << r.out;
+        }
+        EXPECT_EQ(r.err, "") << what;
+    }
+    EXPECT_FALSE(QFile::exists(wav)) << "--help reads nothing";
+    EXPECT_NE(exec({"--help"}).out.find("1 on failure or a wrong command line"), std::string::npos);
+
+    for (const QStringList& command : {QStringList{}, QStringList{"read", text}, QStringList{"voices"},
+                                       QStringList{"outputs"}, QStringList{"formats"}, QStringList{"lexicon"},
+                                       QStringList{"lexicon", "list"}, QStringList{"reading"}}) {
+        const Outcome r = exec(command + QStringList{"--version"});
+        EXPECT_EQ(r.code, 0) << command.join(' ').toStdString();
+        EXPECT_EQ(r.out, "orvel-cli " ORVEL_VERSION "\n") << command.join(' ').toStdString();
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// Four lines, the first two passed over: what is written is the reading of the last two.
+TEST_F(CliTest, FromLineReadsTheRestOfTheText)
+{
+    const std::string tail = "Seven eight nine.\r\nTen eleven twelve.\r\n";
+    const QString text = write("in.txt", "One two three.\r\nFour five six.\r\n" + tail);
+    const QString tailText = write("tail.txt", tail);
+    const auto render = [&](const QString& input, const QStringList& more) {
+        const QString wav = dir.filePath(QFileInfo(input).baseName() + more.join("") + ".wav");
+        const Outcome r =
+            exec(QStringList{"read", input, "--voice", "eSpeak NG English (America)", "--wav", wav} + more);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err.find("行目はありません"), std::string::npos) << r.err;
+        return seconds(readWav(wav));
+    };
+    const double whole = render(text, {});
+    const double fromThree = render(text, {"--from-line", "3"});
+    EXPECT_NEAR(fromThree, render(tailText, {}), 0.05);
+    EXPECT_LT(fromThree, whole - 1.0);
+    EXPECT_NEAR(render(text, {"--from-line", "1"}), whole, 0.05);
+}
+
+TEST_F(CliTest, FromLinePastTheEndReadsNothingAndSaysSo)
+{
+    const QString text = write("in.txt", "One.\r\nTwo.\r\nThree.");
+    const QString wav = dir.filePath("out.wav");
+    const Outcome r =
+        exec({"read", text, "--voice", "eSpeak NG English (America)", "--wav", wav, "--from-line", "10"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("orvel-cli: テキストは3行で、10行目はありません\n"), std::string::npos) << r.err;
+    const Wav w = readWav(wav);
+    EXPECT_GT(w.rate, 0) << "a valid, empty WAV file";
+    EXPECT_EQ(w.frames, 0);
+}
+
+TEST_F(CliTest, FromLineWithoutALineNumberIsAUsageErrorWithCode1)
+{
+    const QString text = write("in.txt", "One.\r\n");
+    const QString wav = dir.filePath("never.wav");
+    for (const char* n : {"0", "-2", "x", "3.5", "", "99999999999"}) {
+        const Outcome r =
+            exec({"read", text, "--voice", "eSpeak NG English (America)", "--wav", wav, "--from-line", n});
+        EXPECT_EQ(r.code, 1) << n;
+        EXPECT_NE(r.err.find("orvel-cli: --from-line takes a line number of 1 or more, not \"" +
+                             std::string(n) + "\"\nusage:\n  orvel-cli read TEXT"),
+                  std::string::npos)
+            << r.err;
+    }
+    const Outcome missing = exec({"read", text, "--wav", wav, "--from-line"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.err.find("unexpected argument --from-line"), std::string::npos) << missing.err;
+    EXPECT_FALSE(QFile::exists(wav));
+}
+
+// A Shift-JIS terminal: the locale is made for the test, as few systems have one.
+TEST_F(CliTest, EverythingIsWrittenInTheLocalesCharacterSet)
+{
+    const QString locales = dir.filePath("locales");
+    QDir().mkpath(locales);
+    QProcess localedef;
+    localedef.start("localedef", {"-f", "SHIFT_JIS", "-i", "ja_JP", locales + "/ja_JP.SJIS"});
+    localedef.waitForFinished(60000);
+    if (!QFile::exists(locales + "/ja_JP.SJIS/LC_CTYPE"))
+        GTEST_SKIP() << "localedef cannot make a Shift-JIS locale here";
+    QProcessEnvironment sjis = QProcessEnvironment::systemEnvironment();
+    sjis.insert("XDG_DATA_HOME", dir.filePath("data"));
+    QProcessEnvironment utf8 = sjis;
+    sjis.insert("LOCPATH", locales);
+    sjis.insert("LC_ALL", "ja_JP.SJIS");
+    utf8.insert("LC_ALL", "C.UTF-8");
+
+    // A message of the reporter, with the name of a file in the locale's characters.
+    const Outcome missing =
+        exec(cli(), {"read", dir.filePath("none.txt"), "--voice", "eSpeak NG Japanese"}, sjis);
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.err.find(shiftJis("[エラー] 入力テキスト・ファイルが存在しません")), std::string::npos)
+        << missing.err;
+
+    // What reading prints, for a file and for an argument, both in Shift-JIS.
+    const QString file = write("in.txt", shiftJis("東京へ行きます。\r\n"));
+    EXPECT_EQ(exec(cli(), {"reading", "--file", file}, sjis).out, shiftJis("トーキョーエ イキマス.\n"));
+    const QString argument = write("arg.txt", shiftJis("1月5日"));
+    const Outcome fromArgument =
+        exec("/bin/sh", {"-c", "exec \"$0\" reading \"$(cat \"$1\")\"", cli(), argument}, sjis);
+    EXPECT_EQ(fromArgument.out, shiftJis("イチガツ イツカ\n")) << fromArgument.err;
+
+    // A character Shift-JIS lacks keeps its place as '?'; under UTF-8 every byte is as it was.
+    write("data/orvel/lexicon.txt", "orvel-lexicon 1\n411\t1000\t𠮷野家\tヨシノヤ\n");
+    EXPECT_EQ(exec(cli(), {"lexicon", "list"}, sjis).out, shiftJis("?野家\t名詞\tヨシノヤ\n"));
+    EXPECT_EQ(exec(cli(), {"lexicon", "list"}, utf8).out, "𠮷野家\t名詞\tヨシノヤ\n");
+
+    // The usage, with its Japanese words.
+    const Outcome usage = exec(cli(), {"lexicon", "--help"}, utf8);
+    ASSERT_NE(usage.out.find("名詞"), std::string::npos);
+    EXPECT_EQ(exec(cli(), {"lexicon", "--help"}, sjis).out, shiftJis(usage.out));
 }
 
 } // namespace

@@ -104,4 +104,17 @@ TEST_F(CodePageTest, TextsInANamedCharacterSetConvert)
     EXPECT_EQ(CodePage::fromSystemTo("UTF-8", "\x81\x94"), "＃");
 }
 
+TEST_F(CodePageTest, TerminalTextKeepsThePlaceOfWhatTheCodePageLacks)
+{
+    ASSERT_TRUE(CodePage::set("CP932"));
+    // An emoji and a character outside the BMP are one '?' each, as is a lone surrogate.
+    QString text = QString::fromUtf8("a😀b𠮷野家é");
+    text += QChar(0xD800);
+    text += u'z';
+    EXPECT_EQ(CodePage::fromQStringSubstituting(text), "a?b?" + CodePage::fromUtf8("野家") + "??z");
+    EXPECT_EQ(CodePage::fromQStringSubstituting(QString::fromUtf8("行目①")), "\x8d\x73\x96\xda\x87\x40");
+    ASSERT_TRUE(CodePage::set("UTF-8"));
+    EXPECT_EQ(CodePage::fromQStringSubstituting(QString::fromUtf8("行目 😀 é")), "行目 😀 é");
+}
+
 } // namespace

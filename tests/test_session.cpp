@@ -7,6 +7,7 @@
 #include "engine/Host.h"
 #include "engine/Voice.h"
 #include "settings/Ini.h"
+#include "speech/SpFileStream.h"
 #include "speech/SpVoice.h"
 #include "tests/support/Events.h"
 #include "tests/support/Recorder.h"
@@ -216,6 +217,77 @@ TEST_F(SessionTest, StopEndsTheWaitForAPipeThatSaysNothing)
     ::close(writer);
     EXPECT_EQ(session.engine()->fileIn()->LineCount, 0u);
     EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+}
+
+// Keeps the line-number announcements in the order they were made, and the states.
+class AnnouncementHost : public CEngineHost {
+public:
+    explicit AnnouncementHost(CVoice* engine) : m_engine(engine) {}
+    void processPendingMessages() override
+    {
+        QCoreApplication::processEvents();
+        const std::string& markup = m_engine->markup();
+        if (!markup.empty() && (announced.empty() || announced.back() != markup))
+            announced.push_back(markup);
+    }
+    void repaintProgress() override {}
+    void readingStateChanged(RunState state) override { states.push_back(runStateText(state)); }
+
+    std::vector<std::string> announced;
+    std::vector<std::string> states;
+
+private:
+    CVoice* m_engine;
+};
+
+std::string lineNumberMarkup(int n)
+{
+    return "<pitch absmiddle=\"0\"><context ID = \"number_cardinal\">" + std::to_string(n) +
+           "</context>行目<silence msec=\"50\"/></pitch>";
+}
+
+TEST_F(SessionTest, FromLinePassesOverTheLinesBeforeItAndCountsThem)
+{
+    ASSERT_TRUE(session.create());
+    const std::string tail = "The third line.\r\nAnd the last one.\r\n";
+    const std::string text = "First line here.\r\n\r\n" + tail;
+    input(text);
+    ini.LINENO = 1;
+    AnnouncementHost host(session.engine());
+    session.engine()->setHost(&host);
+    EXPECT_TRUE(session.run(3)) << presenter.dump();
+    settle();
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+    EXPECT_EQ(host.announced, (std::vector<std::string>{lineNumberMarkup(3), lineNumberMarkup(4)}));
+    EXPECT_EQ(host.states, (std::vector<std::string>{"Searching", "Writing"}));
+    EXPECT_EQ(session.engine()->fileIn()->LineCount, 4u);
+    EXPECT_EQ(session.engine()->bytesConsumed(), text.size()) << "the progress counts the lines passed over";
+
+    // Without the numbers the reading is the tail's own (both after the
+    // engine's first utterance, which may come out a few samples longer).
+    ini.LINENO = 0;
+    EXPECT_TRUE(session.run(3)) << presenter.dump();
+    const std::uint64_t fromThree = session.fileStream()->lastWritten().dataBytes;
+    input(tail);
+    ASSERT_TRUE(session.run()) << presenter.dump();
+    const std::uint64_t tailBytes = session.fileStream()->lastWritten().dataBytes;
+    ASSERT_GT(tailBytes, 0u);
+    EXPECT_NEAR(double(fromThree), double(tailBytes), double(tailBytes) * 0.01);
+}
+
+TEST_F(SessionTest, FromLinePastTheEndEndsAsAnEmptyTextDoes)
+{
+    ASSERT_TRUE(session.create());
+    input("one\r\ntwo\r\n");
+    ini.LINENO = 1;
+    AnnouncementHost host(session.engine());
+    session.engine()->setHost(&host);
+    EXPECT_TRUE(session.run(3)) << presenter.dump();
+    settle();
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+    EXPECT_TRUE(host.announced.empty());
+    EXPECT_EQ(session.engine()->fileIn()->LineCount, 2u);
+    EXPECT_EQ(session.fileStream()->lastWritten().dataBytes, 0u);
 }
 
 } // namespace

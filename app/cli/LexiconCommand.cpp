@@ -9,34 +9,70 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
-const char* kLexiconUsage =
-    "usage:\n"
-    "  orvel-cli lexicon list [--application] [--lang 411|409]\n"
-    "  orvel-cli lexicon add WORD PART-OF-SPEECH PRONUNCIATION [--lang 411|409]\n"
-    "  orvel-cli lexicon remove WORD PART-OF-SPEECH PRONUNCIATION [--lang 411|409]\n"
-    "  orvel-cli lexicon import FILE [--lang 411|409]\n"
-    "  orvel-cli lexicon export FILE [--lang 411|409]\n"
-    "\n"
-    "--lang picks the language: 411 Japanese (the default) or 409 English (US).\n"
-    "list    prints the user lexicon's entries (--application: the shipped ones)\n"
-    "        as lines of word TAB part of speech TAB pronunciation.\n"
-    "add, remove  change the user lexicon. PART-OF-SPEECH is a name the lexicon\n"
-    "        window shows (名詞 動詞 修飾語 機能語 間投語 未定義, or Noun Verb\n"
-    "        Modifier Function Interjection Unknown); PRONUNCIATION is katakana\n"
-    "        with the window's marks, or US English phoneme symbols (\"h eh 1 l ow\").\n"
-    "import  enters every line of a lexicon text file; export writes the user\n"
-    "        lexicon's entries into one (the format of the window's 保存 and 読込).\n"
-    "Exit code 0 on success, 1 on failure, 2 when an import left some lines out.\n";
+// The actions by the groups the usage describes them in.
+struct UsageGroup {
+    QStringList actions;
+    const char* synopsis;
+    const char* description;
+    const char* exitCodes;
+};
+
+const UsageGroup kUsageGroups[] = {
+    {{"list"},
+     "  orvel-cli lexicon list [--application] [--lang 411|409]\n",
+     "list    prints the user lexicon's entries (--application: the shipped ones)\n"
+     "        as lines of word TAB part of speech TAB pronunciation.\n",
+     "Exit code 0 on success, 1 on failure.\n"},
+    {{"add", "remove"},
+     "  orvel-cli lexicon add WORD PART-OF-SPEECH PRONUNCIATION [--lang 411|409]\n"
+     "  orvel-cli lexicon remove WORD PART-OF-SPEECH PRONUNCIATION [--lang 411|409]\n",
+     "add, remove  change the user lexicon. PART-OF-SPEECH is a name the lexicon\n"
+     "        window shows (名詞 動詞 修飾語 機能語 間投語 未定義, or Noun Verb\n"
+     "        Modifier Function Interjection Unknown); PRONUNCIATION is katakana\n"
+     "        with the window's marks, or US English phoneme symbols (\"h eh 1 l ow\").\n",
+     "Exit code 0 on success (also when the entry is already there), 1 on failure.\n"},
+    {{"import", "export"},
+     "  orvel-cli lexicon import FILE [--lang 411|409]\n"
+     "  orvel-cli lexicon export FILE [--lang 411|409]\n",
+     "import  enters every line of a lexicon text file; export writes the user\n"
+     "        lexicon's entries into one (the format of the window's 保存 and 読込).\n",
+     "Exit code 0 on success, 1 on failure, 2 when an import left some lines out.\n"},
+};
+
+// The usage of one action, or of them all when action is empty.
+QByteArray usageOf(const QString& action)
+{
+    QByteArray synopsis, description;
+    const char* exitCodes = "Exit code 0 on success, 1 on failure, 2 when an import left some lines out.\n";
+    for (const UsageGroup& g : kUsageGroups) {
+        if (!action.isEmpty() && !g.actions.contains(action))
+            continue;
+        synopsis += g.synopsis;
+        description += g.description;
+        if (!action.isEmpty())
+            exitCodes = g.exitCodes;
+    }
+    return "usage:\n" + synopsis +
+           "\n--lang picks the language: 411 Japanese (the default) or 409 English (US).\n" + description +
+           exitCodes;
+}
 
 using Console::print;
 
 void fail(const QString& text)
 {
-    print(QStringLiteral("orvel-cli: ") + text + u'\n', stderr);
+    Console::message(text);
+}
+
+void printUsage(const QString& action, FILE* to)
+{
+    print(QString::fromUtf8(usageOf(action)), to);
 }
 
 QString describe(HRESULT hr)
@@ -85,11 +121,17 @@ QString languageName(int langId)
 
 int lexiconCommand(const QStringList& args)
 {
-    if (args.isEmpty() || args[0] == "-h" || args[0] == "--help") {
-        std::fputs(kLexiconUsage, args.isEmpty() ? stderr : stdout);
-        return args.isEmpty() ? 1 : 0;
+    if (args.isEmpty()) {
+        printUsage(QString(), stderr);
+        return 1;
     }
+    if (Console::answersHelp(args.mid(0, 1), usageOf(QString()).constData()))
+        return 0;
     const QString action = args[0];
+    const bool known = std::any_of(std::begin(kUsageGroups), std::end(kUsageGroups),
+                                   [&](const UsageGroup& g) { return g.actions.contains(action); });
+    if (known && Console::answersHelp(args.mid(1), usageOf(action).constData()))
+        return 0;
     int langId = LexiconText::kJapanese;
     bool application = false;
     QStringList operands;
@@ -103,7 +145,7 @@ int lexiconCommand(const QStringList& args)
             application = true;
         } else if (args[i].startsWith("--") && args[i].size() > 2) {
             fail(QStringLiteral("unexpected argument %1").arg(args[i]));
-            std::fputs(kLexiconUsage, stderr);
+            printUsage(known ? action : QString(), stderr);
             return 1;
         } else {
             operands << args[i];
@@ -115,11 +157,11 @@ int lexiconCommand(const QStringList& args)
                                                                         : -1;
     if (wanted < 0) {
         fail(QStringLiteral("unknown lexicon command %1").arg(action));
-        std::fputs(kLexiconUsage, stderr);
+        printUsage(QString(), stderr);
         return 1;
     }
     if (operands.size() != wanted) {
-        std::fputs(kLexiconUsage, stderr);
+        printUsage(action, stderr);
         return 1;
     }
 

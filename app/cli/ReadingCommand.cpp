@@ -61,10 +61,8 @@ QStringList linesOf(const QString& text)
 
 int readingCommand(const QStringList& args)
 {
-    if (!args.isEmpty() && (args[0] == "-h" || args[0] == "--help")) {
-        std::fputs(kReadingUsage, stdout);
+    if (Console::answersHelp(args, kReadingUsage))
         return 0;
-    }
     QString voiceName;
     bool xml = false;
     QStringList lines;
@@ -76,7 +74,7 @@ int readingCommand(const QStringList& args)
         } else if (a == "--file" && hasValue) {
             QFile file(args[++i]);
             if (!file.open(QIODevice::ReadOnly)) {
-                print(QStringLiteral("orvel-cli: %1: cannot be read\n").arg(file.fileName()), stderr);
+                Console::message(QStringLiteral("%1: cannot be read").arg(file.fileName()));
                 return 1;
             }
             const QByteArray bytes = file.readAll();
@@ -85,8 +83,8 @@ int readingCommand(const QStringList& args)
             const std::string encoding =
                 CodePage::textEncodingOf(text.data(), std::min<std::size_t>(text.size(), 4 * 1024));
             if (!encoding.empty())
-                std::fprintf(stderr, "orvel-cli: %s\n",
-                             textEncodingMessage(CodePage::fromQString(file.fileName()), encoding).c_str());
+                Console::message(CodePage::toQString(
+                    textEncodingMessage(CodePage::fromQString(file.fileName()), encoding)));
             lines += linesOf(encoding.empty() ? CodePage::toQString(text)
                                               : CodePage::toQStringFrom(encoding, text));
         } else if (a == "--xml") {
@@ -94,21 +92,20 @@ int readingCommand(const QStringList& args)
         } else if (!a.startsWith("--")) {
             lines += linesOf(a);
         } else {
-            print(QStringLiteral("orvel-cli: unexpected argument %1\n").arg(a), stderr);
-            std::fputs(kReadingUsage, stderr);
+            Console::message(QStringLiteral("unexpected argument %1").arg(a));
+            print(QString::fromUtf8(kReadingUsage), stderr);
             return 1;
         }
     }
     if (lines.isEmpty()) {
-        std::fputs(kReadingUsage, stderr);
+        print(QString::fromUtf8(kReadingUsage), stderr);
         return 1;
     }
     const SpTokenPtr voice = voiceNamed(voiceName);
     if (!voice) {
-        print(voiceName.isEmpty()
-                  ? QStringLiteral("orvel-cli: no Japanese voice is installed\n")
-                  : QStringLiteral("orvel-cli: voice \"%1\" is not installed\n").arg(voiceName),
-              stderr);
+        Console::message(voiceName.isEmpty()
+                             ? QStringLiteral("no Japanese voice is installed")
+                             : QStringLiteral("voice \"%1\" is not installed").arg(voiceName));
         return 1;
     }
     // The lexicons as a Speak takes them.

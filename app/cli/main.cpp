@@ -1,6 +1,7 @@
 // orvel-cli: one reading without a window, as the window's Run button does
 // it, to the audio devices or into a WAV file; and the lists the voice
 // settings offer.
+#include "app/cli/Console.h"
 #include "app/cli/LexiconCommand.h"
 #include "app/cli/ReadingCommand.h"
 #include "base/CodePage.h"
@@ -36,21 +37,69 @@ void onInterrupt(int)
     g_interrupted = true;
 }
 
+using Console::message;
+using Console::print;
+
 const char* kUsage =
     "usage:\n"
-    "  orvel-cli read TEXT [--settings FILE.ini] [--wav OUT.wav] [--voice DESCRIPTION] [--yes]\n"
+    "  orvel-cli read TEXT [--settings FILE.ini] [--wav OUT.wav] [--voice DESCRIPTION]\n"
+    "                      [--from-line N] [--yes]\n"
     "  orvel-cli voices | outputs | formats\n"
     "  orvel-cli lexicon list | add | remove | import | export ... (orvel-cli lexicon --help)\n"
     "  orvel-cli reading TEXT... [--voice DESCRIPTION] [--file FILE] [--xml]\n"
+    "  orvel-cli --help | --version\n"
     "\n"
     "read    reads TEXT as the window's Run button would with the settings file\n"
     "        (default: the program's default settings file); --wav writes OUT.wav\n"
     "        instead of speaking; --voice names the voice of every category the\n"
-    "        settings leave without one; --yes answers Yes to the overwrite question.\n"
+    "        settings leave without one; --from-line N starts at line N; --yes\n"
+    "        answers Yes to the overwrite question (orvel-cli read --help).\n"
     "voices, outputs, formats list what the voice settings offer.\n"
     "lexicon lists and changes the user lexicon that every voice reads with.\n"
     "reading prints what a voice's engine is given for each line (orvel-cli reading --help).\n"
-    "Exit code 0 on success, 1 on failure. Ctrl+C stops a reading; a WAV file stays valid.\n";
+    "Every command takes --help (its usage) and --version.\n"
+    "\n"
+    "Exit code 0 on success, 1 on failure or a wrong command line, 2 when a lexicon\n"
+    "import left some lines out. Ctrl+C stops a reading with exit code 0; a WAV file\n"
+    "stays valid, and the line reached is named for --from-line.\n";
+
+const char* kReadUsage = "usage:\n"
+                         "  orvel-cli read TEXT [--settings FILE.ini] [--wav OUT.wav] [--voice DESCRIPTION]\n"
+                         "                      [--from-line N] [--yes]\n"
+                         "\n"
+                         "Reads TEXT aloud, or into a WAV file, as the window's Run button would.\n"
+                         "--settings FILE.ini  the settings to read with (default: the program's\n"
+                         "                default settings file).\n"
+                         "--wav OUT.wav   writes the reading into OUT.wav instead of speaking.\n"
+                         "--voice DESCRIPTION  the voice of every category the settings leave without\n"
+                         "                one, as orvel-cli voices lists it.\n"
+                         "--from-line N   starts at line N (1 or more): the lines before it are passed\n"
+                         "                over and counted, so line numbers and progress stay right.\n"
+                         "--yes           answers Yes to the question whether to overwrite OUT.wav.\n"
+                         "Ctrl+C stops the reading as the stop button does; a WAV file stays valid, and\n"
+                         "the line reached is named (\"N行目で中止しました\") to resume with --from-line N.\n"
+                         "Exit code 0 on success and after Ctrl+C, 1 on failure or a wrong command line.\n";
+
+const char* kVoicesUsage = "usage:\n"
+                           "  orvel-cli voices\n"
+                           "\n"
+                           "Lists the installed voices, one a line: the description (what --voice and\n"
+                           "the settings file name a voice by), then its Language, Gender and Vendor.\n"
+                           "Exit code 0 on success, 1 on failure.\n";
+
+const char* kOutputsUsage = "usage:\n"
+                            "  orvel-cli outputs\n"
+                            "\n"
+                            "Lists the audio outputs of the sound server, one a line; \"(default)\" marks\n"
+                            "the one a voice plays to unless the settings name another.\n"
+                            "Exit code 0 on success, 1 on failure.\n";
+
+const char* kFormatsUsage = "usage:\n"
+                            "  orvel-cli formats\n"
+                            "\n"
+                            "Lists the audio formats the voice settings offer, one a line; \"(default\n"
+                            "voice)\" marks the format of the default voice.\n"
+                            "Exit code 0 on success, 1 on failure.\n";
 
 // Shows the state and progress on one line of standard error.
 class ConsoleHost : public CEngineHost {
@@ -61,8 +110,10 @@ public:
     void processPendingMessages() override
     {
         QCoreApplication::processEvents();
-        if (g_interrupted.exchange(false))
+        if (g_interrupted.exchange(false)) {
+            m_interrupted = true;
             m_engine->Stop();
+        }
     }
     void repaintProgress() override { draw(); }
     void readingStateChanged(RunState state) override
@@ -74,7 +125,7 @@ public:
     void textEncodingChosen(const std::string& message) override
     {
         finish();
-        std::fprintf(stderr, "orvel-cli: %s\n", message.c_str());
+        Console::message(CodePage::toQString(message));
     }
     void finish()
     {
@@ -82,6 +133,8 @@ public:
             std::fputc('\n', stderr);
         m_drawn = false;
     }
+    // Ctrl+C stopped the reading.
+    bool interrupted() const { return m_interrupted; }
 
 private:
     void draw()
@@ -102,8 +155,10 @@ private:
         for (int i = 0; i < 30; ++i)
             bar[i] = i < filled ? '#' : '.';
         bar[30] = '\0';
-        std::fprintf(stderr, "\r%-9s %3u%% %8u行目 [%s]",
-                     m_state ? m_state : (m_wav ? "Writing" : "Speaking"), percent, in->LineCount, bar);
+        print(QString::asprintf("\r%-9s %3u%% %8u行目 [%s]",
+                                m_state ? m_state : (m_wav ? "Writing" : "Speaking"), percent, in->LineCount,
+                                bar),
+              stderr);
         std::fflush(stderr);
         m_drawn = true;
     }
@@ -112,6 +167,7 @@ private:
     bool m_wav;
     bool m_tty;
     bool m_drawn = false;
+    bool m_interrupted = false;
     const char* m_state = nullptr;
     std::chrono::steady_clock::time_point m_lastDraw;
 };
@@ -126,8 +182,8 @@ int listVoices(SpVoice* voice)
         SP_CHECK(t->GetAttribute(QStringLiteral("Language"), &language));
         SP_CHECK(t->GetAttribute(QStringLiteral("Gender"), &gender));
         SP_CHECK(t->GetAttribute(QStringLiteral("Vendor"), &vendor));
-        std::printf("%s\tLanguage=%s\tGender=%s\tVendor=%s\n", qPrintable(description), qPrintable(language),
-                    qPrintable(gender), qPrintable(vendor));
+        print(QStringLiteral("%1\tLanguage=%2\tGender=%3\tVendor=%4\n")
+                  .arg(description, language, gender, vendor));
     }
     return 0;
 }
@@ -141,11 +197,11 @@ int listOutputs(SpVoice* voice)
     for (const SpTokenPtr& t : tokens.items()) {
         QString description;
         SP_CHECK(t->GetDescription(0, &description));
-        std::printf("%s%s\n", qPrintable(description),
-                    current && current->Id() == t->Id() ? "\t(default)" : "");
+        print(description +
+              (current && current->Id() == t->Id() ? QStringLiteral("\t(default)\n") : QStringLiteral("\n")));
     }
     if (tokens.Count() == 0)
-        std::fprintf(stderr, "no sound server is reachable\n");
+        print(QStringLiteral("no sound server is reachable\n"), stderr);
     return 0;
 }
 
@@ -153,7 +209,7 @@ int listFormats(SpVoice* voice)
 {
     const int current = FormatCatalog::currentType(voice);
     for (const FormatCatalog::Entry& e : FormatCatalog::entries())
-        std::printf("%s%s\n", qPrintable(e.label), e.type == current ? "\t(default voice)" : "");
+        print(e.label + (e.type == current ? QStringLiteral("\t(default voice)\n") : QStringLiteral("\n")));
     return 0;
 }
 
@@ -161,8 +217,8 @@ int listFormats(SpVoice* voice)
 void describe(int result)
 {
     const std::string description = describeResult(HRESULT(result));
-    std::fprintf(stderr, "orvel-cli: 0x%08X: %s\n", unsigned(result),
-                 description.empty() ? "(no description)" : description.c_str());
+    message(QString::asprintf("0x%08X: %s", unsigned(result),
+                              description.empty() ? "(no description)" : description.c_str()));
 }
 
 struct ReadOptions {
@@ -170,6 +226,7 @@ struct ReadOptions {
     QString settings;
     QString wav;
     QString voice;
+    std::uint32_t fromLine = 1;
     bool yes = false;
 };
 
@@ -181,7 +238,7 @@ bool loadSettings(const ReadOptions& options, CIni* ini)
                                      ? defaultIniPathFor(programFolder)
                                      : CodePage::fromQString(QFileInfo(options.settings).absoluteFilePath());
     if (!options.settings.isEmpty() && !QFileInfo::exists(options.settings)) {
-        std::fprintf(stderr, "orvel-cli: %s: no such settings file\n", qPrintable(options.settings));
+        message(options.settings + QStringLiteral(": no such settings file"));
         return false;
     }
     if (QFileInfo::exists(CodePage::toQString(settings)) && !ini->ReadIni(settings))
@@ -213,9 +270,9 @@ bool configureVoices(ReadingSession& session, CIni& ini, CMsg* msg)
     for (int c = 1; c <= 4; ++c)
         if (!ini.voiceOf(c).empty() &&
             VoiceLists::find(session.lists().voices, CodePage::toQString(ini.voiceOf(c))) < 0)
-            std::fprintf(stderr,
-                         "orvel-cli: voice \"%s\" is not installed; category %d keeps the default voice\n",
-                         CodePage::toUtf8(ini.voiceOf(c)).c_str(), c);
+            message(QStringLiteral("voice \"%1\" is not installed; category %2 keeps the default voice")
+                        .arg(CodePage::toQString(ini.voiceOf(c)))
+                        .arg(c));
     return true;
 }
 
@@ -225,8 +282,8 @@ bool checkRun(CIni* ini, CMsg* msg, const ReadingSession& session)
                                                 session.voice(1), [] { QCoreApplication::processEvents(); });
     if (!check.ok && (check.focus == RunCheckFocus::Button3 || check.focus == RunCheckFocus::Button4 ||
                       check.focus == RunCheckFocus::Button12 || check.focus == RunCheckFocus::Button13))
-        std::fprintf(stderr, "orvel-cli: name the voices in the settings file, or pass --voice "
-                             "(see: orvel-cli voices)\n");
+        message(
+            QStringLiteral("name the voices in the settings file, or pass --voice (see: orvel-cli voices)"));
     return check.ok;
 }
 
@@ -253,23 +310,90 @@ int read(const ReadOptions& options)
 
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
-    const bool ok = session.run();
+    const bool ok = session.run(options.fromLine);
     host.finish();
     // Let the last end-of-stream events be reported.
     QCoreApplication::processEvents();
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    const std::uint32_t reached = session.engine()->fileIn() ? session.engine()->fileIn()->LineCount : 0;
+    if (host.interrupted()) {
+        // The line under way when stopped, or the first one not yet reached, is where to go on.
+        const std::uint32_t resume = std::max(reached, options.fromLine);
+        message(QStringLiteral("%1行目で中止しました（--from-line %1 で続きから読めます）").arg(resume));
+    } else if (ok && options.fromLine > 1 && reached < options.fromLine) {
+        message(QStringLiteral("テキストは%1行で、%2行目はありません").arg(reached).arg(options.fromLine));
+    }
     // Only a file this reading opened and wrote; a failed one keeps what it wrote before the failure.
     const SpFileStream::WrittenFile written = session.fileStream()->lastWritten();
     if (ini.WAV_OUT && !written.path.isEmpty() && QFileInfo::exists(written.path)) {
         const double bytesPerSecond = double(SpAudioFormat::samplesPerSec(written.formatType)) *
                                       SpAudioFormat::channels(written.formatType) *
                                       SpAudioFormat::bitsPerSample(written.formatType) / 8;
-        std::fprintf(stderr, "orvel-cli: wrote %s (%.1f s)\n",
-                     qPrintable(QFileInfo(written.path).absoluteFilePath()),
-                     double(written.dataBytes) / bytesPerSecond);
+        message(QStringLiteral("wrote %1 (%2 s)")
+                    .arg(QFileInfo(written.path).absoluteFilePath())
+                    .arg(double(written.dataBytes) / bytesPerSecond, 0, 'f', 1));
     }
     return ok ? 0 : 1;
+}
+
+// The command line in the locale's character set, as every other text of the program.
+QStringList argumentsOf(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << CodePage::toQString(argv[i]);
+    return args;
+}
+
+// read's options; false after a wrong one was reported.
+bool readOptionsOf(const QStringList& args, ReadOptions* options)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--settings" && hasValue) {
+            options->settings = args[++i];
+        } else if (a == "--wav" && hasValue) {
+            options->wav = args[++i];
+        } else if (a == "--voice" && hasValue) {
+            options->voice = args[++i];
+        } else if (a == "--from-line" && hasValue) {
+            bool number = false;
+            options->fromLine = args[++i].toUInt(&number);
+            if (!number || options->fromLine < 1) {
+                message(
+                    QStringLiteral("--from-line takes a line number of 1 or more, not \"%1\"").arg(args[i]));
+                print(QString::fromUtf8(kReadUsage), stderr);
+                return false;
+            }
+        } else if (a == "--yes") {
+            options->yes = true;
+        } else if (options->text.isEmpty() && !a.startsWith("--")) {
+            options->text = a;
+        } else {
+            message(QStringLiteral("unexpected argument %1").arg(a));
+            print(QString::fromUtf8(kReadUsage), stderr);
+            return false;
+        }
+    }
+    if (options->text.isEmpty()) {
+        print(QString::fromUtf8(kReadUsage), stderr);
+        return false;
+    }
+    return true;
+}
+
+int listCommand(const QString& command)
+{
+    std::unique_ptr<SpVoice> voice;
+    if (Failed(SpVoice::create(&voice))) {
+        message(QStringLiteral("no speech engine could be started"));
+        return 1;
+    }
+    return command == "voices"    ? listVoices(voice.get())
+           : command == "outputs" ? listOutputs(voice.get())
+                                  : listFormats(voice.get());
 }
 
 } // namespace
@@ -282,57 +406,40 @@ int main(int argc, char** argv)
         QMetaObject::invokeMethod(&app, std::move(call), Qt::QueuedConnection);
     });
 
-    const QStringList args = app.arguments().mid(1);
-    if (args.isEmpty() || args[0] == "-h" || args[0] == "--help") {
-        std::fputs(kUsage, args.isEmpty() ? stderr : stdout);
-        return args.isEmpty() ? 1 : 0;
+    const QStringList args = argumentsOf(argc, argv);
+    if (args.isEmpty()) {
+        print(QString::fromUtf8(kUsage), stderr);
+        return 1;
     }
+    const QString command = args[0];
+    const QStringList rest = args.mid(1);
+    // lexicon and reading answer --help and --version themselves.
+    const char* usage = command == "read"      ? kReadUsage
+                        : command == "voices"  ? kVoicesUsage
+                        : command == "outputs" ? kOutputsUsage
+                        : command == "formats" ? kFormatsUsage
+                                               : nullptr;
+    if (Console::answersHelp(usage ? rest : args.mid(0, 1), usage ? usage : kUsage))
+        return 0;
     int code = 1;
     try {
-        const QString command = args[0];
         if (command == "read") {
             ReadOptions options;
-            for (int i = 1; i < args.size(); ++i) {
-                const QString& a = args[i];
-                const bool hasValue = i + 1 < args.size();
-                if (a == "--settings" && hasValue)
-                    options.settings = args[++i];
-                else if (a == "--wav" && hasValue)
-                    options.wav = args[++i];
-                else if (a == "--voice" && hasValue)
-                    options.voice = args[++i];
-                else if (a == "--yes")
-                    options.yes = true;
-                else if (options.text.isEmpty() && !a.startsWith("--"))
-                    options.text = a;
-                else {
-                    std::fprintf(stderr, "orvel-cli: unexpected argument %s\n%s", qPrintable(a), kUsage);
-                    return 1;
-                }
-            }
-            if (options.text.isEmpty()) {
-                std::fputs(kUsage, stderr);
+            if (!readOptionsOf(rest, &options))
                 return 1;
-            }
             code = read(options);
         } else if (command == "voices" || command == "outputs" || command == "formats") {
-            std::unique_ptr<SpVoice> voice;
-            if (Failed(SpVoice::create(&voice))) {
-                std::fprintf(stderr, "orvel-cli: no speech engine could be started\n");
-                return 1;
-            }
-            code = command == "voices"    ? listVoices(voice.get())
-                   : command == "outputs" ? listOutputs(voice.get())
-                                          : listFormats(voice.get());
+            code = listCommand(command);
         } else if (command == "lexicon") {
-            code = lexiconCommand(args.mid(1));
+            code = lexiconCommand(rest);
         } else if (command == "reading") {
-            code = readingCommand(args.mid(1));
+            code = readingCommand(rest);
         } else {
-            std::fprintf(stderr, "orvel-cli: unknown command %s\n%s", qPrintable(command), kUsage);
+            message(QStringLiteral("unknown command %1").arg(command));
+            print(QString::fromUtf8(kUsage), stderr);
         }
     } catch (const SpError& e) {
-        std::fprintf(stderr, "orvel-cli: %s\n", CodePage::toUtf8(e.text()).c_str());
+        message(CodePage::toQString(e.text()));
         code = 1;
     }
     spSetEventDispatcher(nullptr);
