@@ -385,6 +385,7 @@ void TOrvelMain::categoryButtonClick(int category)
     }
     // A paused reading may have disabled it while the category had no voice.
     boxes[i]->setEnabled(true);
+    describeCategories();
 }
 
 bool TOrvelMain::ApplyVoiceSettings(int category)
@@ -443,4 +444,5 @@ void TOrvelMain::RefreshSettingsPanel()
     CheckBox4->setChecked(Ini->EOFMSG != 0);
     SetCategoryEnabled(4, Ini->EOFMSG != 0);
     ShowRunState(false);
+    describeCategories();
 }
