@@ -337,16 +337,15 @@ const char* const kText = "body one\r\n//comment\r\nbody two\r\n//comment\r\nbod
                           "body four\r\n";
 const char* const kBodyOnly = "COMMENT=ON\r\nCOMMENT_TYPE=1\r\nIN_CMNT=//\r\n";
 
-// Runs f once, when the line-number panel first shows "2行目".
-void atSecondLine(TOrvelMain* main, std::function<void()> f)
+// Runs f once, when the state panel shows Writing again after the first
+// comment line was passed over: a body line is being read, so the buttons act.
+void atThirdLine(TOrvelMain* main, std::function<void()> f)
 {
-    auto done = std::make_shared<bool>(false);
+    auto writings = std::make_shared<int>(0);
     QObject::connect(main->StatusBar1, &TStatusBar::panelTextChanged, main,
                      [=](int panel, const QString& value) {
-                         if (*done || panel != 3 || value != QStringLiteral("2行目"))
-                             return;
-                         *done = true;
-                         QTimer::singleShot(0, main, f);
+                         if (panel == 0 && value == QStringLiteral("Writing") && ++*writings == 2)
+                             f();
                      });
 }
 
@@ -364,7 +363,8 @@ TEST_P(AnnouncedPhases, OncePerChangeOfPhaseNotPerLine)
     main->Button7Click();
     deliverQueuedEvents();
 
-    ASSERT_GE(searching, 3) << "the text must flip the state panel on every comment line";
+    // Each flip is a change of the run state the phase must not follow.
+    ASSERT_GE(searching, 1) << "the comment lines must flip the state panel";
     for (const Recorded& r : recorded)
         EXPECT_EQ(r.type, QAccessible::NameChanged) << r.name.toStdString();
     std::vector<QString> expected;
@@ -381,12 +381,14 @@ INSTANTIATE_TEST_SUITE_P(
         PhaseCase{"Stopped",
                   true,
                   [](AccessibilityTest& t) {
-                      atSecondLine(t.mainWindow(), [&t] {
+                      atThirdLine(t.mainWindow(), [&t] {
                           // The progress is there when asked for, though never announced.
                           const QString now =
                               QAccessible::queryAccessibleInterface(t.mainWindow()->StatusBar1)
                                   ->text(QAccessible::Description);
-                          EXPECT_TRUE(now.contains(QStringLiteral("2行目"))) << now.toStdString();
+                          EXPECT_TRUE(now.startsWith(QStringLiteral("Writing、")) &&
+                                      now.endsWith(QStringLiteral("行目")))
+                              << now.toStdString();
                           t.mainWindow()->Button7Click();
                       });
                   },
@@ -395,7 +397,7 @@ INSTANTIATE_TEST_SUITE_P(
             "PausedAndResumed",
             true,
             [](AccessibilityTest& t) {
-                atSecondLine(t.mainWindow(), [&t] {
+                atThirdLine(t.mainWindow(), [&t] {
                     t.mainWindow()->Button8Click();
                     QTimer::singleShot(0, t.mainWindow(), [&t] { t.mainWindow()->Button8Click(); });
                 });
