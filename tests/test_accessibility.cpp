@@ -29,12 +29,15 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -42,6 +45,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 
 namespace {
@@ -278,6 +282,15 @@ TEST_F(AccessibilityTest, MenusHaveMnemonicsOfTheirOwn)
     }
 }
 
+// Where Tab stops for a control: a pair of radio buttons is one stop, which
+// Tab enters once and the arrow keys go through.
+const QObject* tabStop(const QWidget* w)
+{
+    if (const auto* radio = qobject_cast<const QRadioButton*>(w))
+        return radio->group() ? static_cast<const QObject*>(radio->group()) : radio->parentWidget();
+    return w;
+}
+
 // Tab from the first control goes round every control the window shows, once each.
 TEST_F(AccessibilityTest, TabGoesRoundEveryShownControl)
 {
@@ -295,25 +308,25 @@ TEST_F(AccessibilityTest, TabGoesRoundEveryShownControl)
         round.window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(round.window));
         round.first->setFocus(Qt::TabFocusReason);
-        std::set<QWidget*> expected;
+        std::map<const QObject*, QWidget*> expected; // each stop, by one of its controls
         for (QWidget* w : round.window->findChildren<QWidget*>())
             if (w->window() == round.window && operated(w) && w->isVisible() && w->isEnabled())
-                expected.insert(w);
-        std::set<QWidget*> reached;
+                expected.emplace(tabStop(w), w);
+        std::set<const QObject*> reached;
         QWidget* at = round.first;
         for (size_t i = 0; i <= expected.size(); ++i) {
-            ASSERT_EQ(QApplication::focusWidget(), at);
-            EXPECT_TRUE(reached.insert(at).second || at == round.first) << pathOf(at).toStdString();
+            ASSERT_EQ(round.window->focusWidget(), at);
+            EXPECT_TRUE(reached.insert(tabStop(at)).second) << pathOf(at).toStdString();
             QTest::keyClick(at, Qt::Key_Tab);
-            at = QApplication::focusWidget();
+            at = round.window->focusWidget();
             if (at == round.first)
                 break;
         }
         EXPECT_EQ(at, round.first) << "Tab does not come round: " << pathOf(round.window).toStdString();
         QStringList missed;
-        for (QWidget* w : expected)
-            if (!reached.count(w))
-                missed << pathOf(w);
+        for (const auto& [stop, control] : expected)
+            if (!reached.count(stop))
+                missed << pathOf(control);
         EXPECT_EQ(missed.join(QLatin1Char('\n')).toStdString(), "");
         if (round.window != main.get())
             round.window->hide();
