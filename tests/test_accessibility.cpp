@@ -175,12 +175,12 @@ protected:
     }
 
     // The phases the status bar's name announced, without its prefix.
-    std::vector<QString> announcedPhases() const
+    std::string announcedPhases() const
     {
-        std::vector<QString> phases;
+        QStringList phases;
         for (const Recorded& r : recorded)
-            phases.push_back(QString(r.name).remove(QStringLiteral("読み上げの状態: ")));
-        return phases;
+            phases << QString(r.name).remove(QStringLiteral("読み上げの状態: "));
+        return phases.join(QStringLiteral(" | ")).toStdString();
     }
 
     QTemporaryDir dir;
@@ -235,11 +235,11 @@ TEST_F(AccessibilityTest, NamesAndDescriptionsSayWhatCaptionsDoNot)
         return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Description);
     };
     // A check box without a caption, a field, a summary showing its value.
-    EXPECT_EQ(name(main->CheckBox1), QStringLiteral("行番号を読み上げる"));
-    EXPECT_EQ(name(main->Edit1), QStringLiteral("入力テキストファイル"));
-    EXPECT_EQ(name(main->Edit3), QStringLiteral("本文の声"));
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(main->Edit3)->text(QAccessible::Value),
-              QStringLiteral("eSpeak NG English (America)"));
+    EXPECT_EQ(name(main->CheckBox1).toStdString(), "行番号を読み上げる");
+    EXPECT_EQ(name(main->Edit1).toStdString(), "入力テキストファイル");
+    EXPECT_EQ(name(main->Edit3).toStdString(), "本文の声");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(main->Edit3)->text(QAccessible::Value).toStdString(),
+              "eSpeak NG English (America)");
     // A category button names the voice it has now, and follows a change.
     EXPECT_TRUE(description(main->Button3).contains(QStringLiteral("eSpeak NG English (America)")))
         << description(main->Button3).toStdString();
@@ -257,8 +257,8 @@ TEST_F(AccessibilityTest, NamesAndDescriptionsSayWhatCaptionsDoNot)
     // The status bar is one, with its panels as its description.
     QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(main->StatusBar1);
     EXPECT_EQ(bar->role(), QAccessible::StatusBar);
-    EXPECT_EQ(bar->text(QAccessible::Name), QStringLiteral("読み上げの状態: 待機中"));
-    EXPECT_EQ(bar->text(QAccessible::Description), QStringLiteral("Ready"));
+    EXPECT_EQ(bar->text(QAccessible::Name).toStdString(), "読み上げの状態: 待機中");
+    EXPECT_EQ(bar->text(QAccessible::Description).toStdString(), "Ready");
 }
 
 TEST_F(AccessibilityTest, MenusHaveMnemonicsOfTheirOwn)
@@ -380,9 +380,9 @@ TEST_P(AnnouncedPhases, OncePerChangeOfPhaseNotPerLine)
     ASSERT_GE(searching, 1) << "the comment lines must flip the state panel";
     for (const Recorded& r : recorded)
         EXPECT_EQ(r.type, QAccessible::NameChanged) << r.name.toStdString();
-    std::vector<QString> expected;
+    std::string expected;
     for (const char* phase : c.phases)
-        expected.push_back(QString::fromUtf8(phase));
+        expected += (expected.empty() ? "" : " | ") + std::string(phase);
     EXPECT_EQ(announcedPhases(), expected) << presenter.dump();
 }
 
