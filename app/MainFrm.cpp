@@ -68,6 +68,7 @@ TOrvelMain::TOrvelMain(const StartOptions& options, QWidget* parent) : QMainWind
     createSettingsPanel(ControlArea);
     createRunControls(ControlArea, area);
     nameControls();
+    describeControls();
     // The client area below the menu bar keeps its size.
     setFixedSize(378, 325 + menuBar()->sizeHint().height());
     FormCreate(options);
@@ -275,6 +276,7 @@ void TOrvelMain::closeEvent(QCloseEvent* event)
 void TOrvelMain::FormCloseQuery(QCloseEvent* event)
 {
     if (Engine() && readingInProgress()) {
+        m_stopAsked = true;
         Engine()->Stop();
         if (paused())
             Engine()->Resume();

@@ -187,6 +187,13 @@ private:
 
     void createMenu();
     void nameControls();
+    // Accessible names and descriptions of the controls whose captions do not say it.
+    void describeControls();
+    // The category buttons' descriptions name the voice each category has now.
+    void describeCategories();
+    // The status bar's accessible name: the reading's phase, announced on change.
+    void announceReadingPhase();
+    QString readingPhaseText() const;
     void createSettingsPanel(QWidget* area);
     void createRunControls(QWidget* controls, QWidget* area);
     void connectSettingsPanel();
@@ -201,6 +208,10 @@ private:
     std::unique_ptr<CMsgPresenter> m_presenter;
     std::unique_ptr<ReadingSession> m_session;
     RunState m_runState = RunState::Idle;
+    // How the last reading ended, as the status bar's accessible name says.
+    enum class ReadingOutcome { None, Finished, Stopped, Failed };
+    ReadingOutcome m_outcome = ReadingOutcome::None;
+    bool m_stopAsked = false;
     // The refresh checks the distinction radio without checking both boxes.
     bool m_refreshing = false;
 };

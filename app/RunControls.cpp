@@ -78,6 +78,7 @@ void TOrvelMain::setRunState(RunState state)
     Button8->Tag = pausedNow ? 1 : 0;
     Button8->setText(pausedNow ? QStringLiteral("再開") : QStringLiteral("一時停止"));
     StatusBar1->setPanelText(0, QString::fromLatin1(runStateText(state)));
+    announceReadingPhase();
 }
 
 bool TOrvelMain::readingInProgress() const
@@ -99,6 +100,7 @@ void TOrvelMain::Button7Click()
 {
     Button7->setEnabled(false);
     if (readingInProgress()) {
+        m_stopAsked = true;
         Engine()->Stop();
         if (paused())
             Engine()->Resume(); // so that the purge can finish
@@ -122,14 +124,19 @@ void TOrvelMain::Button7Click()
         return;
     }
 
+    m_stopAsked = false;
     EnterRunningState();
     ShowRunState(true);
     processEvents();
     Button7->setEnabled(true);
     try {
-        m_session->run();
+        const bool ended = m_session->run();
+        m_outcome = !ended        ? ReadingOutcome::Failed
+                    : m_stopAsked ? ReadingOutcome::Stopped
+                                  : ReadingOutcome::Finished;
     } catch (...) {
         // The general error report shows it; the window must not stay locked.
+        m_outcome = ReadingOutcome::Failed;
         EnterIdleState();
         ShowRunState(false);
         Button7->setEnabled(true);

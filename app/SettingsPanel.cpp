@@ -14,6 +14,7 @@
 #include "speech/SpVoice.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFrame>
@@ -125,6 +126,14 @@ void TOrvelMain::createSettingsPanel(QWidget* area)
     RadioButton6->setGeometry(6, 26, 92, 18);
     RadioButton7 = new QRadioButton(QStringLiteral("区別する"), Panel2);
     RadioButton7->setGeometry(6, 47, 92, 18);
+    // Tab stops at one radio button of the window unless each pair is a group
+    // of its own; the arrow keys then move within the pair.
+    for (const auto& [first, second] :
+         {std::pair{RadioButton5, RadioButton4}, std::pair{RadioButton6, RadioButton7}}) {
+        auto* group = new QButtonGroup(area);
+        group->addButton(first);
+        group->addButton(second);
+    }
 
     connectSettingsPanel();
 }
@@ -385,6 +394,7 @@ void TOrvelMain::categoryButtonClick(int category)
     }
     // A paused reading may have disabled it while the category had no voice.
     boxes[i]->setEnabled(true);
+    describeCategories();
 }
 
 bool TOrvelMain::ApplyVoiceSettings(int category)
@@ -443,4 +453,5 @@ void TOrvelMain::RefreshSettingsPanel()
     CheckBox4->setChecked(Ini->EOFMSG != 0);
     SetCategoryEnabled(4, Ini->EOFMSG != 0);
     ShowRunState(false);
+    describeCategories();
 }

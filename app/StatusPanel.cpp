@@ -1,5 +1,6 @@
 #include "app/StatusPanel.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
@@ -14,12 +15,47 @@ namespace {
 constexpr int kGap = 2;    // between two panels
 constexpr int kMargin = 3; // between a panel's edge and its text
 
+// The progress changes with every line: it is read when asked for, never
+// pushed, so a screen reader hears of a reading's states and not of its lines.
+class StatusBarAccessible : public QAccessibleWidget {
+public:
+    explicit StatusBarAccessible(TStatusBar* bar) : QAccessibleWidget(bar, QAccessible::StatusBar) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty())
+            return static_cast<const TStatusBar*>(widget())->accessibleStatus();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* statusBarAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("TStatusBar") && object && object->isWidgetType())
+        return new StatusBarAccessible(static_cast<TStatusBar*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent), m_noteTimer(new QTimer(this))
 {
     m_noteTimer->setSingleShot(true);
     connect(m_noteTimer, &QTimer::timeout, this, &TStatusBar::clearNote);
+    static const bool installed = [] {
+        QAccessible::installFactory(statusBarAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+QString TStatusBar::accessibleStatus() const
+{
+    QStringList texts;
+    for (const Panel& p : m_panels)
+        if (!p.ownerDrawn && !p.text.isEmpty())
+            texts << p.text;
+    return texts.join(QStringLiteral("、"));
 }
 
 void TStatusBar::addPanel(int width, Qt::Alignment alignment, const QString& text, bool ownerDrawn,

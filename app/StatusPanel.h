@@ -15,6 +15,8 @@ class QTimer;
 // panel is painted by onDrawPanel instead of its text. A panel is as wide as
 // designed, or wider when one of the texts it can show needs it; the stretch
 // panel gives up what the others take so that all stay inside the bar.
+// Assistive technologies see it as a status bar: its accessible name is what
+// the owner sets, its description the texts of its panels as they stand.
 class TStatusBar : public QWidget {
     Q_OBJECT
 
@@ -31,6 +33,8 @@ public:
     QRect panelRect(int panel) const;
     // Where a panel's text is drawn.
     QRect textRect(int panel) const;
+    // The panels' texts as a screen reader reads them, empty ones left out.
+    QString accessibleStatus() const;
 
     std::function<void(QPainter& painter, int panel, const QRect& rect)> onDrawPanel;
 

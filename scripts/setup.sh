@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev
   libespeak-ng-dev espeak-ng-data espeak-ng
   flite1-dev flite
   libmecab-dev mecab-ipadic-utf8 mecab-utils

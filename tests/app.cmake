@@ -11,3 +11,8 @@ add_executable(orvel-screenshots test_mainwindow_screenshots.cpp)
 target_link_libraries(orvel-screenshots PRIVATE orvel_gui)
 # The options and about dialog and the TTS XML help need no sound server.
 orvel_test(test_helpforms SOURCES test_helpforms.cpp LIBS orvel_dialogs Qt6::Test)
+# Accessible names, the Tab chain and the announced phases of a reading; the
+# window starts fully only with the sound server's sinks.
+# Events reach a test only through Qt's own platform accessibility (private API).
+orvel_test(test_accessibility SOURCES test_accessibility.cpp LIBS orvel_gui Qt6::Test Qt6::GuiPrivate
+  LABELS sound-server)

@@ -213,6 +213,16 @@ TXMLForm::TXMLForm(QWidget* parent) : QDialog(parent)
     Button1->setDefault(true);
     setFixedSize(kWidth, top + kPageHeight + 42);
 
+    // The tabs are drawn, not widgets: the row's description names the tab shown.
+    PageControl1->setAccessibleName(QStringLiteral("XMLタグ"));
+    const auto describeTab = [this](int index) {
+        PageControl1->setAccessibleDescription(QStringLiteral("%1（%2/%3）、左右の矢印キーで切り替え")
+                                                   .arg(PageControl1->tabText(index))
+                                                   .arg(index + 1)
+                                                   .arg(PageControl1->count()));
+    };
+    describeTab(0);
+    connect(PageControl1, &TabRows::currentChanged, this, describeTab);
     connect(PageControl1, &TabRows::currentChanged, Pages, &QStackedWidget::setCurrentIndex);
     connect(Button1, &QPushButton::clicked, this, &TXMLForm::accept);
     PageControl1->setCurrentIndex(0);
@@ -258,6 +268,8 @@ void TXMLForm::addPage(int index)
     if (!p.list.empty()) {
         auto* list = new QListWidget(page);
         list->setObjectName(QStringLiteral("Values"));
+        list->setAccessibleName(QString::fromUtf8(p.caption) + QStringLiteral("の") +
+                                QString::fromUtf8(p.heading));
         list->setEditTriggers(QAbstractItemView::NoEditTriggers);
         QPalette palette = list->palette();
         palette.setColor(QPalette::Base, palette.color(QPalette::Button));

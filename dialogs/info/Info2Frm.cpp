@@ -22,10 +22,10 @@ TInfo2Form::TInfo2Form(const DialogContext& context, QWidget* parent)
     setWindowTitle(QStringLiteral("Orvel - AudioOutput情報"));
 
     caption(QStringLiteral("Attributes:"), this, 256, 8);
-    caption(QStringLiteral("Vendor"), this, 266, 32);
     Edit1 = readOnlyField(this, 346, 30, 182);
-    caption(QStringLiteral("Technology"), this, 266, 60);
+    fieldCaption(QStringLiteral("Vendor"), Edit1, 266, 32);
     Edit2 = readOnlyField(this, 346, 58, 182);
+    fieldCaption(QStringLiteral("Technology"), Edit2, 266, 60);
 
     caption(QStringLiteral("User Interface:"), this, 256, 96);
     Button2 = new QPushButton(QStringLiteral("Audio Volume"), this);
@@ -40,6 +40,9 @@ TInfo2Form::TInfo2Form(const DialogContext& context, QWidget* parent)
     for (const auto& [object, name] : controls)
         object->setObjectName(QString::fromLatin1(name));
 
+    ListBox1->setAccessibleName(QStringLiteral("AudioOutputの一覧"));
+    Label7->setAccessibleDescription(QStringLiteral("AudioOutputの数"));
+    Button2->setAccessibleDescription(QStringLiteral("選択したAudioOutputの音量を開く"));
     connect(Button2, &QPushButton::clicked, this, &TInfo2Form::Button2Click);
     connect(Button1, &QPushButton::clicked, this, &TInfo2Form::accept);
 }

@@ -78,4 +78,12 @@ QLabel* caption(const QString& text, QWidget* parent, int x, int y)
     return label;
 }
 
+QLabel* fieldCaption(const QString& text, QWidget* field, int x, int y)
+{
+    QLabel* label = caption(text, field->parentWidget(), x, y);
+    label->setBuddy(field);
+    field->setAccessibleName(text);
+    return label;
+}
+
 } // namespace InfoFields

@@ -38,5 +38,7 @@ QString attributeOf(const SpObjectToken& token, const QString& name);
 QLineEdit* readOnlyField(QWidget* parent, int x, int y, int width);
 // A caption at a place.
 QLabel* caption(const QString& text, QWidget* parent, int x, int y);
+// A caption that names a field: the screen reader's name for it too.
+QLabel* fieldCaption(const QString& text, QWidget* field, int x, int y);
 
 } // namespace InfoFields

@@ -27,8 +27,8 @@ TInfoForm::TInfoForm(const DialogContext& context, QWidget* parent)
     const char* const names[] = {"Vendor", "Language", "Age", "Gender"};
     QLineEdit** fields[] = {&Edit1, &Edit2, &Edit3, &Edit4};
     for (int i = 0; i < 4; ++i) {
-        caption(QString::fromLatin1(names[i]), this, 266, 32 + 28 * i);
         *fields[i] = readOnlyField(this, 332, 30 + 28 * i, 196);
+        fieldCaption(QString::fromLatin1(names[i]), *fields[i], 266, 32 + 28 * i);
     }
     Label5 = caption(QStringLiteral("This Voice is vendor prefered"), this, 266, 144);
     QFont bold = Label5->font();
@@ -53,6 +53,10 @@ TInfoForm::TInfoForm(const DialogContext& context, QWidget* parent)
     for (const auto& [object, name] : controls)
         object->setObjectName(QString::fromLatin1(name));
 
+    ListBox1->setAccessibleName(QStringLiteral("Voiceの一覧"));
+    Label7->setAccessibleDescription(QStringLiteral("Voiceの数"));
+    Button2->setAccessibleDescription(QStringLiteral("選択したVoiceのエンジンの設定を開く"));
+    Button3->setAccessibleDescription(QStringLiteral("選択したVoiceの語句の登録と削除を開く"));
     connect(Button2, &QPushButton::clicked, this, &TInfoForm::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TInfoForm::Button2Click);
     connect(Button1, &QPushButton::clicked, this, &TInfoForm::accept);

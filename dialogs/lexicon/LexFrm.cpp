@@ -97,6 +97,7 @@ TLexForm::TLexForm(const DialogContext& context, TLAddForm* japaneseEntry, TLAdd
     layout->addWidget(PageControl1, 1);
     layout->addLayout(bar);
 
+    describeControls();
     connect(RadioButton1, &QRadioButton::clicked, this, &TLexForm::RadioButton1Click);
     connect(RadioButton2, &QRadioButton::clicked, this, &TLexForm::RadioButton1Click);
     connect(RadioButton3, &QRadioButton::clicked, this, &TLexForm::RadioButton3Click);
@@ -186,6 +187,27 @@ void TLexForm::nameControls()
                                                       {Button6, "Button6"}};
     for (const auto& [object, name] : names)
         object->setObjectName(QString::fromLatin1(name));
+}
+
+// Names for the lists and the count labels, which have no caption of their own.
+void TLexForm::describeControls()
+{
+    PageControl1->setAccessibleName(QStringLiteral("辞書の言語"));
+    PageControl1->tabBar()->setAccessibleName(QStringLiteral("辞書の言語"));
+    const std::pair<QTreeWidget*, const char*> lists[] = {{ListView1, "日本語の辞書の語句"},
+                                                          {ListView2, "英語(US)の辞書の語句"}};
+    for (const auto& [list, name] : lists)
+        list->setAccessibleName(QString::fromUtf8(name));
+    for (QLabel* count : {Label1, Label2})
+        count->setAccessibleDescription(QStringLiteral("一覧の語句の数"));
+    const std::pair<QPushButton*, const char*> buttons[] = {
+        {Button2, "一覧の語句を辞書テキストファイルに保存する"},
+        {Button3, "辞書テキストファイルの語句をユーザー辞書に読み込む"},
+        {Button4, "ユーザー辞書に語句を追加する"},
+        {Button5, "選択した語句を修正する"},
+        {Button6, "選択した語句をユーザー辞書から削除する"}};
+    for (const auto& [button, description] : buttons)
+        button->setAccessibleDescription(QString::fromUtf8(description));
 }
 
 int TLexForm::PartOfSpeechFromName(int langId, const QString& name)

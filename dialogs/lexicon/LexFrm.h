@@ -90,6 +90,7 @@ private:
     void FormCreate();
     void FormDestroy();
     void nameControls();
+    void describeControls();
     QTreeWidget* activeList() const;
     int langIdOf(const QTreeWidget* list) const;
     WordEntryForm* entryFor(const QTreeWidget* list) const;

@@ -66,15 +66,15 @@ WordEntryForm::WordEntryForm(const DialogContext& context, WordEntryLayout layou
     const int fieldX = 88;
     const int fieldWidth = width - fieldX - 8;
 
-    label(m_layout.wordLabel, this, 8, 12);
+    QLabel* wordLabel = label(m_layout.wordLabel, this, 8, 12);
     Edit1 = new QLineEdit(this);
     Edit1->setGeometry(fieldX, 8, fieldWidth, 22);
-    label(m_layout.partLabel, this, 8, 40);
+    QLabel* partLabel = label(m_layout.partLabel, this, 8, 40);
     ComboBox1 = new QComboBox(this); // a drop-down list: not editable
     ComboBox1->setGeometry(fieldX, 36, fieldWidth, 22);
     for (const WordEntryLayout::Item& item : m_layout.items)
         ComboBox1->addItem(QString::fromUtf8(item.text));
-    label(m_layout.pronunciationLabel, this, 8, 68);
+    QLabel* pronunciationLabel = label(m_layout.pronunciationLabel, this, 8, 68);
     Edit2 = new QLineEdit(this);
     Edit2->setGeometry(fieldX, 64, fieldWidth, 22);
     Edit2->setFont(fixedFont(m_layout.japaneseFont));
@@ -100,6 +100,16 @@ WordEntryForm::WordEntryForm(const DialogContext& context, WordEntryLayout layou
     grey.setColor(QPalette::Base, grey.color(QPalette::Button));
     Memo1->setPalette(grey);
     Memo1->setPlainText(m_layout.symbolTable.join(QLatin1Char('\n')));
+    // The captions name the fields; the screen reader takes them as the fields' names.
+    const std::pair<QLabel*, QWidget*> buddies[] = {
+        {wordLabel, Edit1}, {partLabel, ComboBox1}, {pronunciationLabel, Edit2}};
+    for (const auto& [caption, field] : buddies) {
+        caption->setBuddy(field);
+        field->setAccessibleName(caption->text());
+    }
+    Panel1->setAccessibleName(QString::fromUtf8(m_layout.tableHeading));
+    Memo1->setAccessibleName(QString::fromUtf8(m_layout.tableHeading) + QStringLiteral(" (") +
+                             QString::fromUtf8(m_layout.generalHeading) + QLatin1Char(')'));
 
     label(m_layout.specialHeading, Panel1, 138, 4);
     const int count = int(m_layout.marks.size());
@@ -116,7 +126,13 @@ WordEntryForm::WordEntryForm(const DialogContext& context, WordEntryLayout layou
         box->setAlignment(Qt::AlignCenter);
         box->setPalette(yellow);
         box->setObjectName(QStringLiteral("MarkBox%1").arg(i + 1));
-        auto* button = new QPushButton(QString::fromUtf8(m_layout.marks[size_t(i)].caption), Panel1);
+        const QString caption = QString::fromUtf8(m_layout.marks[size_t(i)].caption);
+        const QString symbol = QString::fromUtf8(m_layout.marks[size_t(i)].symbol);
+        box->setAccessibleName(caption + QStringLiteral("の記号"));
+        auto* button = new QPushButton(caption, Panel1);
+        // Several captions are alike ("Sentence terminator"): the mark tells them apart.
+        button->setAccessibleName(caption + QStringLiteral(" 「") + symbol + QStringLiteral("」"));
+        button->setAccessibleDescription(QStringLiteral("発音に「") + symbol + QStringLiteral("」を入れる"));
         button->setGeometry(166, y, Panel1->width() - 174, step - 2);
         button->setProperty("Tag", i + 1);
         button->setObjectName(QStringLiteral("Button%1").arg(i + 1));

@@ -44,6 +44,7 @@ TOptForm::TOptForm(const DialogContext& context, QWidget* parent) : QDialog(pare
     Image1 = new QLabel(picture);
     Image1->setGeometry(2, 2, 32, 32);
     Image1->setPixmap(programIcon().pixmap(32, 32));
+    Image1->setAccessibleName(QStringLiteral("Orvelのアイコン"));
     Label1 = new QLabel(QStringLiteral("Orvel  Version " ORVEL_VERSION), about);
     QFont bold = Label1->font();
     bold.setBold(true);
@@ -55,9 +56,11 @@ TOptForm::TOptForm(const DialogContext& context, QWidget* parent) : QDialog(pare
     group->setGeometry(8, 68, 344, 178);
     Edit1 = new QLineEdit(group);
     Edit1->setGeometry(12, 26, 80, 22);
-    text("Kバイト", group, 98, 29);
+    Edit1->setAccessibleName(group->title() + QStringLiteral("（Kバイト）"));
+    text("Kバイト", group, 98, 29)->setBuddy(Edit1);
     Button1 = new QPushButton(QStringLiteral("デフォルトに戻す"), group);
     Button1->setGeometry(196, 24, 136, 26);
+    Button1->setAccessibleDescription(QStringLiteral("%1 Kバイトに戻す").arg(kDefaultSize));
     auto* note = new QFrame(group);
     note->setGeometry(12, 60, 320, 108);
     note->setFrameStyle(QFrame::Panel | QFrame::Sunken);

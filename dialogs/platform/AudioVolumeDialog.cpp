@@ -24,8 +24,11 @@ AudioVolumeDialog::AudioVolumeDialog(const std::string& sinkName, const QString&
 
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("音量"), this));
+    auto* caption = new QLabel(QStringLiteral("音量"), this);
+    row->addWidget(caption);
     m_slider = new QSlider(Qt::Horizontal, this);
+    caption->setBuddy(m_slider);
+    m_slider->setAccessibleName(caption->text());
     m_slider->setRange(0, SinkVolume::kMaxPercent);
     m_slider->setPageStep(10);
     m_slider->setTickInterval(10);
@@ -36,6 +39,7 @@ AudioVolumeDialog::AudioVolumeDialog(const std::string& sinkName, const QString&
     m_value = new QLabel(percentText(SinkVolume::kMaxPercent), this);
     m_value->setMinimumWidth(m_value->sizeHint().width());
     m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_value->setAccessibleDescription(QStringLiteral("音量の値"));
     row->addWidget(m_value);
     layout->addLayout(row);
     m_mute = new QCheckBox(QStringLiteral("ミュート"), this);

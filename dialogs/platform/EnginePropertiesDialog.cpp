@@ -30,22 +30,30 @@ EnginePropertiesDialog::EnginePropertiesDialog(const QString& title, CMsg* msg, 
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("単語の間の休止"), this), 0, 0);
+    const auto caption = [this, grid](const QString& text, QWidget* field, int row) {
+        auto* label = new QLabel(text, this);
+        label->setBuddy(field);
+        field->setAccessibleName(text);
+        grid->addWidget(label, row, 0);
+    };
     m_wordGap = slider(50, 5, this);
+    caption(QStringLiteral("単語の間の休止"), m_wordGap, 0);
     m_wordGap->setObjectName(QStringLiteral("WordGapSlider"));
     grid->addWidget(m_wordGap, 0, 1);
     m_wordGapValue = new QLabel(this);
+    m_wordGapValue->setAccessibleDescription(QStringLiteral("単語の間の休止の値"));
     grid->addWidget(m_wordGapValue, 0, 2);
 
-    grid->addWidget(new QLabel(QStringLiteral("抑揚の幅"), this), 1, 0);
     m_pitchRange = slider(100, 10, this);
+    caption(QStringLiteral("抑揚の幅"), m_pitchRange, 1);
     m_pitchRange->setObjectName(QStringLiteral("PitchRangeSlider"));
     grid->addWidget(m_pitchRange, 1, 1);
     m_pitchRangeValue = new QLabel(this);
+    m_pitchRangeValue->setAccessibleDescription(QStringLiteral("抑揚の幅の値"));
     grid->addWidget(m_pitchRangeValue, 1, 2);
 
-    grid->addWidget(new QLabel(QStringLiteral("大文字の示し方"), this), 2, 0);
     m_capitals = new QComboBox(this);
+    caption(QStringLiteral("大文字の示し方"), m_capitals, 2);
     m_capitals->setObjectName(QStringLiteral("CapitalsBox"));
     // In the order of EspeakSettings::Capitals.
     m_capitals->addItems({QStringLiteral("示さない"), QStringLiteral("効果音を鳴らす"),

@@ -65,6 +65,7 @@ WordWindow::WordWindow(const DialogContext& context, int langId, const QString& 
     // Beside OK and Cancel, at the dialog's left edge.
     m_remove = new QPushButton(QStringLiteral("削除"), m_form.get());
     m_remove->setObjectName(QStringLiteral("RemoveButton"));
+    m_remove->setAccessibleDescription(QStringLiteral("この語句をユーザー辞書から削除する"));
     m_remove->setGeometry(8, m_form->Button14->y(), 76, m_form->Button14->height());
     QObject::connect(m_form->Edit1, &QLineEdit::textChanged, m_remove, [this] { updateRemoveButton(); });
     QObject::connect(m_remove, &QPushButton::clicked, m_remove, [this] { removeWord(); });

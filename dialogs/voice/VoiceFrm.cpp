@@ -141,11 +141,13 @@ void TVoiceForm::createVoicePage()
 
     auto* output = new QGroupBox(QStringLiteral("Output"), Panel_Voice);
     output->setGeometry(8, 208, 404, 78);
-    label("Audio", output, 10, 22);
+    QLabel* audio = label("Audio", output, 10, 22);
     ComboBox2 = new QComboBox(output);
     ComboBox2->setGeometry(62, 20, 332, 22);
-    label("Format", output, 10, 50);
+    audio->setBuddy(ComboBox2);
+    QLabel* format = label("Format", output, 10, 50);
     ComboBox3 = new QComboBox(output);
+    format->setBuddy(ComboBox3);
     ComboBox3->setGeometry(62, 48, 180, 22);
     ComboBox3->setMaxVisibleItems(36);
 
@@ -163,8 +165,9 @@ void TVoiceForm::createCommentPage()
 {
     Panel_Comment = page(this, 40);
     label("コメント行の条件：", Panel_Comment, 12, 11);
-    label("先頭に", Panel_Comment, 130, 11);
+    QLabel* marker = label("先頭に", Panel_Comment, 130, 11);
     Edit2 = new QLineEdit(Panel_Comment);
+    marker->setBuddy(Edit2);
     Edit2->setGeometry(170, 9, 48, 21);
     Edit2->setMaxLength(3);
     label("のある行", Panel_Comment, 224, 11);
@@ -176,8 +179,9 @@ void TVoiceForm::createLineNoPage()
     label("行番号の読み方：", Panel_LineNo, 12, 10);
     Button3 = new QPushButton(QStringLiteral("試聴"), Panel_LineNo);
     Button3->setGeometry(336, 6, 76, 24);
-    label("形式：", Panel_LineNo, 24, 40);
+    QLabel* form = label("形式：", Panel_LineNo, 24, 40);
     Edit7 = new QLineEdit(Panel_LineNo);
+    form->setBuddy(Edit7);
     Edit7->setGeometry(64, 38, 120, 21);
     Edit7->setMaxLength(40);
     Edit7->setToolTip(QStringLiteral("prefix"));
@@ -186,8 +190,9 @@ void TVoiceForm::createLineNoPage()
     Edit8->setGeometry(222, 38, 120, 21);
     Edit8->setMaxLength(40);
     Edit8->setToolTip(QStringLiteral("suffix"));
-    label("後続の文との間に", Panel_LineNo, 24, 70);
+    QLabel* gap = label("後続の文との間に", Panel_LineNo, 24, 70);
     Edit9 = new QLineEdit(Panel_LineNo);
+    gap->setBuddy(Edit9);
     Edit9->setGeometry(128, 68, 60, 21);
     Edit9->setMaxLength(40);
     label("ミリ秒の空白を開ける", Panel_LineNo, 194, 70);
@@ -228,9 +233,35 @@ void TVoiceForm::createButtonBar()
     connect(Button2, &QPushButton::clicked, this, &TVoiceForm::reject);
 }
 
-// Controls carry their designer names, so they can be found by name.
+// Controls carry their designer names, so they can be found by name, and
+// accessible names where no caption beside them says what they are.
 void TVoiceForm::nameControls()
 {
+    const std::pair<QWidget*, const char*> accessible[] = {{ComboBox1, "声 (Voice)"},
+                                                           {TrackBar1, "音量 (Volume)"},
+                                                           {TrackBar2, "速度 (Rate)"},
+                                                           {ComboBox2, "音声の出力先 (Audio)"},
+                                                           {ComboBox3, "音声の形式 (Format)"},
+                                                           {Edit2, "コメント行の先頭の記号"},
+                                                           {Edit7, "行番号の前に読む語句"},
+                                                           {Edit8, "行番号の後に読む語句"},
+                                                           {Edit9, "行番号の後の空白（ミリ秒）"},
+                                                           {TrackBar3, "行番号のピッチ (Pitch)"},
+                                                           {TrackBar4, "EOF通知のピッチ (Pitch)"},
+                                                           {Edit11, "EOF通知のメッセージ"}};
+    for (const auto& [widget, name] : accessible)
+        widget->setAccessibleName(QString::fromUtf8(name));
+    // The number beside a track bar is its value; its description says whose.
+    const std::pair<QWidget*, const char*> values[] = {{Panel1, "音量の値"},
+                                                       {Panel2, "速度の値"},
+                                                       {Panel6, "行番号のピッチの値"},
+                                                       {Panel8, "EOF通知のピッチの値"}};
+    for (const auto& [widget, description] : values)
+        widget->setAccessibleDescription(QString::fromUtf8(description));
+    Button3->setAccessibleDescription(QStringLiteral("行番号の読み方を試聴する"));
+    Button4->setAccessibleDescription(QStringLiteral("EOF通知を試聴する"));
+    Button5->setAccessibleDescription(QStringLiteral("声、出力先、音量、速度をデフォルトに戻す"));
+
     const std::pair<QObject*, const char*> names[] = {{Panel_Voice, "Panel_Voice"},
                                                       {ComboBox1, "ComboBox1"},
                                                       {CheckBox2, "CheckBox2"},
