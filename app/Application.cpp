@@ -3,7 +3,7 @@
 #include "base/CodePage.h"
 #include "base/SpError.h"
 #include "share/icons/ProgramIcon.h"
-#include "speech/LanguageIds.h"
+#include "speech/core/LanguageIds.h"
 
 #include <QLibraryInfo>
 #include <QLocale>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dialogs/DialogContext.h"
-#include "engine/Host.h"
-#include "engine/RunState.h"
+#include "reading/Host.h"
+#include "reading/RunState.h"
 
 #include <QMainWindow>
 #include <QStringList>

@@ -4,10 +4,10 @@
 #include "app/StatusPanel.h"
 #include "base/CodePage.h"
 #include "base/Msg.h"
-#include "engine/File.h"
-#include "engine/ReadingSession.h"
-#include "engine/RunChecks.h"
-#include "engine/Voice.h"
+#include "reading/File.h"
+#include "reading/ReadingSession.h"
+#include "reading/RunChecks.h"
+#include "reading/Voice.h"
 #include "settings/Ini.h"
 
 #include <QCheckBox>

@@ -7,11 +7,11 @@
 #include "base/CodePage.h"
 #include "base/Msg.h"
 #include "dialogs/voice/VoiceFrm.h"
-#include "engine/FormatCatalog.h"
-#include "engine/ReadingSession.h"
-#include "engine/RunChecks.h"
+#include "reading/FormatCatalog.h"
+#include "reading/ReadingSession.h"
+#include "reading/RunChecks.h"
 #include "settings/Ini.h"
-#include "speech/SpVoice.h"
+#include "speech/platform/SpVoice.h"
 
 #include <QApplication>
 #include <QButtonGroup>

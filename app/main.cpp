@@ -7,8 +7,8 @@
 #include "dialogs/lexicon/LexFrm.h"
 #include "dialogs/platform/PlatformDialogs.h"
 #include "dialogs/voice/VoiceFrm.h"
-#include "speech/PlatformWindows.h"
-#include "speech/SpTypes.h"
+#include "speech/platform/PlatformWindows.h"
+#include "speech/core/SpTypes.h"
 
 #include <QFont>
 

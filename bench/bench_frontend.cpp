@@ -1,9 +1,9 @@
 // Front-end figures: how fast Japanese text becomes what the engine reads,
 // set against how long eSpeak NG takes to synthesise it, and how fast the
 // markup reader goes through a long line.
-#include "speech/Lexicon.h"
-#include "speech/TextFrontEnd.h"
-#include "speech/VoiceCatalog.h"
+#include "speech/platform/Lexicon.h"
+#include "speech/text/TextFrontEnd.h"
+#include "speech/platform/VoiceCatalog.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -115,7 +115,7 @@ int main(int argc, char** argv)
     for (const QString& l : lines)
         characters += l.size();
 
-    TextFrontEnd frontEnd;
+    TextFrontEnd frontEnd(VoiceCatalog::resolveVoice);
     frontEnd.prepare(lines.front(), 0, japanese); // loads the dictionary
     std::vector<FrontEndResult> prepared;
     prepared.reserve(std::size_t(lines.size()));

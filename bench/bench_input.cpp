@@ -2,7 +2,7 @@
 // wall time and peak memory of each case, run in a child process of its own.
 // Run: build/bench/bench_input
 #include "base/Msg.h"
-#include "engine/File.h"
+#include "reading/File.h"
 #include "settings/Ini.h"
 
 #include <QTemporaryDir>

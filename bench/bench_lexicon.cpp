@@ -1,7 +1,7 @@
 // Lexicon figures: loading and listing a large user lexicon, one change to
 // it, and importing a lexicon text file of many lines.
-#include "engine/LexiconText.h"
-#include "speech/Lexicon.h"
+#include "reading/LexiconText.h"
+#include "speech/platform/Lexicon.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -4,8 +4,8 @@
 //
 //   bench_longline text <kilobytes> [voice id]
 //   bench_longline silence <tags>
-#include "speech/SpFileStream.h"
-#include "speech/SpVoice.h"
+#include "speech/platform/SpFileStream.h"
+#include "speech/platform/SpVoice.h"
 
 #include <QCoreApplication>
 #include <QFile>

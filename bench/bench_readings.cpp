@@ -3,8 +3,8 @@
 // Japanese manual pages, how many Latin words of four letters or more it
 // spells letter by letter.
 // bench_readings [TABLE.tsv] [--misses]
-#include "speech/Japanese.h"
-#include "speech/Lexicon.h"
+#include "speech/text/japanese/Japanese.h"
+#include "speech/platform/Lexicon.h"
 #include "tests/support/ReadingTable.h"
 
 #include <QCoreApplication>
@@ -144,7 +144,7 @@ int main(int argc, char** argv)
     std::vector<QString> order;
     std::map<QString, Count> counts;
     Count all;
-    TextFrontEnd frontEnd;
+    TextFrontEnd frontEnd(VoiceCatalog::resolveVoice);
     for (const ReadingTable::Line& line : lines) {
         if (!counts.count(line.category))
             order.push_back(line.category);

@@ -3,6 +3,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(BENCH_SPEECH_DEPS REQUIRED IMPORTED_TARGET sndfile libpulse-simple libpulse)
 add_executable(bench_speech ${CMAKE_CURRENT_LIST_DIR}/bench_speech.cpp)
 target_link_libraries(bench_speech PRIVATE orvel_speech Qt6::Core PkgConfig::BENCH_SPEECH_DEPS)
+target_include_directories(bench_speech PRIVATE ${PROJECT_BINARY_DIR}/include/orvel_test_support)
 target_compile_definitions(bench_speech PRIVATE ORVEL_BENCH_DATA="${CMAKE_CURRENT_LIST_DIR}/data")
 
 # One very long line (text or silence tags) into a WAV file: seconds and peak memory.

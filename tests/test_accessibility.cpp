@@ -18,7 +18,7 @@
 #include "dialogs/platform/WordWindow.h"
 #include "dialogs/voice/VoiceFrm.h"
 #include "settings/Ini.h"
-#include "speech/AudioOutputs.h"
+#include "speech/sound/AudioOutputs.h"
 #include "tests/support/Events.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/SpDoubles.h"

@@ -1,8 +1,8 @@
 // The user's eSpeak NG settings: the file, the sound of a fresh engine in
 // another process, and voice objects that take a change from their next Speak.
-#include "speech/EngineSettings.h"
-#include "speech/SpFileStream.h"
-#include "speech/SpVoice.h"
+#include "speech/engines/EngineSettings.h"
+#include "speech/platform/SpFileStream.h"
+#include "speech/platform/SpVoice.h"
 #include "tests/support/VoiceTests.h"
 
 #include <QDir>

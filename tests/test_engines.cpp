@@ -1,7 +1,7 @@
 // The eSpeak NG and Flite engines, speaking into memory.
-#include "speech/EspeakEngine.h"
-#include "speech/FliteEngine.h"
-#include "speech/VoiceCatalog.h"
+#include "speech/engines/EspeakEngine.h"
+#include "speech/engines/FliteEngine.h"
+#include "speech/platform/VoiceCatalog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // English words as Japanese loan-word katakana: the phoneme rules on their
 // own, and with the CMU pronouncing dictionary of Flite behind them.
-#include "speech/EnglishKatakana.h"
+#include "speech/text/japanese/EnglishKatakana.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "base/CodePage.h"
-#include "engine/File.h"
+#include "reading/File.h"
 #include "settings/Ini.h"
 #include "tests/support/EncodedTexts.h"
 #include "tests/support/Recorder.h"

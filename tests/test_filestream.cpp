@@ -1,6 +1,6 @@
 // SpFileStream: WAV files written by voice objects, read back with libsndfile.
-#include "speech/SpFileStream.h"
-#include "speech/WavWriter.h"
+#include "speech/platform/SpFileStream.h"
+#include "speech/sound/WavWriter.h"
 #include "tests/support/SpDoubles.h"
 
 #include <QTemporaryDir>

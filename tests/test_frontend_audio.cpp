@@ -1,8 +1,8 @@
 // What markup and Japanese text sound like: voice objects render into WAV
 // files, and the files are measured.
-#include "speech/Lexicon.h"
-#include "speech/SpFileStream.h"
-#include "speech/SpVoice.h"
+#include "speech/platform/Lexicon.h"
+#include "speech/platform/SpFileStream.h"
+#include "speech/platform/SpVoice.h"
 
 #include <QTemporaryDir>
 

@@ -1,13 +1,13 @@
 // Japanese readings: MeCab's pronunciations, our numbers, counters and
 // dates, Latin letters, punctuation, and the phone sets of pronunciations.
-#include "speech/Japanese.h"
-#include "speech/KanjiVariants.h"
-#include "speech/Kanjidic.h"
-#include "speech/Numbers.h"
-#include "speech/PhoneConvert.h"
-#include "speech/SpTypes.h"
-#include "speech/TextFrontEnd.h"
-#include "speech/VoiceCatalog.h"
+#include "speech/text/japanese/Japanese.h"
+#include "speech/text/japanese/KanjiVariants.h"
+#include "speech/text/japanese/Kanjidic.h"
+#include "speech/text/Numbers.h"
+#include "speech/core/PhoneConvert.h"
+#include "speech/core/SpTypes.h"
+#include "speech/text/TextFrontEnd.h"
+#include "speech/platform/VoiceCatalog.h"
 #include "tests/support/ReadingTable.h"
 
 #include <QStringDecoder>
@@ -32,7 +32,7 @@ SpTokenPtr voiceById(const QString& id)
 // What the engine is asked to say, pieces joined with " | ".
 std::string spoken(const QString& text, int flags = SVSFIsXML)
 {
-    TextFrontEnd frontEnd;
+    TextFrontEnd frontEnd(VoiceCatalog::resolveVoice);
     const FrontEndResult r = frontEnd.prepare(text, flags, voiceById(QStringLiteral("espeak-ng/ja")));
     std::string out;
     for (const SpeechPiece& p : r.pieces) {
@@ -416,7 +416,7 @@ TEST(JapaneseAddress, AddressesInPlainTextStayWhole)
          })
         EXPECT_EQ(Japanese::readPlain(QString::fromUtf8(c.text)).toStdString(), c.said);
 
-    TextFrontEnd frontEnd;
+    TextFrontEnd frontEnd(VoiceCatalog::resolveVoice);
     const QString text =
         QStringLiteral("詳しくはhttps://www.example.jp/a.htmlかinfo@example.comへ。次のページ");
     const FrontEndResult r = frontEnd.prepare(text, 0, voiceById(QStringLiteral("espeak-ng/ja")));
@@ -621,7 +621,7 @@ TEST(JapaneseReadingTable, EveryLineReadsAsTheTableSays)
     ASSERT_GE(lines.size(), 80u);
     const SpTokenPtr voice = ReadingTable::japaneseVoice();
     ASSERT_TRUE(voice);
-    TextFrontEnd frontEnd;
+    TextFrontEnd frontEnd(VoiceCatalog::resolveVoice);
     std::string wrong, fixed;
     for (const ReadingTable::Line& line : lines) {
         const QString got = ReadingTable::readingOf(frontEnd, line.sentence, voice);

@@ -1,6 +1,6 @@
 // The lexicon platform: the user file shared by every process, the shipped
 // application lexicon, lookups for reading, and the phone converter.
-#include "speech/Lexicon.h"
+#include "speech/platform/Lexicon.h"
 
 #include <QDir>
 #include <QFile>

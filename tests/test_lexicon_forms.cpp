@@ -8,7 +8,7 @@
 #include "dialogs/lexicon/LAddFrm.h"
 #include "dialogs/lexicon/LexFrm.h"
 #include "settings/Ini.h"
-#include "speech/Lexicon.h"
+#include "speech/platform/Lexicon.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/SpDoubles.h"
 

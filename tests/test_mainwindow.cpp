@@ -7,10 +7,10 @@
 #include "app/StatusPanel.h"
 #include "base/Msg.h"
 #include "dialogs/voice/VoiceFrm.h"
-#include "engine/FormatCatalog.h"
+#include "reading/FormatCatalog.h"
 #include "settings/Ini.h"
-#include "speech/SpTypes.h"
-#include "speech/SpVoice.h"
+#include "speech/core/SpTypes.h"
+#include "speech/platform/SpVoice.h"
 #include "tests/support/Events.h"
 #include "tests/support/Recorder.h"
 

@@ -21,8 +21,8 @@
 #include "dialogs/platform/WordWindow.h"
 #include "dialogs/voice/VoiceFrm.h"
 #include "settings/Ini.h"
-#include "speech/AudioOutputs.h"
-#include "speech/SpTypes.h"
+#include "speech/sound/AudioOutputs.h"
+#include "speech/core/SpTypes.h"
 
 #include <QApplication>
 #include <QDir>

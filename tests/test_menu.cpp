@@ -7,10 +7,10 @@
 #include "dialogs/info/InfoFrm.h"
 #include "dialogs/options/OptFrm.h"
 #include "dialogs/voice/VoiceFrm.h"
-#include "engine/FormatCatalog.h"
+#include "reading/FormatCatalog.h"
 #include "settings/Ini.h"
-#include "speech/SpTypes.h"
-#include "speech/SpVoice.h"
+#include "speech/core/SpTypes.h"
+#include "speech/platform/SpVoice.h"
 #include "tests/support/Recorder.h"
 
 #include <QAction>

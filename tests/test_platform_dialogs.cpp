@@ -6,9 +6,9 @@
 #include "dialogs/lexicon/LAddFrm.h"
 #include "dialogs/platform/EnginePropertiesDialog.h"
 #include "dialogs/platform/PlatformDialogs.h"
-#include "speech/EngineSettings.h"
-#include "speech/Lexicon.h"
-#include "speech/PlatformWindows.h"
+#include "speech/engines/EngineSettings.h"
+#include "speech/platform/Lexicon.h"
+#include "speech/platform/PlatformWindows.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/VoiceTests.h"
 

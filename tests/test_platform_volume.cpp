@@ -2,7 +2,7 @@
 // as pactl sees it, and follows the changes pactl makes while it is open.
 #include "dialogs/platform/AudioVolumeDialog.h"
 #include "dialogs/platform/PlatformDialogs.h"
-#include "speech/PlatformWindows.h"
+#include "speech/platform/PlatformWindows.h"
 #include "tests/support/SecondSink.h"
 #include "tests/support/VoiceTests.h"
 

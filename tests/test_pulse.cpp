@@ -1,10 +1,10 @@
 // Audio outputs and playback on a real sound server: the test script's null
 // sink (ORVEL_PULSE_SINK), heard through its monitor.
-#include "speech/AudioOutputs.h"
-#include "speech/FormatConverter.h"
-#include "speech/PulseOutput.h"
-#include "speech/SpTypes.h"
-#include "speech/SpVoice.h"
+#include "speech/sound/AudioOutputs.h"
+#include "speech/sound/FormatConverter.h"
+#include "speech/sound/PulseOutput.h"
+#include "speech/core/SpTypes.h"
+#include "speech/platform/SpVoice.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -1,14 +1,14 @@
 // The reading session: its objects, its creation failures and its
 // end-of-stream reports, over test outputs that need no sound server.
-#include "engine/ReadingSession.h"
+#include "reading/ReadingSession.h"
 
 #include "base/Msg.h"
-#include "engine/File.h"
-#include "engine/Host.h"
-#include "engine/Voice.h"
+#include "reading/File.h"
+#include "reading/Host.h"
+#include "reading/Voice.h"
 #include "settings/Ini.h"
-#include "speech/SpFileStream.h"
-#include "speech/SpVoice.h"
+#include "speech/platform/SpFileStream.h"
+#include "speech/platform/SpVoice.h"
 #include "tests/support/Events.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/SpDoubles.h"

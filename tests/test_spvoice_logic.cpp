@@ -2,8 +2,8 @@
 // streams, events, and the worker's queue, pause, purge and results against
 // an output double.
 #include "base/SpError.h"
-#include "speech/SpFileStream.h"
-#include "speech/SpVoice.h"
+#include "speech/platform/SpFileStream.h"
+#include "speech/platform/SpVoice.h"
 #include "tests/support/Events.h"
 #include "tests/support/SpDoubles.h"
 #include "tests/support/VoiceTests.h"

@@ -3,7 +3,7 @@
 #include "base/CodePage.h"
 #include "dialogs/voice/VoiceFrm.h"
 #include "settings/Ini.h"
-#include "speech/SpVoice.h"
+#include "speech/platform/SpVoice.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/SpDoubles.h"
 

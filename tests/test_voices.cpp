@@ -1,7 +1,7 @@
 // Voice tokens of the installed engines, attribute matching and language ids.
-#include "speech/LanguageIds.h"
-#include "speech/TokenMatch.h"
-#include "speech/VoiceCatalog.h"
+#include "speech/core/LanguageIds.h"
+#include "speech/core/TokenMatch.h"
+#include "speech/platform/VoiceCatalog.h"
 
 #include <QCoreApplication>
 #include <QProcess>

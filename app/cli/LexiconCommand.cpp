@@ -4,8 +4,8 @@
 
 #include "app/cli/Console.h"
 
-#include "engine/LexiconText.h"
-#include "speech/Lexicon.h"
+#include "reading/LexiconText.h"
+#include "speech/platform/Lexicon.h"
 
 #include <QFileInfo>
 

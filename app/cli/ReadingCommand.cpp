@@ -6,11 +6,11 @@
 #include "app/cli/Console.h"
 
 #include "base/CodePage.h"
-#include "engine/File.h"
-#include "speech/Lexicon.h"
-#include "speech/SpTypes.h"
-#include "speech/TextFrontEnd.h"
-#include "speech/VoiceCatalog.h"
+#include "reading/File.h"
+#include "speech/platform/Lexicon.h"
+#include "speech/core/SpTypes.h"
+#include "speech/text/TextFrontEnd.h"
+#include "speech/platform/VoiceCatalog.h"
 
 #include <QFile>
 
@@ -110,7 +110,7 @@ int readingCommand(const QStringList& args)
     }
     // The lexicons as a Speak takes them.
     const LexiconSnapshotPtr lexicon = Lexicon::current();
-    TextFrontEnd frontEnd;
+    TextFrontEnd frontEnd(VoiceCatalog::resolveVoice);
     for (const QString& line : lines)
         print(engineTextOf(frontEnd.prepare(line, xml ? SVSFIsXML : 0, voice, nullptr, lexicon.get())) +
                   u'\n',

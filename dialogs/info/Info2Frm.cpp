@@ -1,7 +1,7 @@
 #include "dialogs/info/Info2Frm.h"
 
 #include "dialogs/info/InfoFields.h"
-#include "speech/SpVoice.h"
+#include "speech/platform/SpVoice.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "dialogs/info/InfoFields.h"
 
-#include "speech/LanguageIds.h"
-#include "speech/SpTypes.h"
+#include "speech/core/LanguageIds.h"
+#include "speech/core/SpTypes.h"
 
 #include <QLabel>
 #include <QLineEdit>

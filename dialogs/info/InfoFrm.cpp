@@ -1,7 +1,7 @@
 #include "dialogs/info/InfoFrm.h"
 
 #include "dialogs/info/InfoFields.h"
-#include "speech/SpVoice.h"
+#include "speech/platform/SpVoice.h"
 
 #include <QFont>
 #include <QLabel>

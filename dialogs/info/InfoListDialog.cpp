@@ -1,8 +1,8 @@
 #include "dialogs/info/InfoListDialog.h"
 
 #include "dialogs/info/InfoFields.h"
-#include "engine/ReadingSession.h"
-#include "speech/SpVoice.h"
+#include "reading/ReadingSession.h"
+#include "speech/platform/SpVoice.h"
 
 #include <QLabel>
 #include <QListWidget>

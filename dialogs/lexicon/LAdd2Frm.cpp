@@ -1,6 +1,6 @@
 #include "dialogs/lexicon/LAdd2Frm.h"
 
-#include "speech/Lexicon.h"
+#include "speech/platform/Lexicon.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "base/SpError.h"
 #include "dialogs/lexicon/LAdd2Frm.h"
 #include "dialogs/lexicon/LAddFrm.h"
-#include "engine/LexiconText.h"
+#include "reading/LexiconText.h"
 #include "settings/Ini.h"
-#include "speech/Lexicon.h"
+#include "speech/platform/Lexicon.h"
 
 #include <QApplication>
 #include <QBoxLayout>

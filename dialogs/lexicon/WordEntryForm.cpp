@@ -2,7 +2,7 @@
 
 #include "base/Msg.h"
 #include "base/SpError.h"
-#include "speech/Lexicon.h"
+#include "speech/platform/Lexicon.h"
 
 #include <QComboBox>
 #include <QFont>

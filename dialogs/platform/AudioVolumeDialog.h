@@ -1,6 +1,6 @@
 #pragma once
 
-#include "speech/SinkVolume.h"
+#include "speech/sound/SinkVolume.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "speech/EngineSettings.h"
+#include "speech/engines/EngineSettings.h"
 
 #include <QDialog>
 

@@ -3,7 +3,7 @@
 #include "dialogs/platform/AudioVolumeDialog.h"
 #include "dialogs/platform/EnginePropertiesDialog.h"
 #include "dialogs/platform/WordWindow.h"
-#include "speech/PlatformWindows.h"
+#include "speech/platform/PlatformWindows.h"
 
 #include <QWidget>
 

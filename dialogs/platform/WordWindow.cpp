@@ -4,7 +4,7 @@
 #include "base/Msg.h"
 #include "dialogs/lexicon/LAdd2Frm.h"
 #include "dialogs/lexicon/LAddFrm.h"
-#include "speech/Lexicon.h"
+#include "speech/platform/Lexicon.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -4,11 +4,11 @@
 #include "base/Msg.h"
 #include "base/SpError.h"
 #include "dialogs/WholeNumber.h"
-#include "engine/FormatCatalog.h"
-#include "engine/ReadingSession.h"
-#include "engine/RunChecks.h"
+#include "reading/FormatCatalog.h"
+#include "reading/ReadingSession.h"
+#include "reading/RunChecks.h"
 #include "settings/Ini.h"
-#include "speech/SpVoice.h"
+#include "speech/platform/SpVoice.h"
 
 #include <QCheckBox>
 #include <QComboBox>

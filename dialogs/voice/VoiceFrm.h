@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dialogs/DialogContext.h"
-#include "engine/VoiceSetup.h"
+#include "reading/VoiceSetup.h"
 
 #include <QDialog>
 

@@ -4,13 +4,13 @@
 #include "base/Msg.h"
 #include "base/SpError.h"
 #include "dialogs/voice/VoiceFrm.h"
-#include "engine/FormatCatalog.h"
-#include "engine/ReadingSession.h"
-#include "engine/RunChecks.h"
-#include "engine/Voice.h"
+#include "reading/FormatCatalog.h"
+#include "reading/ReadingSession.h"
+#include "reading/RunChecks.h"
+#include "reading/Voice.h"
 #include "settings/Ini.h"
-#include "speech/SpFileStream.h"
-#include "speech/SpVoice.h"
+#include "speech/platform/SpFileStream.h"
+#include "speech/platform/SpVoice.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -2,8 +2,8 @@
 // any text in any reading context gives pieces and sentences that stay in range.
 #include "FuzzSupport.h"
 
-#include "speech/TextFrontEnd.h"
-#include "speech/VoiceCatalog.h"
+#include "speech/text/TextFrontEnd.h"
+#include "speech/platform/VoiceCatalog.h"
 
 #include <QString>
 

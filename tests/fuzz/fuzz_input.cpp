@@ -2,7 +2,7 @@
 // file again, byte for byte, and no line holds a line end.
 #include "FuzzSupport.h"
 
-#include "engine/File.h"
+#include "reading/File.h"
 #include "settings/Ini.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // holds no kanji or hiragana, and every word points into the text.
 #include "FuzzSupport.h"
 
-#include "speech/Japanese.h"
+#include "speech/text/japanese/Japanese.h"
 
 #include <QList>
 #include <QString>

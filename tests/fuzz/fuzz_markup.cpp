@@ -2,7 +2,7 @@
 // text's order, and text without tags or entities comes out whole.
 #include "FuzzSupport.h"
 
-#include "speech/Markup.h"
+#include "speech/text/Markup.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // Speaks one text with an eSpeak NG voice in a process of its own and prints
 // the number of samples and a hash of them: a fresh engine sounds the same
 // on every run, which one process that speaks twice does not.
-#include "speech/EspeakEngine.h"
+#include "speech/engines/EspeakEngine.h"
 
 #include <cstdint>
 #include <cstdio>

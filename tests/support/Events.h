@@ -1,6 +1,6 @@
 #pragma once
 
-#include "speech/SpTypes.h"
+#include "speech/core/SpTypes.h"
 
 #include <QCoreApplication>
 

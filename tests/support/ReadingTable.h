@@ -1,9 +1,9 @@
 #pragma once
 
-#include "speech/Lexicon.h"
-#include "speech/SpTypes.h"
-#include "speech/TextFrontEnd.h"
-#include "speech/VoiceCatalog.h"
+#include "speech/platform/Lexicon.h"
+#include "speech/core/SpTypes.h"
+#include "speech/text/TextFrontEnd.h"
+#include "speech/platform/VoiceCatalog.h"
 
 #include <QFile>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "speech/SpProvider.h"
+#include "speech/platform/SpProvider.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -2,7 +2,7 @@
 
 // Voice objects as the speech tests make them: a voice by its token id, and
 // a wait for the queue to be spoken.
-#include "speech/SpVoice.h"
+#include "speech/platform/SpVoice.h"
 
 #include <gtest/gtest.h>
 

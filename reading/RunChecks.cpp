@@ -1,0 +1,97 @@
+#include "reading/RunChecks.h"
+
+#include "base/Msg.h"
+#include "base/SpError.h"
+#include "settings/Ini.h"
+#include "speech/platform/SpVoice.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A file to read or overwrite: a folder does not count, nor a device nobody may read.
+bool exists(const std::string& path)
+{
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    return S_ISREG(st.st_mode) || ::access(path.c_str(), R_OK) == 0;
+}
+
+bool speaking(SpVoice* voice)
+{
+    if (!voice)
+        return false;
+    SpVoiceStatus status;
+    SP_CHECK(voice->get_Status(&status));
+    return status.RunningState == SRSEIsSpeaking;
+}
+
+} // namespace
+
+std::string trimField(const std::string& text)
+{
+    size_t b = 0, e = text.size();
+    while (b < e && static_cast<unsigned char>(text[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ')
+        --e;
+    return text.substr(b, e - b);
+}
+
+RunCheckInput runCheckInputFromSettings(const CIni* ini)
+{
+    RunCheckInput input;
+    input.inputField = ini->IN_TEXT;
+    input.wavField = ini->OUT_WAV;
+    input.bodyChecked = ini->COMMENT_TYPE != 2;
+    input.commentChecked = ini->COMMENT_TYPE != 1;
+    return input;
+}
+
+RunCheckResult checkBeforeRun(const RunCheckInput& input, CIni* ini, CMsg* msg, SpVoice* bodyVoice,
+                              SpVoice* commentVoice, void (*processMessages)())
+{
+    RunCheckResult result;
+    const auto fail = [&](int kind, const char* text, RunCheckFocus focus) {
+        msg->ReportUtf8(kind, text);
+        result.ok = false;
+        result.focus = focus;
+        return result;
+    };
+    if (trimField(input.inputField).empty())
+        return fail(MSG_INFO, "入力Textファイルを指定してください", RunCheckFocus::Button1);
+    if (!exists(input.inputField))
+        return fail(MSG_ERROR, "入力テキスト・ファイルが存在しません", RunCheckFocus::Edit1);
+    if (ini->COMMENT && !input.bodyChecked && !input.commentChecked)
+        return fail(MSG_INFO, "読み分ける時は少なくとも１つの対象（本文orコメント）を選んでください",
+                    RunCheckFocus::CheckBox2);
+    if (ini->COMMENT && ini->IN_CMNT_LEN == 0)
+        return fail(MSG_INFO, "コメント行の条件を指定してください", RunCheckFocus::Button4);
+    if (ini->WAV_OUT && trimField(input.wavField).empty())
+        return fail(MSG_INFO, "WAVファイルを指定してください", RunCheckFocus::Button5);
+    if (ini->WAV_OUT && exists(input.wavField)) {
+        if (msg->AskUtf8(MSG_WARNING, "すでにあるWAVファイルを上書きしてよろしいですか？") != MSG_YES) {
+            result.ok = false;
+            result.refusedOverwrite = true;
+            return result;
+        }
+        if (processMessages)
+            processMessages();
+    }
+    if (ini->VOICE1.empty())
+        return fail(MSG_INFO, "本文の読み上げに使う声を指定してください", RunCheckFocus::Button3);
+    if (ini->COMMENT && ini->VOICE2.empty() && ini->COMMENT_TYPE != 1)
+        return fail(MSG_INFO, "コメントの読み上げに使う声を指定してください", RunCheckFocus::Button4);
+    if (ini->LINENO && ini->VOICE3.empty())
+        return fail(MSG_INFO, "行番号の読み上げに使う声を指定してください", RunCheckFocus::Button12);
+    if (ini->EOFMSG && ini->VOICE4.empty())
+        return fail(MSG_INFO, "EOF通知に使う声を指定してください", RunCheckFocus::Button13);
+    if (speaking(bodyVoice) || speaking(commentVoice))
+        return fail(
+            MSG_INFO,
+            "Voiceエンジン側でまだ一つ前の処理が完了していません。\nしばらく待ってから再実行してください。",
+            RunCheckFocus::None);
+    return result;
+}

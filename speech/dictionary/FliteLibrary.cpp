@@ -1,0 +1,7 @@
+#include "speech/dictionary/FliteLibrary.h"
+
+std::mutex& fliteLibraryMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}

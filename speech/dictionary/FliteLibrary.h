@@ -1,0 +1,7 @@
+#pragma once
+
+#include <mutex>
+
+// Flite's process-wide state (voice registration, the CMU lexicon, the error
+// trap) is only touched under this lock.
+std::mutex& fliteLibraryMutex();
