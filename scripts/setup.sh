@@ -2,6 +2,15 @@
 # Installs the Debian packages Orvel needs (only when some are missing),
 # then configures and builds into build/. Only the sound client library and
 # tools: a desktop has its own sound server, and this never replaces it.
+#
+# ORVEL_SANITIZE=ON or ORVEL_FUZZ=ON makes instead the one clang build with
+# AddressSanitizer, UndefinedBehaviorSanitizer and the libFuzzer harnesses,
+# in $ORVEL_BUILD_DIR or build-asan/: all of it with ORVEL_SANITIZE, only the
+# harnesses and what they link with ORVEL_FUZZ alone.
+#
+# Every build compiles through ccache. Its cache is the user's own
+# (CCACHE_DIR, by default ${XDG_CACHE_HOME:-~/.cache}/ccache), outside the
+# clone, so a developer's builds and a fresh clone's share it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +25,8 @@ PACKAGES=(
   libpulse-dev pulseaudio-utils
   libsoxr-dev libsndfile1-dev libicu-dev libsonic-dev
   libgtest-dev clang-format
+  # Every build compiles through it.
+  ccache
   fonts-ipafont-gothic
   qt6-translations-l10n xdg-utils
   # Renders the program's icon from its SVG drawing at build time.
@@ -26,8 +37,13 @@ PACKAGES=(
   # what it installs: menu entry, software centre data, manual pages.
   dpkg-dev desktop-file-utils appstream man-db
 )
-# The fuzz harnesses are built with clang and its libFuzzer.
-[[ "${ORVEL_FUZZ:-OFF}" == "ON" ]] && PACKAGES+=(clang libclang-rt-dev)
+# The sanitized build, with the fuzz harnesses, is made by clang with its
+# sanitizer runtimes and libFuzzer.
+CLANG_BUILD=OFF
+[[ "${ORVEL_FUZZ:-OFF}" == "ON" || "${ORVEL_SANITIZE:-OFF}" == "ON" ]] && CLANG_BUILD=ON
+if [[ "$CLANG_BUILD" == "ON" ]]; then
+  PACKAGES+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -46,13 +62,54 @@ fi
 [[ "${ORVEL_SETUP_ONLY:-}" == "1" ]] && exit 0
 
 BUILD_DIR=${ORVEL_BUILD_DIR:-build}
+[[ "$CLANG_BUILD" == "ON" ]] && BUILD_DIR=${ORVEL_BUILD_DIR:-build-asan}
 WERROR=OFF
 [[ "${CI:-}" == "true" ]] && WERROR=ON
-if [[ "${ORVEL_FUZZ:-OFF}" == "ON" ]]; then
-  # Only the harnesses and what they link are built.
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DORVEL_FUZZ=ON > /dev/null
-  cmake --build "$BUILD_DIR" -j"$(nproc)" --target fuzzers
+
+export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+# The launcher carries what makes a result reusable, so that a build started
+# by hand in the same folder looks up the same entries: paths inside the clone
+# reach the compiler relative to it (CCACHE_BASEDIR), and the working folder,
+# which ccache otherwise hashes for -g, is left out (CCACHE_NOHASHDIR); two
+# clones at different paths then share their results. The debug information
+# of a result made in another clone names that clone's build folder. No
+# sloppiness is set: there are no precompiled headers and no __DATE__ or
+# __TIME__, and a header written in the same second as a compile only costs
+# that compile ccache's direct mode, not the hit.
+LAUNCHER="/usr/bin/env;CCACHE_BASEDIR=$PWD;CCACHE_NOHASHDIR=true;ccache"
+
+# Builds the folder $1 (further arguments go to cmake --build), then shows how
+# long it took and ccache's hits and misses for this build alone.
+build() {
+  local dir=$1 start=$SECONDS
+  shift
+  export CCACHE_STATSLOG
+  CCACHE_STATSLOG="$(cd "$dir" && pwd)/ccache-stats.log"
+  : > "$CCACHE_STATSLOG"
+  cmake --build "$dir" -j"$(nproc)" "$@"
+  echo "setup: $dir built in $((SECONDS - start)) s; ccache:"
+  ccache --show-log-stats | grep -E '^ *(Cacheable|Hits|Direct|Preprocessed|Misses|Uncacheable|Errors)' || true
+  ccache --show-stats | grep -E '^ *Cache size' || true
+}
+
+if [[ "$CLANG_BUILD" == "ON" ]]; then
+  # One folder for the sanitized tests and the fuzz harnesses, so that they
+  # are compiled once; only the harnesses link libFuzzer. A folder configured
+  # earlier with another compiler is configured afresh.
+  if [[ -f "$BUILD_DIR/CMakeCache.txt" ]] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' "$BUILD_DIR/CMakeCache.txt"; then
+    rm -rf "$BUILD_DIR/CMakeCache.txt" "$BUILD_DIR/CMakeFiles"
+  fi
+  # Warnings are errors in the gcc build only; clang's are shown.
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_COMPILER_LAUNCHER="$LAUNCHER" \
+    -DORVEL_WERROR=OFF -DORVEL_SANITIZE=ON -DORVEL_FUZZ=ON > /dev/null
+  if [[ "${ORVEL_SANITIZE:-OFF}" == "ON" ]]; then
+    build "$BUILD_DIR"
+  else
+    build "$BUILD_DIR" --target fuzzers
+  fi
   exit 0
 fi
-cmake -S . -B "$BUILD_DIR" -G Ninja -DORVEL_WERROR="$WERROR" -DORVEL_SANITIZE="${ORVEL_SANITIZE:-OFF}" > /dev/null
-cmake --build "$BUILD_DIR" -j"$(nproc)"
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER="$LAUNCHER" -DORVEL_WERROR="$WERROR" \
+  -DORVEL_SANITIZE=OFF > /dev/null
+build "$BUILD_DIR"

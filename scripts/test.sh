@@ -4,8 +4,9 @@
 #
 #   scripts/test.sh [--sanitize] [ctest arguments...]
 #
-# --sanitize builds into build-asan/ with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs the tests there.
+# --sanitize builds into build-asan/ with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer (the fuzz harnesses included) and runs the tests
+# there.
 #
 #   scripts/test.sh --pipewire [ctest arguments...]
 #
@@ -17,9 +18,13 @@
 #
 #   scripts/test.sh --fuzz SECONDS
 #
-# builds the libFuzzer harnesses of tests/fuzz/ with clang into build-fuzz/
-# and runs each for SECONDS from its seed corpus; a broken rule or a crash
-# fails the run and leaves the input in build-fuzz/findings/.
+# builds the libFuzzer harnesses of tests/fuzz/ in the same build-asan/ (only
+# what they need, or nothing after --sanitize) and runs each for SECONDS from
+# its seed corpus; a broken rule or a crash fails the run and leaves the input
+# in build-asan/findings/.
+#
+# ORVEL_BUILD_DIR chooses another build folder. Every build compiles through
+# ccache (see scripts/setup.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,7 +45,7 @@ install_missing() {
 
 if [[ "${1:-}" == "--fuzz" ]]; then
   seconds=${2:?"--fuzz needs the seconds each harness runs"}
-  export ORVEL_BUILD_DIR=${ORVEL_BUILD_DIR:-build-fuzz}
+  export ORVEL_BUILD_DIR=${ORVEL_BUILD_DIR:-build-asan}
   ORVEL_FUZZ=ON scripts/setup.sh
   export QT_QPA_PLATFORM=offscreen
   export ASAN_OPTIONS="detect_leaks=1"
