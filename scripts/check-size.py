@@ -2,6 +2,10 @@
 # Lists product functions whose body runs over LIMIT lines (default 80, from
 # the opening brace to the closing one) and product source files over 1,000
 # lines; exits 1 when there is any. Tests and benchmarks are not counted.
+import re
+import subprocess
+import sys
+
 LIMIT = int(sys.argv[1]) if len(sys.argv) > 1 else 80
 FILE_LIMIT = 1000
 files = subprocess.run(['git', 'ls-files', '*.cpp', '*.h'], capture_output=True, text=True).stdout.split()
