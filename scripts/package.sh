@@ -17,7 +17,7 @@ BUILD_DIR=${ORVEL_PACKAGE_DIR:-build-package}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON > /dev/null
 # Only what the package holds (the programs, the icons, the manual pages), not the tests.
-cmake --build "$BUILD_DIR" -j"$(nproc)" --target orvel orvel-cli orvel_man
+cmake --build "$BUILD_DIR" -j"$(nproc)" --target orvel orvel-cli orvel_man orvel_changelog
 (cd "$BUILD_DIR" && cpack -G DEB > /dev/null)
 
 deb=$(ls -t "$BUILD_DIR"/orvel_*.deb | head -n 1)

@@ -28,6 +28,7 @@ expected=(
   share/applications/io.github.orvel.Orvel.desktop
   share/metainfo/io.github.orvel.Orvel.metainfo.xml
   share/man/man1/orvel.1.gz share/man/man1/orvel-cli.1.gz
+  share/doc/orvel/copyright share/doc/orvel/changelog.gz
 )
 for size in 16 24 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/orvel.png")
@@ -35,6 +36,12 @@ done
 for f in "${expected[@]}"; do
   [[ -s "$prefix/$f" ]] || fail "$f is not installed"
 done
+# The licence file is the machine-readable form Debian's tools read, and it
+# credits the dictionary data read at run time.
+head -n 1 "$prefix/share/doc/orvel/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not machine-readable"
+grep -q 'KANJIDIC' "$prefix/share/doc/orvel/copyright" || fail "the copyright file does not credit KANJIDIC"
+gzip -t "$prefix/share/doc/orvel/changelog.gz" || fail "changelog.gz is no gzip file"
 programs=$(cd "$prefix/bin" && ls)
 [[ "$programs" == $'orvel\norvel-cli' ]] || fail "bin holds more than the two programs: $programs"
 
