@@ -101,7 +101,10 @@ if [[ "$CLANG_BUILD" == "ON" ]]; then
     rm -rf "$BUILD_DIR/CMakeCache.txt" "$BUILD_DIR/CMakeFiles"
   fi
   # Warnings are errors in the gcc build only; clang's are shown.
+  # -O1 with line tables only: what the sanitizers' reports need, and much
+  # quicker to compile than the full debug information.
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_COMPILER_LAUNCHER="$LAUNCHER" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
     -DORVEL_WERROR=OFF -DORVEL_SANITIZE=ON -DORVEL_FUZZ=ON > /dev/null
   if [[ "${ORVEL_SANITIZE:-OFF}" == "ON" ]]; then
     build "$BUILD_DIR"
