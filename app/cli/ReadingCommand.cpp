@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -169,7 +170,8 @@ int readingCommand(const QStringList& args)
     Console::Presenter presenter;
     CMsg msg(&presenter);
     CIni ini(&msg);
-    if (!loadLimits(&ini))
+    const bool hasFile = std::any_of(inputs.begin(), inputs.end(), [](const Input& in) { return in.isFile; });
+    if (hasFile && !loadLimits(&ini))
         return 1;
     // The lexicons as a Speak takes them.
     const LexiconSnapshotPtr lexicon = Lexicon::current();
