@@ -678,6 +678,20 @@ TEST_F(CliReadingTest, MistakesEndWithCode1)
 
 namespace {
 
+// A sanitized program reserves terabytes of address space: it runs without the limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORVEL_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ORVEL_TEST_SANITIZED 1
+#endif
+#endif
+#ifdef ORVEL_TEST_SANITIZED
+const QString kAddressSpaceLimit;
+#else
+const QString kAddressSpaceLimit = QStringLiteral("ulimit -v 1000000; ");
+#endif
+
 // The reading of a file as read reads it: line by line through the same
 // reader, so a huge file or a device costs no more memory than a line, and a
 // file that is no text or has a line too long is refused with read's message.
@@ -707,7 +721,7 @@ TEST_F(CliReadingTest, FileIsReadLineByLineWithTheLimitsAndMessagesOfRead)
     for (const Case& c : cases) {
         const Outcome r =
             exec("/bin/sh",
-                 {"-c", "ulimit -v 1000000; exec \"$0\" \"$@\"", cli(), "reading", "--file", c.file}, env);
+                 {"-c", kAddressSpaceLimit + "exec \"$0\" \"$@\"", cli(), "reading", "--file", c.file}, env);
         EXPECT_EQ(r.code, 1) << c.file.toStdString() << "\n" << r.err;
         EXPECT_EQ(r.out, "") << c.file.toStdString();
         EXPECT_EQ(r.err, c.error.toStdString() + "\n") << c.file.toStdString();
