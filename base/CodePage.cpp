@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <iconv.h>
 #include <langinfo.h>
+#include <vector>
 
 namespace {
 
@@ -113,6 +115,58 @@ bool convertExactly(const char* from, const char* to, const char* data, size_t s
     return ok;
 }
 
+// JIS level 1: the 2,965 kanji of everyday texts, as the converter maps rows
+// 16 to 47 of JIS X 0208. Taken from iconv once, so no table is kept by hand.
+const std::vector<bool>& everydayKanji()
+{
+    static const std::vector<bool> set = [] {
+        std::vector<bool> kanji(0x10000, false);
+        std::string euc;
+        // Row 47 ends at cell 51 (腕).
+        for (int row = 16; row <= 47; ++row)
+            for (int cell = 1; cell <= (row == 47 ? 51 : 94); ++cell) {
+                euc += char(0xA0 + row);
+                euc += char(0xA0 + cell);
+            }
+        const std::string raw = convert("EUC-JP", "UTF-16LE", euc.data(), euc.size());
+        for (size_t i = 0; i + 1 < raw.size(); i += 2)
+            kanji[uint8_t(raw[i]) | (uint8_t(raw[i + 1]) << 8)] = true;
+        return kanji;
+    }();
+    return set;
+}
+
+// How much a text in UTF-16LE looks like Japanese: kana and everyday kanji
+// count for it; half-width katakana in runs, private-use characters and
+// control characters against it, as a text decoded in the wrong character
+// set is full of them. Other characters count for nothing.
+long plausibility(const std::string& utf16)
+{
+    const std::vector<bool>& everyday = everydayKanji();
+    long score = 0;
+    int halfWidthRun = 0;
+    for (size_t i = 0; i + 1 < utf16.size(); i += 2) {
+        const char16_t c = char16_t(uint8_t(utf16[i]) | (uint8_t(utf16[i + 1]) << 8));
+        const bool halfWidth = c >= 0xFF61 && c <= 0xFF9F;
+        halfWidthRun = halfWidth ? halfWidthRun + 1 : 0;
+        if (c >= 0x3041 && c <= 0x309F)
+            score += 3; // hiragana, the most frequent characters of Japanese
+        else if (c >= 0x30A0 && c <= 0x30FF)
+            score += 2; // katakana, ・ and ー
+        else if (c >= 0x3000 && c <= 0x303F)
+            score += 2; // 、。「」 and the other marks of Japanese
+        else if (c >= 0x4E00 && c <= 0x9FFF)
+            score += everyday[c] ? 1 : 0;
+        else if (halfWidth)
+            score -= halfWidthRun == 2 ? 4 : halfWidthRun > 2 ? 2 : 0;
+        else if (c >= 0xE000 && c <= 0xF8FF)
+            score -= 5;
+        else if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || (c >= 0x7F && c <= 0x9F))
+            score -= 5;
+    }
+    return score;
+}
+
 } // namespace
 
 namespace CodePage {
@@ -219,13 +273,32 @@ bool isValidIn(const std::string& encoding, const char* data, std::size_t size)
 
 std::string textEncodingOf(const char* data, std::size_t size)
 {
-    if (isValidIn(g_name, data, size))
+    const bool ascii = std::none_of(data, data + size, [](char c) { return uint8_t(c) >= 0x80; });
+    if (ascii && isValidIn(g_name, data, size))
         return {};
-    // The order Japanese texts are most often met in: Windows, older Unix, today.
-    for (const char* candidate : {"CP932", "EUC-JP", "UTF-8"})
-        if (candidate != g_name && isValidIn(candidate, data, size))
-            return candidate;
-    return {};
+    // A UTF-8 byte order mark says what the text is.
+    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0 && isValidIn("UTF-8", data, size))
+        return g_name == "UTF-8" ? std::string() : "UTF-8";
+    // The system code page first, so that it wins a tie and a text reads as it always did;
+    // then the order Japanese texts are most often met in: Windows, older Unix, today.
+    const std::string candidates[] = {g_name, "CP932", "EUC-JP", "UTF-8"};
+    std::string best;
+    long bestScore = 0;
+    bool found = false;
+    for (const std::string& candidate : candidates) {
+        if (&candidate != candidates && candidate == g_name)
+            continue;
+        std::string utf16;
+        if (!convertExactly(candidate.c_str(), "UTF-16LE", data, size, true, &utf16))
+            continue;
+        const long score = plausibility(utf16);
+        if (!found || score > bestScore) {
+            best = candidate;
+            bestScore = score;
+            found = true;
+        }
+    }
+    return best == g_name ? std::string() : best;
 }
 
 QString toQStringFrom(const std::string& encoding, const std::string& bytes)

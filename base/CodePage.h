@@ -36,9 +36,11 @@ std::string toUtf8(const std::string& bytes);
 // cut short at the end counts as valid: its rest may follow in the next block.
 bool isValidIn(const std::string& encoding, const char* data, std::size_t size);
 // The character set to read an 8-bit text in, judged on its first bytes:
-// empty when they are valid in the system code page (the text is read as it
-// always was), else the first of CP932, EUC-JP and UTF-8 that fits; empty
-// again when none does.
+// of the system code page, CP932, EUC-JP and UTF-8, the one they are valid in
+// that reads as the most plausible Japanese (kana and everyday kanji; no runs
+// of half-width katakana, no private-use or control characters). Empty for
+// the system code page, which wins a tie (a text in it reads as it always
+// did), and when none fits. A UTF-8 byte order mark decides for UTF-8.
 std::string textEncodingOf(const char* data, std::size_t size);
 // Bytes in the named character set as UTF-16; bytes that do not convert are
 // dropped, as the system code page's conversions drop them.

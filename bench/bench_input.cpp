@@ -1,6 +1,8 @@
-// Prints what reading a huge settings file and over-long input lines costs:
+// Prints what reading a huge settings file and over-long input lines costs,
+// and what judging the character set of a text on its first 64 KB costs:
 // wall time and peak memory of each case, run in a child process of its own.
 // Run: build/bench/bench_input
+#include "base/CodePage.h"
 #include "base/Msg.h"
 #include "reading/File.h"
 #include "settings/Ini.h"
@@ -63,6 +65,44 @@ std::string readInput(const std::string& path, int maxInSize)
     return std::to_string(in.LineCount) + " lines, longest " + std::to_string(longest) + " bytes";
 }
 
+// Judges the character set of the first 64 KB of a text made of line, as the
+// reader does at the first line, rounds times; the time of one judgement.
+std::string judge(const std::string& line, int rounds)
+{
+    std::string sample;
+    while (sample.size() < 64 * 1024)
+        sample += line;
+    sample.resize(64 * 1024);
+    std::string encoding;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i)
+        encoding = CodePage::textEncodingOf(sample.data(), sample.size());
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    char result[96];
+    std::snprintf(result, sizeof result, "%.3f ms each (%s)", ms / rounds,
+                  encoding.empty() ? "system code page" : encoding.c_str());
+    return result;
+}
+
+// The first line of a text of 1 MB whose first 64 KB are judged.
+std::string firstLine(const std::string& path)
+{
+    CStderrPresenter presenter;
+    CMsg msg(&presenter);
+    CIni ini(&msg);
+    CFileIn in(&ini, &msg);
+    const auto start = std::chrono::steady_clock::now();
+    if (!in.Open(path) || !in.ReadLine())
+        return "failed";
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    char result[96];
+    std::snprintf(result, sizeof result, "%.3f ms to the first line (%s)", ms,
+                  in.Encoding.empty() ? "system code page" : in.Encoding.c_str());
+    return result;
+}
+
 } // namespace
 
 int main()
@@ -102,5 +142,23 @@ int main()
     measure("input: a 128 MB sparse line, MAX_IN_SIZE=4", [&] { return readInput(sparse, 4); });
     measure(
         "input: /dev/zero, MAX_IN_SIZE=4 (5 s at most)", [&] { return readInput("/dev/zero", 4); }, 5);
+
+    // 3. The character set of 64 KB, on a UTF-8 system: the cost each reading pays once.
+    CodePage::set("UTF-8");
+    const std::string utf8 = "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。\r\n";
+    const std::string sjis = CodePage::fromSystemTo("CP932", utf8);
+    const std::string euc =
+        CodePage::fromSystemTo("EUC-JP", "アイウエオ カキクケコ きょうは いい てんきです。\r\n");
+    measure("encoding: 64 KB of ASCII", [&] { return judge("The quick brown fox jumps.\r\n", 200); });
+    measure("encoding: 64 KB of UTF-8 Japanese", [&] { return judge(utf8, 200); });
+    measure("encoding: 64 KB of Shift-JIS", [&] { return judge(sjis, 200); });
+    measure("encoding: 64 KB of EUC-JP kana (valid CP932)", [&] { return judge(euc, 200); });
+    const std::string sjisFile = folder + "/sjis.txt";
+    {
+        std::ofstream out(sjisFile, std::ios::binary);
+        for (std::size_t size = 0; size < (1 << 20); size += sjis.size())
+            out << sjis;
+    }
+    measure("encoding: open a 1 MB Shift-JIS text", [&] { return firstLine(sjisFile); });
     return 0;
 }

@@ -14,6 +14,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// The character set of an 8-bit text is judged on this much of its start.
+const std::size_t kEncodingSample = 64 * 1024;
+
+} // namespace
+
 CFile::CFile(CIni* ini, CMsg* msg) : m_msg(msg), m_ini(ini) {}
 
 CFile::~CFile()
@@ -208,8 +215,37 @@ bool CFileIn::examineFirstBlock()
         report("", m_path, " はNULバイトを含むため、テキストとして読めません");
         return false;
     }
-    Encoding = CodePage::textEncodingOf(data, m_dataEnd);
+    const std::string sample = encodingSample();
+    Encoding = sample.empty() ? CodePage::textEncodingOf(data, m_dataEnd)
+                              : CodePage::textEncodingOf(sample.data(), sample.size());
+    // A UTF-8 byte order mark belongs to no line: a comment marker may follow it.
+    const bool utf8 = Encoding.empty() ? CodePage::isUtf8() : Encoding == "UTF-8";
+    if (utf8 && m_dataEnd >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0)
+        m_scan = 3;
     return true;
+}
+
+// As much of the first 64 KB as the file gives, read again from its start;
+// empty when the first block is all there is to judge on: the whole text, or
+// the first block of a pipe, which cannot be read twice.
+std::string CFileIn::encodingSample() const
+{
+    if (m_dataEnd < m_capacity)
+        return {};
+    std::string sample(std::max(kEncodingSample, m_dataEnd), '\0');
+    std::size_t got = 0;
+    while (got < sample.size()) {
+        const ssize_t n = ::pread(m_fd, sample.data() + got, sample.size() - got, off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += std::size_t(n);
+    }
+    if (got <= m_dataEnd)
+        return {};
+    sample.resize(got);
+    return sample;
 }
 
 bool CFileIn::ReadLine()

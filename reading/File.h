@@ -46,9 +46,11 @@ protected:
 // UTF-16 little-endian text that begins with FF FE and ends its lines at
 // 0A 00; a CR (0D 00) right before belongs to the line end.
 //
-// The first block read decides what the text is: 8-bit text with a NUL byte
-// is no text and is refused; 8-bit text not valid in the system code page
-// names the character set it is valid in (Encoding) for the whole file.
+// The start of the text decides what it is, for the whole file: 8-bit text
+// with a NUL byte in the first block is no text and is refused; the first
+// 64 KB (the first block of a pipe) choose the character set that reads as
+// the most plausible Japanese (Encoding; a tie keeps the system code page).
+// A UTF-8 byte order mark is passed over when the text is read as UTF-8.
 //
 // A line longer than MAX_IN_SIZE KB is delivered as soon as that is known:
 // LineLength is then over the limit, only its first bytes are in the buffer
@@ -69,7 +71,7 @@ public:
     // 64-bit, so that progress stays right for files over 4 GiB.
     std::uint64_t FileSize = 0;
     bool Utf16 = false;
-    // The character set of an 8-bit text that is not valid in the system code
+    // The character set of an 8-bit text that is not read in the system code
     // page (CodePage::textEncodingOf); empty: the system code page.
     std::string Encoding;
     // The first block held a NUL byte and no byte order mark: ReadLine refused it.
@@ -85,6 +87,7 @@ private:
     std::size_t lineLimit() const;
     void deliver(std::size_t length, std::size_t endLength);
     bool examineFirstBlock();
+    std::string encodingSample() const;
 
     bool m_started = false;
     std::size_t m_scan = 0;

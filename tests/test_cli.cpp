@@ -15,6 +15,7 @@
 #include <iconv.h>
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -664,7 +665,7 @@ TEST_F(CliReadingTest, MistakesEndWithCode1)
     const std::vector<Case> cases = {
         {{}, "usage"},
         {{"猫", "--voice", "No Such Voice"}, "voice \"No Such Voice\" is not installed"},
-        {{"--file", dir.filePath("missing.txt")}, "cannot be read"},
+        {{"--file", dir.filePath("missing.txt")}, " が開けません"},
         {{"猫", "--loud"}, "unexpected argument --loud"},
     };
     for (const Case& c : cases) {
@@ -674,3 +675,218 @@ TEST_F(CliReadingTest, MistakesEndWithCode1)
         EXPECT_EQ(r.out, "");
     }
 }
+
+namespace {
+
+// A sanitized program reserves terabytes of address space: it runs without the limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORVEL_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ORVEL_TEST_SANITIZED 1
+#endif
+#endif
+#ifdef ORVEL_TEST_SANITIZED
+const QString kAddressSpaceLimit;
+#else
+const QString kAddressSpaceLimit = QStringLiteral("ulimit -v 1000000; ");
+#endif
+
+// The reading of a file as read reads it: line by line through the same
+// reader, so a huge file or a device costs no more memory than a line, and a
+// file that is no text or has a line too long is refused with read's message.
+// reading runs under a 1 GB address space limit: what reads a whole gigabyte
+// into memory fails there at once.
+TEST_F(CliReadingTest, FileIsReadLineByLineWithTheLimitsAndMessagesOfRead)
+{
+    const QString sparse = write("sparse.txt", "");
+    ASSERT_EQ(::truncate(QFile::encodeName(sparse).constData(), 1LL << 30), 0);
+    const QString longLine = write("long.txt", std::string(4096, 'x'));
+    ASSERT_EQ(::truncate(QFile::encodeName(longLine).constData(), 1LL << 30), 0);
+    const QString missing = dir.filePath("missing.txt");
+    struct Case {
+        QString file;
+        QString error; // the reporter's message, as read shows it too
+        bool alsoRead;
+    };
+    const std::vector<Case> cases = {
+        {sparse, "[エラー] " + sparse + " はNULバイトを含むため、テキストとして読めません", true},
+        {"/dev/zero", "[エラー] /dev/zero はNULバイトを含むため、テキストとして読めません", true},
+        {longLine, "[エラー] " + longLine + "の1行目で4Kバイトを超える行が見つかったため処理を中止します",
+         true},
+        {missing, "[エラー] " + missing + " が開けません", false},
+    };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", dir.filePath("data"));
+    for (const Case& c : cases) {
+        const Outcome r =
+            exec("/bin/sh",
+                 {"-c", kAddressSpaceLimit + "exec \"$0\" \"$@\"", cli(), "reading", "--file", c.file}, env);
+        EXPECT_EQ(r.code, 1) << c.file.toStdString() << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << c.file.toStdString();
+        EXPECT_EQ(r.err, c.error.toStdString() + "\n") << c.file.toStdString();
+        if (c.alsoRead) {
+            const QString wav = dir.filePath(QFileInfo(c.file).baseName() + ".wav");
+            const Outcome read = exec({"read", c.file, "--voice", "eSpeak NG Japanese", "--wav", wav});
+            EXPECT_EQ(read.code, 1);
+            EXPECT_NE(read.err.find(c.error.toStdString() + "\n"), std::string::npos) << read.err;
+        }
+    }
+}
+
+TEST_F(CliReadingTest, Utf16FileIsShownAsTheUtf8Text)
+{
+    const Result utf8 = reading({"--file", write("utf8.txt", EncodedTexts::kUtf8)});
+    ASSERT_EQ(utf8.code, 0) << utf8.err;
+    // The same text in UTF-16 little-endian after its byte order mark.
+    const QString text = QString::fromStdString(EncodedTexts::kUtf8);
+    std::string utf16 = "\xff\xfe";
+    for (const QChar c : text) {
+        utf16 += char(c.unicode() & 0xFF);
+        utf16 += char(c.unicode() >> 8);
+    }
+    const Result r = reading({"--file", write("utf16.txt", utf16)});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, utf8.out);
+    EXPECT_EQ(r.err, "");
+}
+
+// A --voice that names no installed voice is a wrong command line: nothing is
+// read with another voice instead.
+TEST_F(CliTest, VoiceThatNamesNoInstalledVoiceIsAWrongCommandLine)
+{
+    const QString text = write("in.txt", "Hi.\r\n");
+    const QString wav = dir.filePath("never.wav");
+    struct Case {
+        QStringList args;
+        std::string message;
+        const char* usage;
+    };
+    const std::string hint = "; orvel-cli voices lists the installed voices\n";
+    const std::vector<Case> cases = {
+        {{"read", text, "--wav", wav, "--voice", "No Such Voice"},
+         "orvel-cli: voice \"No Such Voice\" is not installed" + hint,
+         "usage:\n  orvel-cli read TEXT"},
+        {{"read", text, "--wav", wav, "--voice", ""},
+         "orvel-cli: --voice names no voice" + hint,
+         "usage:\n  orvel-cli read TEXT"},
+        {{"reading", "猫", "--voice", "No Such Voice"},
+         "orvel-cli: voice \"No Such Voice\" is not installed" + hint,
+         "usage:\n  orvel-cli reading TEXT"},
+        {{"reading", "猫", "--voice", ""},
+         "orvel-cli: --voice names no voice" + hint,
+         "usage:\n  orvel-cli reading TEXT"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = exec(c.args);
+        const std::string what = c.args.join(' ').toStdString();
+        EXPECT_EQ(r.code, 1) << what;
+        EXPECT_EQ(r.err.rfind(c.message + c.usage, 0), 0u) << what << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << what;
+        EXPECT_FALSE(QFile::exists(wav)) << what;
+    }
+    // Letter case aside, as the settings name voices.
+    const Outcome read = exec({"read", text, "--wav", wav, "--voice", "espeak ng english (america)"});
+    EXPECT_EQ(read.code, 0) << read.err;
+    EXPECT_GT(readWav(wav).frames, 0);
+    const Outcome reading = exec({"reading", "The cat.", "--voice", "ESPEAK NG ENGLISH (AMERICA)"});
+    EXPECT_EQ(reading.code, 0) << reading.err;
+    EXPECT_EQ(reading.out, "The cat.\n");
+}
+
+// Standard output on a terminal of the test's own: a pseudo-terminal in raw
+// mode, so that what the program writes arrives as it was written.
+class Terminal {
+public:
+    Terminal()
+    {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
+            return;
+        path = QString::fromLocal8Bit(::ptsname(m_master));
+        // Held open, so that what is written stays readable after the program ends.
+        m_slave = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios raw{};
+        if (m_slave < 0 || ::tcgetattr(m_slave, &raw) != 0)
+            return;
+        ::cfmakeraw(&raw);
+        ::tcsetattr(m_slave, TCSANOW, &raw);
+        ::fcntl(m_master, F_SETFL, O_NONBLOCK);
+    }
+    ~Terminal()
+    {
+        if (m_slave >= 0)
+            ::close(m_slave);
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    bool ready() const { return m_slave >= 0; }
+    // What arrived since the last call.
+    std::string drain()
+    {
+        std::string all;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(m_master, buffer, sizeof buffer)) > 0;)
+            all.append(buffer, size_t(n));
+        return all;
+    }
+
+    QString path;
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+};
+
+// Control characters from outside never reach the terminal as they are:
+// messages show them as \xHH; data does on a terminal and stays exact in a pipe.
+TEST_F(CliTest, ControlCharactersFromOutsideAreShownEscaped)
+{
+    const QString escape = QStringLiteral("\x1b[2J");
+    const QString title = QStringLiteral("\x1b]0;owned\x07");
+    const QString sjisFile = write("sjis" + title + ".txt", EncodedTexts::kSjis);
+    const QString shown = dir.filePath("sjis\\x1B]0;owned\\x07.txt");
+    struct Case {
+        QStringList args;
+        QString message; // on standard error
+    };
+    const std::vector<Case> cases = {
+        {{"read", write("in.txt", "Hi."), "--voice", "x" + escape + "y"},
+         "orvel-cli: voice \"x\\x1B[2Jy\" is not installed"},
+        {{"bogus" + escape}, "orvel-cli: unknown command bogus\\x1B[2J\n"},
+        // C1 controls too; and a CR that would let a line overwrite itself.
+        {{"reading", "猫", QStringLiteral("--loud\u009B2J\r")},
+         "orvel-cli: unexpected argument --loud\\x9B2J\\x0D\n"},
+        // A file name in a message of the reporter; its line breaks are the message's own.
+        {{"reading", "--file", dir.filePath("no" + escape + ".txt")},
+         "[エラー] " + dir.filePath("no\\x1B[2J.txt") + " が開けません\n"},
+        // And in a note on the character set.
+        {{"reading", "--file", sjisFile}, "orvel-cli: " + shown + ": Shift-JIS (CP932) として読みます\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = exec(c.args);
+        const std::string what = QString(c.args.join(' ')).toStdString();
+        EXPECT_NE(r.err.find(c.message.toStdString()), std::string::npos) << what << "\n" << r.err;
+        EXPECT_EQ(r.err.find_first_of("\x1b\x07\r"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("\xc2\x9b"), std::string::npos) << r.err;
+    }
+
+    // What the engine is given: exact in a pipe, escaped on a terminal (TABs and line ends kept).
+    const QStringList args = {"reading", "a" + escape + "b", "--voice", "eSpeak NG English (America)"};
+    EXPECT_EQ(exec(args).out, "a\x1b[2Jb\n");
+    Terminal terminal;
+    ASSERT_TRUE(terminal.ready());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TERMINAL", terminal.path);
+    const Outcome onTerminal =
+        exec("/bin/sh", QStringList{"-c", "exec \"$0\" \"$@\" >\"$TERMINAL\"", cli()} + args, env);
+    EXPECT_EQ(onTerminal.code, 0) << onTerminal.err;
+    EXPECT_EQ(terminal.drain(), "a\\x1B[2Jb\n");
+    write("data/orvel/lexicon.txt", "orvel-lexicon 1\n411\t1000\t猫\tネコ\n");
+    QProcessEnvironment lexiconEnv = env;
+    lexiconEnv.insert("XDG_DATA_HOME", dir.filePath("data"));
+    exec("/bin/sh", {"-c", "exec \"$0\" lexicon list >\"$TERMINAL\"", cli()}, lexiconEnv);
+    EXPECT_EQ(terminal.drain(), "猫\t名詞\tネコ\n");
+}
+
+} // namespace

@@ -55,6 +55,7 @@ TEST_F(CodePageTest, UndecodableBytesAreSkippedNotTheRest)
 }
 
 using EncodedTexts::kEuc;
+using EncodedTexts::kKanaEuc;
 using EncodedTexts::kSjis;
 using EncodedTexts::kUtf8;
 
@@ -67,7 +68,7 @@ struct DetectionCase {
 
 class TextEncoding : public CodePageTest, public ::testing::WithParamInterface<DetectionCase> {};
 
-TEST_P(TextEncoding, IsTheLocalesOwnOrTheFirstCandidateThatFits)
+TEST_P(TextEncoding, IsTheValidOneThatReadsAsTheMostPlausibleJapanese)
 {
     const DetectionCase& c = GetParam();
     ASSERT_TRUE(CodePage::set("UTF-8"));
@@ -88,7 +89,19 @@ INSTANTIATE_TEST_SUITE_P(
                       DetectionCase{"EucJpCutAtTheEnd", kEuc + "\xb8", "EUC-JP", "EUC-JP"},
                       // Inside the block a cut character is no text.
                       DetectionCase{"ShiftJisCutInside", kSjis + "\x8c\r\n", "", ""},
-                      DetectionCase{"Binary", "\x80\xff\xfe\xfd\x85\x40\x7f", "", ""}),
+                      DetectionCase{"Binary", "\x80\xff\xfe\xfd\x85\x40\x7f", "", ""},
+                      // Valid Shift-JIS too, as runs of half-width katakana.
+                      DetectionCase{"EucJpKanaOnly", kKanaEuc, "EUC-JP", "EUC-JP"},
+                      // Half-width katakana the only valid reading gives is still taken.
+                      DetectionCase{"ShiftJisHalfWidthKatakana", "\xba\xdd\xc6\xc1\xca \xbe\xb6\xb2\r\n",
+                                    "CP932", ""},
+                      // Valid Shift-JIS as kanji and half-width katakana, one by one.
+                      DetectionCase{"Utf8KatakanaValidInShiftJis", "イタリア カメラ\r\n", "", "UTF-8"},
+                      // Valid Shift-JIS with a private-use character.
+                      DetectionCase{"Utf8EmojiValidInShiftJis", "ok 🎉\r\n", "", "UTF-8"},
+                      DetectionCase{"Utf8ByteOrderMark", "\xef\xbb\xbf// note\r\n", "", "UTF-8"},
+                      // Past a block of text that any character set reads alike.
+                      DetectionCase{"ShiftJisAfterAscii", std::string(4096, 'x') + kSjis, "CP932", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CodePageTest, TextsInANamedCharacterSetConvert)

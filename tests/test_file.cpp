@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -109,7 +110,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "\x0a\x01\n\0"s,
                   {"\x0a\x01"s},
                   true},
-        LinesCase{"ByteOrderMarkOnlyAtStart", "ab\xff\xfe\r\n", {"ab\xff\xfe"}, false}),
+        LinesCase{"ByteOrderMarkOnlyAtStart", "ab\xff\xfe\r\n", {"ab\xff\xfe"}, false},
+        // A UTF-8 byte order mark belongs to no line, so a comment marker can begin the first.
+        LinesCase{"Utf8ByteOrderMark", "\xef\xbb\xbf// note\nbody\n", {"// note", "body"}, false},
+        LinesCase{"OnlyUtf8ByteOrderMark", "\xef\xbb\xbf", {}, false},
+        LinesCase{"Utf8ByteOrderMarkOnlyAtStart",
+                  "a\r\n\xef\xbb\xbf"
+                  "b",
+                  {"a", "\xef\xbb\xbf"
+                        "b"},
+                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileInTest, LongLineGrowsTheBufferInBlocksAndArrivesWhole)
@@ -280,6 +290,15 @@ TEST_F(FileInTest, SecondOpenRestartsCountAndClearsUtf16)
 
 const std::string kSjisLine = EncodedTexts::kSjis.substr(0, EncodedTexts::kLegacyFirstLine - 2);
 
+// Lines of ASCII, size bytes in all, none longer than the reader takes whole.
+std::string asciiLines(size_t size)
+{
+    std::string lines;
+    while (lines.size() + 1024 <= size)
+        lines += std::string(1022, 'x') + "\r\n";
+    return lines + std::string(size - lines.size(), 'y');
+}
+
 struct EncodingCase {
     const char* name;
     std::string data;
@@ -289,7 +308,7 @@ struct EncodingCase {
 class FileInEncoding : public FileInTest, public ::testing::WithParamInterface<EncodingCase> {};
 
 // The reader only names the character set: it hands out the file's bytes as they are.
-TEST_P(FileInEncoding, IsDecidedOnTheFirstBlockForTheWholeFile)
+TEST_P(FileInEncoding, IsDecidedOnTheFirst64KBForTheWholeFile)
 {
     const EncodingCase& c = GetParam();
     std::string all;
@@ -303,14 +322,18 @@ TEST_P(FileInEncoding, IsDecidedOnTheFirstBlockForTheWholeFile)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FileInEncoding,
-    ::testing::Values(
-        EncodingCase{"Utf8", "今日は\r\n良い天気\r\n", ""},
-        EncodingCase{"ShiftJis", "abc\r\n" + kSjisLine + "\r\n", "CP932"},
-        // The first block of 4096 bytes ends between the two bytes of a character.
-        EncodingCase{"ShiftJisCutByTheFirstBlock", std::string(4095, 'x') + kSjisLine + "\r\n", "CP932"},
-        // What the second block holds does not change the decision.
-        EncodingCase{"ShiftJisAfterTheFirstBlock", std::string(4094, 'x') + "\r\n" + kSjisLine + "\r\n", ""},
-        EncodingCase{"NulAfterTheFirstBlock", std::string(4094, 'x') + "\r\na\0b\r\n"s, ""}),
+    ::testing::Values(EncodingCase{"Utf8", "今日は\r\n良い天気\r\n", ""},
+                      EncodingCase{"ShiftJis", "abc\r\n" + kSjisLine + "\r\n", "CP932"},
+                      // The first block of 4096 bytes ends between the two bytes of a character.
+                      EncodingCase{"ShiftJisCutByTheFirstBlock", std::string(4095, 'x') + kSjisLine + "\r\n",
+                                   "CP932"},
+                      EncodingCase{"ShiftJisAfterTheFirstBlock",
+                                   std::string(4094, 'x') + "\r\n" + kSjisLine + "\r\n", "CP932"},
+                      EncodingCase{"ShiftJisCutByThe64KB", asciiLines(65535) + kSjisLine + "\r\n", "CP932"},
+                      // What lies past the first 64 KB does not change the decision.
+                      EncodingCase{"ShiftJisPastThe64KB", asciiLines(65536) + kSjisLine + "\r\n", ""},
+                      EncodingCase{"EucJpKanaOnly", EncodedTexts::kKanaEuc, "EUC-JP"},
+                      EncodingCase{"NulAfterTheFirstBlock", std::string(4094, 'x') + "\r\na\0b\r\n"s, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileInTest, NulByteInTheFirstBlockIsNoTextAndIsRefusedOnce)
@@ -331,6 +354,60 @@ TEST_F(FileInTest, NulByteInTheFirstBlockIsNoTextAndIsRefusedOnce)
     ASSERT_TRUE(reader.Open(make("plain.txt", "x")));
     EXPECT_FALSE(reader.NotText);
     EXPECT_EQ(reader.Encoding, "");
+}
+
+struct ByteOrderMarkCase {
+    const char* name;
+    const char* locale;
+    std::string data;
+    std::string firstLine;
+    const char* encoding;
+};
+
+class FileInUtf8ByteOrderMark : public FileInTest, public ::testing::WithParamInterface<ByteOrderMarkCase> {
+protected:
+    void TearDown() override { CodePage::set("UTF-8"); }
+};
+
+TEST_P(FileInUtf8ByteOrderMark, IsPassedOverWhenTheTextIsReadAsUtf8)
+{
+    const ByteOrderMarkCase& c = GetParam();
+    ASSERT_TRUE(CodePage::set(c.locale));
+    const std::vector<std::string> lines = readAll(make("bom.txt", c.data));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], c.firstLine);
+    EXPECT_EQ(reader.Encoding, c.encoding);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileInUtf8ByteOrderMark,
+    ::testing::Values(ByteOrderMarkCase{"OnUtf8", "UTF-8", "\xef\xbb\xbf# a\r\n", "# a", ""},
+                      // The mark says the text is UTF-8.
+                      ByteOrderMarkCase{"OnShiftJis", "CP932", "\xef\xbb\xbf# a\r\n", "# a", "UTF-8"},
+                      // Read in Shift-JIS, the three bytes are text.
+                      ByteOrderMarkCase{"BeforeShiftJisOnShiftJis", "CP932", "\xef\xbb\xbf" + kSjisLine,
+                                        "\xef\xbb\xbf" + kSjisLine, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A pipe cannot be read twice: its first block is all there is to judge on.
+TEST_F(FileInTest, PipeIsJudgedOnItsFirstBlock)
+{
+    const std::string fifo = dir.filePath("in.fifo").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const std::string data = std::string(4094, 'x') + "\r\n" + kSjisLine + "\r\n";
+    ASSERT_EQ(::write(writer, data.data(), data.size()), ssize_t(data.size()));
+    // All is said once the reader waits for more.
+    bool closed = false;
+    reader.setStopCheck([&] {
+        if (!std::exchange(closed, true))
+            ::close(writer);
+        return false;
+    });
+    EXPECT_EQ(readAll(fifo), (std::vector<std::string>{std::string(4094, 'x'), kSjisLine}));
+    EXPECT_EQ(reader.Encoding, "");
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
 }
 
 TEST_F(FileInTest, FileLockedByAnotherProgramGetsTheLockPrefix)

@@ -121,7 +121,16 @@ struct EncodingCase {
     const char* locale;
     std::string bytes;
     const char* note; // after the path; empty: the text is read in the locale's own character set
+    std::string reference = kUtf8; // the same text in UTF-8
 };
+
+// Empty lines are ASCII, and nothing is spoken for them.
+const std::string k4KBOfEmptyLines = [] {
+    std::string lines;
+    for (int i = 0; i < 2048; ++i)
+        lines += "\r\n";
+    return lines;
+}();
 
 class TextInAnotherCharacterSet : public EncodingReadingTest,
                                   public ::testing::WithParamInterface<EncodingCase> {};
@@ -131,11 +140,14 @@ class TextInAnotherCharacterSet : public EncodingReadingTest,
 TEST_P(TextInAnotherCharacterSet, IsReadAsTheUtf8TextIsOnAUtf8System)
 {
     const EncodingCase& c = GetParam();
-    const std::vector<std::string> expected = read("reference", kUtf8);
+    const std::vector<std::string> expected = read("reference", c.reference);
     const double expectedSeconds = wavSeconds(ini.OUT_WAV);
-    ASSERT_EQ(expected.size(), 3u);
-    EXPECT_EQ(expected[0], "ワガハイワ ネコデアル.") << "the Japanese front end reads the first line";
-    ASSERT_GT(expectedSeconds, 2.0);
+    ASSERT_FALSE(expected.empty());
+    if (c.reference == kUtf8) {
+        ASSERT_EQ(expected.size(), 3u);
+        EXPECT_EQ(expected[0], "ワガハイワ ネコデアル.") << "the Japanese front end reads the first line";
+    }
+    ASSERT_GT(expectedSeconds, 1.5);
     host.notes.clear();
 
     ASSERT_TRUE(CodePage::set(c.locale));
@@ -155,7 +167,15 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodingCase{"EucJpOnUtf8", "UTF-8", kEuc, ": EUC-JP として読みます"},
                       EncodingCase{"Utf8OnShiftJis", "CP932", kUtf8, ": UTF-8 として読みます"},
                       EncodingCase{"Utf8OnUtf8", "UTF-8", kUtf8, ""},
-                      EncodingCase{"ShiftJisOnShiftJis", "CP932", kSjis, ""}),
+                      EncodingCase{"ShiftJisOnShiftJis", "CP932", kSjis, ""},
+                      // Valid Shift-JIS too, as half-width katakana.
+                      EncodingCase{"EucJpKanaOnlyOnUtf8", "UTF-8", EncodedTexts::kKanaEuc,
+                                   ": EUC-JP として読みます", EncodedTexts::kKanaUtf8},
+                      EncodingCase{"EucJpKanaOnlyOnShiftJis", "CP932", EncodedTexts::kKanaEuc,
+                                   ": EUC-JP として読みます", EncodedTexts::kKanaUtf8},
+                      // The first 4 KB are ASCII; the Shift-JIS after them decides.
+                      EncodingCase{"ShiftJisAfter4KBOfAsciiOnUtf8", "UTF-8", k4KBOfEmptyLines + kSjis,
+                                   ": Shift-JIS (CP932) として読みます", k4KBOfEmptyLines + kUtf8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 const std::string kSjisFirstLine = kSjis.substr(0, EncodedTexts::kLegacyFirstLine);
@@ -204,6 +224,36 @@ INSTANTIATE_TEST_SUITE_P(
         MarkerCase{"FullWidthSharpInUtf8OnShiftJis", "CP932", "吾輩は猫である。\r\n＃名前はまだ無い。\r\n",
                    "＃"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct ByteOrderMarkCase {
+    const char* name;
+    const char* locale;
+};
+
+class Utf8ByteOrderMark : public EncodingReadingTest,
+                          public ::testing::WithParamInterface<ByteOrderMarkCase> {};
+
+// The comment line right after the mark is known as one: reading body lines only leaves it out.
+TEST_P(Utf8ByteOrderMark, DoesNotHideTheCommentMarkerOfTheFirstLine)
+{
+    ini.COMMENT = 1;
+    ini.COMMENT_TYPE = 1;
+    ini.setCommentMarker("//");
+    const std::vector<std::string> expected = read("reference", "本文\n");
+    ASSERT_EQ(expected.size(), 1u);
+    starts[0] = starts[1] = 0;
+
+    ASSERT_TRUE(CodePage::set(GetParam().locale));
+    EXPECT_EQ(read("text", "\xef\xbb\xbf// コメント\n本文\n"), expected);
+    EXPECT_EQ(starts[0], 1);
+    EXPECT_EQ(starts[1], 0);
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Utf8ByteOrderMark,
+                         ::testing::Values(ByteOrderMarkCase{"OnUtf8", "UTF-8"},
+                                           ByteOrderMarkCase{"OnShiftJis", "CP932"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A NUL byte makes the file no text: nothing is spoken or played, and a WAV
 // file the reading created goes again.

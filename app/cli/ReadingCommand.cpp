@@ -6,16 +6,22 @@
 #include "app/cli/Console.h"
 
 #include "base/CodePage.h"
+#include "base/Msg.h"
 #include "reading/File.h"
-#include "speech/platform/Lexicon.h"
+#include "settings/Ini.h"
+#include "settings/IniPaths.h"
 #include "speech/core/SpTypes.h"
-#include "speech/text/TextFrontEnd.h"
+#include "speech/platform/Lexicon.h"
 #include "speech/platform/VoiceCatalog.h"
+#include "speech/text/TextFrontEnd.h"
 
-#include <QFile>
+#include <QCoreApplication>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -28,11 +34,15 @@ const char* kReadingUsage = "usage:\n"
                             "gives as phonemes are shown as /phonemes/, silences as [N ms].\n"
                             "--voice  a description as orvel-cli voices lists it (default: the first\n"
                             "         Japanese voice).\n"
+                            "--file   FILE is read line by line as orvel-cli read reads it, with its\n"
+                            "         character set, line ends and largest line.\n"
                             "--xml    reads the input as speech markup.\n"
-                            "Exit code 0 on success, 1 on failure.\n";
+                            "Exit code 0 on success, 1 on failure or a wrong command line.\n";
 
 using Console::print;
 
+// The first voice whose description is the one given (letter case aside, as
+// the settings find a voice), or the first Japanese voice.
 SpTokenPtr voiceNamed(const QString& description)
 {
     for (const SpTokenPtr& t : VoiceCatalog::voices()) {
@@ -41,7 +51,7 @@ SpTokenPtr voiceNamed(const QString& description)
             const std::vector<int> ids = VoiceCatalog::languagesOf(t);
             if (!ids.empty() && (ids.front() & 0x3ff) == 0x11)
                 return t;
-        } else if (Succeeded(t->GetDescription(0, &d)) && d == description) {
+        } else if (Succeeded(t->GetDescription(0, &d)) && d.compare(description, Qt::CaseInsensitive) == 0) {
             return t;
         }
     }
@@ -57,6 +67,60 @@ QStringList linesOf(const QString& text)
     return t.split(u'\n');
 }
 
+// The line the reader delivered last, as the reading turns it into text.
+QString textOfLine(const CFileIn& in)
+{
+    if (in.Utf16) {
+        // The line may start at an odd byte: copied rather than read in place.
+        std::u16string units(in.LineLength / 2, u'\0');
+        std::memcpy(units.data(), in.LineStart, units.size() * 2);
+        return QString::fromStdU16String(units);
+    }
+    const std::string bytes(in.LineStart, in.LineLength);
+    return in.Encoding.empty() ? CodePage::toQString(bytes) : CodePage::toQStringFrom(in.Encoding, bytes);
+}
+
+// The largest line is the one read takes from the default settings file.
+bool loadLimits(CIni* ini)
+{
+    const std::string path = defaultIniPathFor(CodePage::fromQString(QCoreApplication::applicationDirPath()));
+    return !QFileInfo::exists(CodePage::toQString(path)) || ini->ReadIni(path);
+}
+
+// Hands each line of the file to show as it is read, so that memory stays
+// bounded whatever the file holds; false after a failure was reported.
+bool readFile(const QString& file, CIni* ini, CMsg* msg, const std::function<void(const QString&)>& show)
+{
+    const std::string path = CodePage::fromQString(file);
+    CFileIn in(ini, msg);
+    if (!in.Open(path))
+        return false;
+    const std::uint32_t limit = std::uint32_t(ini->MAX_IN_SIZE) * 1024u;
+    for (;;) {
+        const bool first = in.LineCount == 0;
+        if (!in.ReadLine())
+            return false;
+        if (first && !in.Encoding.empty())
+            Console::message(CodePage::toQString(textEncodingMessage(path, in.Encoding)));
+        if (in.AtEnd)
+            return true;
+        if (std::uint64_t(in.LineLength) > limit) {
+            // Worded as the reading words it.
+            msg->Report(MSG_ERROR,
+                        path + CodePage::fromUtf8("の" + std::to_string(in.LineCount) + "行目で" +
+                                                  std::to_string(ini->MAX_IN_SIZE) +
+                                                  "Kバイトを超える行が見つかったため処理を中止します"));
+            return false;
+        }
+        show(textOfLine(in));
+    }
+}
+
+struct Input {
+    QString text;
+    bool isFile;
+};
+
 } // namespace
 
 int readingCommand(const QStringList& args)
@@ -65,55 +129,65 @@ int readingCommand(const QStringList& args)
         return 0;
     QString voiceName;
     bool xml = false;
-    QStringList lines;
+    std::vector<Input> inputs;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (a == "--voice" && hasValue) {
+        if (a == "--voice" && hasValue && !args[i + 1].isEmpty()) {
             voiceName = args[++i];
+        } else if (a == "--voice" && hasValue) {
+            Console::message(
+                QStringLiteral("--voice names no voice; %1").arg(QLatin1String(Console::kVoicesHint)));
+            print(QString::fromUtf8(kReadingUsage), stderr);
+            return 1;
         } else if (a == "--file" && hasValue) {
-            QFile file(args[++i]);
-            if (!file.open(QIODevice::ReadOnly)) {
-                Console::message(QStringLiteral("%1: cannot be read").arg(file.fileName()));
-                return 1;
-            }
-            const QByteArray bytes = file.readAll();
-            const std::string text(bytes.constData(), std::size_t(bytes.size()));
-            // Judged as the reading judges it: on the reader's first block.
-            const std::string encoding =
-                CodePage::textEncodingOf(text.data(), std::min<std::size_t>(text.size(), 4 * 1024));
-            if (!encoding.empty())
-                Console::message(CodePage::toQString(
-                    textEncodingMessage(CodePage::fromQString(file.fileName()), encoding)));
-            lines += linesOf(encoding.empty() ? CodePage::toQString(text)
-                                              : CodePage::toQStringFrom(encoding, text));
+            inputs.push_back({args[++i], true});
         } else if (a == "--xml") {
             xml = true;
         } else if (!a.startsWith("--")) {
-            lines += linesOf(a);
+            inputs.push_back({a, false});
         } else {
             Console::message(QStringLiteral("unexpected argument %1").arg(a));
             print(QString::fromUtf8(kReadingUsage), stderr);
             return 1;
         }
     }
-    if (lines.isEmpty()) {
+    if (inputs.empty()) {
         print(QString::fromUtf8(kReadingUsage), stderr);
         return 1;
     }
     const SpTokenPtr voice = voiceNamed(voiceName);
-    if (!voice) {
-        Console::message(voiceName.isEmpty()
-                             ? QStringLiteral("no Japanese voice is installed")
-                             : QStringLiteral("voice \"%1\" is not installed").arg(voiceName));
+    if (!voice && voiceName.isEmpty()) {
+        Console::message(QStringLiteral("no Japanese voice is installed"));
         return 1;
     }
+    if (!voice) {
+        Console::message(QStringLiteral("voice \"%1\" is not installed; %2")
+                             .arg(voiceName, QLatin1String(Console::kVoicesHint)));
+        print(QString::fromUtf8(kReadingUsage), stderr);
+        return 1;
+    }
+    Console::Presenter presenter;
+    CMsg msg(&presenter);
+    CIni ini(&msg);
+    const bool hasFile = std::any_of(inputs.begin(), inputs.end(), [](const Input& in) { return in.isFile; });
+    if (hasFile && !loadLimits(&ini))
+        return 1;
     // The lexicons as a Speak takes them.
     const LexiconSnapshotPtr lexicon = Lexicon::current();
     TextFrontEnd frontEnd(VoiceCatalog::resolveVoice);
-    for (const QString& line : lines)
+    const auto show = [&](const QString& line) {
         print(engineTextOf(frontEnd.prepare(line, xml ? SVSFIsXML : 0, voice, nullptr, lexicon.get())) +
                   u'\n',
               stdout);
+    };
+    for (const Input& input : inputs) {
+        if (!input.isFile) {
+            for (const QString& line : linesOf(input.text))
+                show(line);
+        } else if (!readFile(input.text, &ini, &msg, show)) {
+            return 1;
+        }
+    }
     return 0;
 }

@@ -155,11 +155,9 @@ private:
         for (int i = 0; i < 30; ++i)
             bar[i] = i < filled ? '#' : '.';
         bar[30] = '\0';
-        print(QString::asprintf("\r%-9s %3u%% %8u行目 [%s]",
-                                m_state ? m_state : (m_wav ? "Writing" : "Speaking"), percent, in->LineCount,
-                                bar),
-              stderr);
-        std::fflush(stderr);
+        Console::progress(QString::asprintf("\r%-9s %3u%% %8u行目 [%s]",
+                                            m_state ? m_state : (m_wav ? "Writing" : "Speaking"), percent,
+                                            in->LineCount, bar));
         m_drawn = true;
     }
 
@@ -255,13 +253,20 @@ bool loadSettings(const ReadOptions& options, CIni* ini)
 }
 
 // Gives the four category voices their settings, as the voice settings dialog
-// does at the window's start, and names the voices no engine offers.
-bool configureVoices(ReadingSession& session, CIni& ini, CMsg* msg)
+// does at the window's start, and names the voices no engine offers. A voice
+// the command line names must be there: the reading would not be the one asked for.
+bool configureVoices(ReadingSession& session, CIni& ini, CMsg* msg, const QString& commandLineVoice)
 {
     try {
         session.fillLists();
     } catch (const SpError& e) {
         msg->Report(MSG_ERROR, e.text());
+        return false;
+    }
+    if (!commandLineVoice.isEmpty() && VoiceLists::find(session.lists().voices, commandLineVoice) < 0) {
+        message(QStringLiteral("voice \"%1\" is not installed; %2")
+                    .arg(commandLineVoice, QLatin1String(Console::kVoicesHint)));
+        print(QString::fromUtf8(kReadUsage), stderr);
         return false;
     }
     for (int c = 1; c <= 4; ++c)
@@ -289,7 +294,7 @@ bool checkRun(CIni* ini, CMsg* msg, const ReadingSession& session)
 
 int read(const ReadOptions& options)
 {
-    CStderrPresenter presenter(options.yes ? MSG_YES : MSG_NO);
+    Console::Presenter presenter(options.yes ? MSG_YES : MSG_NO);
     CMsg msg(&presenter);
     CIni ini(&msg);
     if (!loadSettings(options, &ini))
@@ -305,7 +310,7 @@ int read(const ReadOptions& options)
         if (session.reportEndStream([&host] { host.finish(); }, &result))
             describe(result);
     });
-    if (!configureVoices(session, ini, &msg) || !checkRun(&ini, &msg, session))
+    if (!configureVoices(session, ini, &msg, options.voice) || !checkRun(&ini, &msg, session))
         return 1;
 
     std::signal(SIGINT, onInterrupt);
@@ -358,6 +363,12 @@ bool readOptionsOf(const QStringList& args, ReadOptions* options)
             options->wav = args[++i];
         } else if (a == "--voice" && hasValue) {
             options->voice = args[++i];
+            if (options->voice.isEmpty()) {
+                message(
+                    QStringLiteral("--voice names no voice; %1").arg(QLatin1String(Console::kVoicesHint)));
+                print(QString::fromUtf8(kReadUsage), stderr);
+                return false;
+            }
         } else if (a == "--from-line" && hasValue) {
             bool number = false;
             options->fromLine = args[++i].toUInt(&number);

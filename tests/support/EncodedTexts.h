@@ -18,6 +18,14 @@ inline const std::string kEuc =
     "\xcc\xbe\xc1\xb0\xa4\xcf\xa4\xde\xa4\xc0\xcc\xb5\xa4\xa4\xa1\xa3\r\n"
     "\xba\xa3\xc6\xfc\xa4\xcf\xce\xc9\xa4\xa4\xc5\xb7\xb5\xa4\xa4\xc7\xa4\xb9\xa1\xa3\r\n";
 
+// A text of kana only, in UTF-8 and EUC-JP: its EUC-JP form is valid
+// Shift-JIS too, as half-width katakana and kanji nobody writes.
+inline const std::string kKanaUtf8 = "アイウエオ カキクケコ\r\nきょうは いい てんきです。\r\n";
+inline const std::string kKanaEuc =
+    "\xa5\xa2\xa5\xa4\xa5\xa6\xa5\xa8\xa5\xaa\x20\xa5\xab\xa5\xad\xa5\xaf\xa5\xb1\xa5\xb3\r\n"
+    "\xa4\xad\xa4\xe7\xa4\xa6\xa4\xcf\x20\xa4\xa4\xa4\xa4\x20\xa4\xc6\xa4\xf3\xa4\xad"
+    "\xa4\xc7\xa4\xb9\xa1\xa3\r\n";
+
 // Bytes of the first line of the Shift-JIS and EUC-JP forms, with its line
 // end; and of the first two lines of the UTF-8 form.
 inline const std::size_t kLegacyFirstLine = 18;
