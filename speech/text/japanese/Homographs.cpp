@@ -56,6 +56,12 @@ bool notAfterNoun(const Sentence& s, std::ptrdiff_t i)
 {
     return i == 0 || s.node(i - 1).pos1 != "名詞";
 }
+// After a name the dictionary knows (大阪行 オーサカユキ); an unknown word,
+// which MeCab also takes for a name, has no pronunciation (ヘッダー行).
+bool afterKnownName(const Sentence& s, std::ptrdiff_t i)
+{
+    return i > 0 && s.node(i - 1).pos2 == "固有名詞" && !s.node(i - 1).pron.isEmpty();
+}
 
 // Anywhere in the word's sentence: a word before it whole, one after it by
 // its start (買う, 買った).
@@ -142,6 +148,27 @@ const Homograph kHomographs[] = {
     {u"日本", u"ニッポン", {}, u"ニホン"},
     // あの方: a person spoken of with respect.
     {u"方", nullptr, {{{-1, u"あの"}}}, u"カタ"},
+    // 行 is a line of text: 行番号, 最終行, 次の行; MeCab's クダリ is literary.
+    {u"行", u"クダリ", {}, u"ギョー"},
+    // コメント行, エラー行 are lines too; 行 is ゆき only after a place (大阪行).
+    {u"行", u"ユキ", {}, kMecabStands, nullptr, afterKnownName},
+    {u"行", u"ユキ", {}, u"ギョー"},
+    // 各行, 数行, 一行目, 行末: lines; ご一行 is a party.
+    {u"各行", u"カクコー", {}, u"カクギョー"},
+    {u"数行", u"スーコー", {}, u"スーギョー"},
+    {u"一行", u"イッコー", {{{-1, u"ご 御"}}}, kMecabStands},
+    {u"一行", u"イッコー", {}, u"イチギョー"},
+    {u"行末", u"ユクスエ", {}, u"ギョーマツ"},
+    // Compounds with 行 that MeCab cuts wrongly, each part read as in the
+    // compound: 空行 クーギョー, 本文行 ホンブンギョー, 入力行 and 出力行
+    // ニューリョクギョー and シュツリョクギョー, 継続行 ケイゾクギョー.
+    {u"空", u"ソラ", {{{1, u"行"}}}, u"クー"},
+    {u"本", u"モト", {{{1, u"文行"}}}, u"ホン"},
+    {u"文行", u"フミユキ", {{{-1, u"本"}}}, u"ブンギョー"},
+    {u"出", u"デ", {{{1, u"力行"}}}, u"シュツ"},
+    {u"力行", u"リッコー", {{{-1, u"入 出"}}}, u"リョクギョー"},
+    {u"継", u"ツギ", {{{1, u"続行"}}}, u"ケイ"},
+    {u"続行", u"ゾッコー", {{{-1, u"継"}}}, u"ゾクギョー"},
 };
 
 constexpr QChar kStem = u'…';
