@@ -127,6 +127,19 @@ INSTANTIATE_TEST_SUITE_P(
         // What has no reading is left out, never named.
         Reading{"猫😀です", "ネコデス"}));
 
+// 行 in words about text is a line, ギョー, whichever reading MeCab gives it
+// (クダリ, ユキ, or a name when it cuts the compound wrongly); the other
+// readings stay where they are right.
+INSTANTIATE_TEST_SUITE_P(LinesOfText, JapaneseReading,
+                         ::testing::Values(Reading{"コメント行", "コメントギョー"},
+                                           Reading{"次の行", "ツギノ ギョー"}, Reading{"空行", "クー ギョー"},
+                                           Reading{"本文行", "ホン ブンギョー"},
+                                           Reading{"入力行", "ニュー リョクギョー"},
+                                           Reading{"各行", "カクギョー"}, Reading{"一行目", "イチギョーメ"},
+                                           Reading{"大阪行の列車", "オーサカユキノ レッシャ"},
+                                           Reading{"ご一行様", "ゴ イッコーサマ"},
+                                           Reading{"作業を続行する", "サギョーヲ ゾッコー スル"}));
+
 struct Latin {
     const char* word;
     const char* reading; // the words joined by blanks

@@ -1,6 +1,7 @@
 #include "speech/text/Numbers.h"
 
 #include "speech/text/Markup.h"
+#include "speech/text/japanese/NumberWords.h"
 
 #include <array>
 #include <vector>
@@ -559,18 +560,149 @@ bool startsWithAny(QStringView text, std::initializer_list<const char16_t*> word
 // "(水)" after a date: the weekday said in full; its length, 0 when none.
 qsizetype weekdayAt(QStringView text, QStringList* words)
 {
-    static const QStringView kDays(u"月火水木金土日");
-    static const char16_t* const kNames[] = {u"ゲツヨービ", u"カヨービ", u"スイヨービ", u"モクヨービ",
-                                             u"キンヨービ", u"ドヨービ", u"ニチヨービ"};
-    if (text.size() < 3 || text[0] != u'(' || text[2] != u')' || !kDays.contains(text[1]))
+    const int day = text.size() < 3 ? -1 : NumberWords::weekdayOf(text[1]);
+    if (day < 0 || text[0] != u'(' || text[2] != u')')
         return 0;
     if (words)
-        *words << str(kNames[kDays.indexOf(text[1])]);
+        *words << NumberWords::weekdayName(day);
     return 3;
 }
 
 // The kinds of written numbers a range can join.
 enum class Form { None, Time, Date, MonthDay, Other };
+
+// A written number's groups of digits and what stands around them.
+struct Written {
+    QStringView text;
+    qsizetype pos;
+    const std::vector<std::string>& g;
+    QStringView after; // the text after the number
+    bool afterLatin;   // a Latin word just before it: v1.2.3, TEL03-1234-5678
+};
+
+// 2023/12/25, 2023.12.25, 2024-03-01: a year, a month and a day.
+bool fullDate(const Written& w, QStringList* words)
+{
+    const std::vector<std::string>& g = w.g;
+    if (g.size() != 3 || g[0].size() != 4 || g[1].size() > 2 || g[2].size() > 2 ||
+        !validMonthDay(value(g[1]), value(g[2])))
+        return false;
+    *words << japaneseDate(g[0], g[1], g[2]);
+    return true;
+}
+
+// 10:30 and 10:30:15 as times, 3:1 as a ratio or a score.
+Form timeOrRatio(const Written& w, QStringList* words)
+{
+    const std::vector<std::string>& g = w.g;
+    const std::size_t n = g.size();
+    const int h = value(g[0]), m = value(g[1]), s = n > 2 ? value(g[2]) : 0;
+    if (n <= 3 && g[0].size() <= 2 && g[1].size() == 2 && (n < 3 || g[2].size() == 2) && h <= 24 && m <= 59 &&
+        s <= 59) {
+        *words << japaneseTime(g[0], g[1], n > 2 ? g[2] : std::string());
+        return Form::Time;
+    }
+    if (n == 2 && (g[1].size() == 1 || g[1][0] != '0')) {
+        // A ratio or a score: 3:1 サンタイイチ.
+        *words << japaneseCardinal(g[0]) << str(u"タイ") << japaneseCardinal(g[1]);
+        return Form::Other;
+    }
+    return Form::None;
+}
+
+// 2023.12.25 as a date, 1.2.3 as a version or an address of the net.
+Form dottedForm(const Written& w, QStringList* words)
+{
+    if (fullDate(w, words))
+        return Form::Date;
+    const std::size_t n = w.g.size();
+    if (n < 3)
+        return Form::None; // a decimal
+    // イッテン ニテン サン.
+    for (std::size_t i = 0; i < n; ++i) {
+        QStringList part = japaneseCardinal(w.g[i]);
+        if (i + 1 < n)
+            addPoint(&part);
+        *words << part;
+    }
+    return Form::Other;
+}
+
+// 2023/12/25 and 12/25 as dates; 1/2 as a fraction where the words around say an amount.
+Form slashedForm(const Written& w, QStringList* words)
+{
+    const std::vector<std::string>& g = w.g;
+    if (g.size() == 3)
+        return fullDate(w, words) ? Form::Date : Form::None;
+    if (g.size() != 2 || g[0].size() > 3 || g[1].size() > 3)
+        return Form::None;
+    const bool amount =
+        (w.pos > 0 && w.text[w.pos - 1] == u'約') ||
+        startsWithAny(w.after,
+                      {u"の確率", u"の人",   u"の量",   u"の大きさ", u"の長さ", u"の時間", u"の値段",
+                       u"の価格", u"の割合", u"の面積", u"の距離",   u"の重さ", u"の速さ", u"の力",
+                       u"の数",   u"の額",   u"の費用", u"の世帯",   u"の住民", u"の社員", u"の学生",
+                       u"以上",   u"以下",   u"未満",   u"程度",     u"ほど",   u"くらい", u"ぐらい",
+                       u"倍",     u"に減",   u"に増",   u"になっ",   u"になる", u"に縮",   u"を占め"});
+    if (!amount && validMonthDay(value(g[0]), value(g[1]))) {
+        *words << japaneseDate({}, g[0], g[1]);
+        return Form::MonthDay;
+    }
+    if (amount && value(g[1]) > 1) {
+        *words << japaneseFraction(g[0], g[1]);
+        return Form::Other;
+    }
+    return Form::None;
+}
+
+// A block address: 1-2-3 イチノ ニノ サン; two numbers only after a place (本町3-5).
+Form blockAddress(const Written& w, QStringList* words)
+{
+    const std::vector<std::string>& g = w.g;
+    const std::size_t n = g.size();
+    const bool place = w.pos > 0 && NumberWords::endsPlace(w.text[w.pos - 1], NumberWords::PlaceUse::Address);
+    if ((n != 3 && !(n == 2 && place)) || g[0][0] == '0')
+        return Form::None;
+    for (std::size_t i = 0; i < n; ++i) {
+        QStringList part = japaneseCardinal(g[i]);
+        if (part.isEmpty())
+            return Form::None;
+        if (i + 1 < n)
+            part.back() += str(u"ノ");
+        *words << part;
+    }
+    return Form::Other;
+}
+
+// 03-1234-5678 and 〒100-0001 digit by digit, 2024-03-01 as a date, 1-2-3 as a block address.
+Form hyphenedForm(const Written& w, QStringList* words)
+{
+    const std::vector<std::string>& g = w.g;
+    const std::size_t n = g.size();
+    std::size_t digits = 0;
+    for (const std::string& group : g)
+        digits += group.size();
+    if (g[0][0] == '0' && n == 3 && (digits == 10 || digits == 11)) {
+        for (std::size_t i = 0; i < n; ++i)
+            *words << japanesePhoneDigits(g[i]) << (i + 1 < n ? str(u"ノ") : QString());
+        words->removeAll(QString());
+        return Form::Other;
+    }
+    if (w.afterLatin)
+        return Form::None;
+    const qsizetype pos = w.pos;
+    const bool postal =
+        (pos > 0 && w.text[pos - 1] == u'〒') ||
+        (pos > 1 && w.text[pos - 1] == u' ' && w.text[pos - 2] == u'〒') ||
+        w.text.mid(std::max<qsizetype>(0, pos - 8), std::min<qsizetype>(pos, 8)).contains(u"郵便番号");
+    if (postal && n == 2 && g[0].size() == 3 && g[1].size() == 4) {
+        *words << japanesePhoneDigits(g[0]) << str(u"ノ") << japanesePhoneDigits(g[1]);
+        return Form::Other;
+    }
+    if (g[0].size() == 4 && n == 3)
+        return fullDate(w, words) ? Form::Date : Form::None;
+    return blockAddress(w, words);
+}
 
 // One written number at pos, before any range: its form, length and words.
 Form readForm(QStringView text, qsizetype pos, qsizetype* end, QStringList* words, bool inRange = false)
@@ -587,9 +719,7 @@ Form readForm(QStringView text, qsizetype pos, qsizetype* end, QStringList* word
         afterLatin = isLatin(before);
     }
     const DigitRun run = scanDigits(text, pos);
-    const std::vector<std::string>& g = run.groups;
-    const std::size_t n = g.size();
-    if (n < 2 || !run.sign || (afterLatin && run.sign != u'-'))
+    if (run.groups.size() < 2 || !run.sign || (afterLatin && run.sign != u'-'))
         return Form::None;
     const QStringView after = text.mid(run.end);
     if (!after.isEmpty() && (isLatin(after[0]) || isDigit(after[0])))
@@ -597,102 +727,16 @@ Form readForm(QStringView text, qsizetype pos, qsizetype* end, QStringList* word
     if (!after.isEmpty() && QStringView(u":/.").contains(after[0]) && after.size() > 1 && isDigit(after[1]))
         return Form::None;
     *end = run.end;
-    const auto fullDate = [&]() {
-        if (n != 3 || g[0].size() != 4 || g[1].size() > 2 || g[2].size() > 2 ||
-            !validMonthDay(value(g[1]), value(g[2])))
-            return false;
-        *words << japaneseDate(g[0], g[1], g[2]);
-        return true;
-    };
+    const Written w{text, pos, run.groups, after, afterLatin};
     switch (run.sign) {
-    case u':': {
-        const int h = value(g[0]), m = value(g[1]), s = n > 2 ? value(g[2]) : 0;
-        if (n <= 3 && g[0].size() <= 2 && g[1].size() == 2 && (n < 3 || g[2].size() == 2) && h <= 24 &&
-            m <= 59 && s <= 59) {
-            *words << japaneseTime(g[0], g[1], n > 2 ? g[2] : std::string());
-            return Form::Time;
-        }
-        if (n == 2 && (g[1].size() == 1 || g[1][0] != '0')) {
-            // A ratio or a score: 3:1 サンタイイチ.
-            *words << japaneseCardinal(g[0]) << str(u"タイ") << japaneseCardinal(g[1]);
-            return Form::Other;
-        }
-        return Form::None;
-    }
+    case u':':
+        return timeOrRatio(w, words);
     case u'.':
-        if (fullDate())
-            return Form::Date;
-        if (n < 3)
-            return Form::None; // a decimal
-        // A version or an address of the net: 1.2.3 イッテン ニテン サン.
-        for (std::size_t i = 0; i < n; ++i) {
-            QStringList part = japaneseCardinal(g[i]);
-            if (i + 1 < n)
-                addPoint(&part);
-            *words << part;
-        }
-        return Form::Other;
-    case u'/': {
-        if (n == 3)
-            return fullDate() ? Form::Date : Form::None;
-        if (n != 2 || g[0].size() > 3 || g[1].size() > 3)
-            return Form::None;
-        // A fraction where the words around say an amount, a date where month and day are valid.
-        const bool amount =
-            (pos > 0 && text[pos - 1] == u'約') ||
-            startsWithAny(after,
-                          {u"の確率", u"の人",   u"の量",   u"の大きさ", u"の長さ", u"の時間", u"の値段",
-                           u"の価格", u"の割合", u"の面積", u"の距離",   u"の重さ", u"の速さ", u"の力",
-                           u"の数",   u"の額",   u"の費用", u"の世帯",   u"の住民", u"の社員", u"の学生",
-                           u"以上",   u"以下",   u"未満",   u"程度",     u"ほど",   u"くらい", u"ぐらい",
-                           u"倍",     u"に減",   u"に増",   u"になっ",   u"になる", u"に縮",   u"を占め"});
-        if (!amount && validMonthDay(value(g[0]), value(g[1]))) {
-            *words << japaneseDate({}, g[0], g[1]);
-            return Form::MonthDay;
-        }
-        if (amount && value(g[1]) > 1) {
-            *words << japaneseFraction(g[0], g[1]);
-            return Form::Other;
-        }
-        return Form::None;
-    }
-    case u'-': {
-        std::size_t digits = 0;
-        for (const std::string& group : g)
-            digits += group.size();
-        if (g[0][0] == '0' && n == 3 && (digits == 10 || digits == 11)) {
-            for (std::size_t i = 0; i < n; ++i)
-                *words << japanesePhoneDigits(g[i]) << (i + 1 < n ? str(u"ノ") : QString());
-            words->removeAll(QString());
-            return Form::Other;
-        }
-        if (afterLatin)
-            return Form::None;
-        const bool postal =
-            (pos > 0 && text[pos - 1] == u'〒') ||
-            (pos > 1 && text[pos - 1] == u' ' && text[pos - 2] == u'〒') ||
-            text.mid(std::max<qsizetype>(0, pos - 8), std::min<qsizetype>(pos, 8)).contains(u"郵便番号");
-        if (postal && n == 2 && g[0].size() == 3 && g[1].size() == 4) {
-            *words << japanesePhoneDigits(g[0]) << str(u"ノ") << japanesePhoneDigits(g[1]);
-            return Form::Other;
-        }
-        if (g[0].size() == 4 && n == 3)
-            return fullDate() ? Form::Date : Form::None;
-        // An address: 1-2-3 イチノ ニノ サン; two numbers only after a place (本町3-5).
-        const bool place = pos > 0 && QStringView(u"区町村市郡目丁").contains(text[pos - 1]);
-        if ((n == 3 || (n == 2 && place)) && g[0][0] != '0') {
-            for (std::size_t i = 0; i < n; ++i) {
-                QStringList part = japaneseCardinal(g[i]);
-                if (part.isEmpty())
-                    return Form::None;
-                if (i + 1 < n)
-                    part.back() += str(u"ノ");
-                *words << part;
-            }
-            return Form::Other;
-        }
-        return Form::None;
-    }
+        return dottedForm(w, words);
+    case u'/':
+        return slashedForm(w, words);
+    case u'-':
+        return hyphenedForm(w, words);
     default:
         return Form::None;
     }

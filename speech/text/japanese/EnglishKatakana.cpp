@@ -2,12 +2,15 @@
 
 #include <QHash>
 
+#include <array>
+
 #include <mutex>
 
 namespace EnglishKatakana {
 namespace {
 
-enum Vowel { A, I, U, E, O };
+// A vowel's colour: the kana column it is written in. Same keeps the one it has.
+enum Vowel { A, I, U, E, O, Same };
 
 struct Phone {
     std::string name; // without its stress digit
@@ -229,139 +232,41 @@ private:
     // Reads the vowel at i with the consonant waiting before it; returns the last phone used.
     int vowel(int i)
     {
+        if (silentFinalLe(i))
+            return i;
+        Vowel cls = A;
+        QString ending;
+        bool isShort = false;
+        After r = After::Said;
+        if (const VowelRow* row = vowelRow(i)) {
+            cls = row->colouring ? (this->*row->colouring)(i) : row->colour;
+            isShort = row->isShort;
+            for (const Ending& e : row->endings) {
+                if (!e.kana)
+                    break;
+                if (e.when && !(this->*e.when)(i))
+                    continue;
+                ending = QString::fromUtf16(e.kana);
+                cls = e.colour == Same ? cls : e.colour;
+                r = e.r;
+                break;
+            }
+        }
+        writeVowel(i, cls, ending, isShort);
+        if (r == After::Next) {
+            m_pending = "r";
+            m_pendingIndex = -1;
+        }
+        return r == After::Taken ? i + 1 : i;
+    }
+
+    // The vowel at i in kana with the consonant waiting before it, and what it leaves for the next.
+    void writeVowel(int i, Vowel cls, const QString& ending, bool isShort)
+    {
         const Phone& ph = m_phones[std::size_t(i)];
-        const int last = int(m_phones.size()) - 1;
         const std::string_view sp = spell(i);
         const std::string& v = ph.name;
         const bool stressed = ph.stress > 0;
-        // The schwa of a final -le is silent: table テーブル, example.
-        if ((v == "ax" || (v == "ah" && !stressed)) && i + 1 == last && name(last) == "l" &&
-            endsWith(m_word, "le")) {
-            return i;
-        }
-        Vowel cls = A;
-        QString suffix;
-        bool skipR = false;
-        bool rAfter = false;
-        bool isShort = false;
-        if (v == "aa") {
-            cls = !sp.empty() && sp[0] == 'o' ? O : A;
-            isShort = true;
-            if (colouredBy(i)) {
-                suffix = u'ー';
-                skipR = true;
-            }
-        } else if (v == "ae") {
-            cls = A;
-            isShort = true;
-        } else if (v == "ah" && stressed) {
-            cls = A;
-            isShort = true;
-        } else if (v == "ah" || v == "ax") {
-            cls = schwaOf(sp);
-            isShort = true;
-            if (i + 1 == last && name(last) == "jh" && endsWith(m_word, "age")) {
-                cls = E; // message, image
-                suffix = u'ー';
-            } else if (colouredBy(i)) {
-                cls = A;
-                suffix = u'ー';
-                skipR = true;
-            }
-        } else if (v == "eh") {
-            cls = E;
-            isShort = true;
-            if (colouredBy(i)) {
-                suffix = u'ア';
-                skipR = true;
-            }
-        } else if (v == "er") {
-            if (isVowel(i + 1)) {
-                cls = sp.empty() ? E : schwaOf(sp);
-                rAfter = true;
-            } else {
-                cls = A;
-                suffix = u'ー';
-            }
-        } else if (v == "ey") {
-            cls = E;
-            if (i == last || isVowel(i + 1) || name(i + 1) == "k")
-                suffix = u'イ'; // day, make
-            else if (name(i + 1) != "n" && name(i + 1) != "ng")
-                suffix = u'ー'; // page, game; but change
-        } else if (v == "iy") {
-            cls = I;
-            if (colouredBy(i)) {
-                suffix = u'ア';
-                skipR = true;
-            } else if (stressed || i == last) {
-                suffix = u'ー';
-            }
-        } else if (v == "ih") {
-            // An unstressed e is エ after the first syllable (subject サブジェクト)
-            // and in de-, se- (device デバイス, select セレクト); re-, e- stay イ.
-            const bool firstSyllable = m_lastVowel < 0;
-            cls = !stressed && sp == "e" && (!firstSyllable || m_pending == "d" || m_pending == "s") ? E : I;
-            isShort = true;
-            if (colouredBy(i)) {
-                suffix = u'ア';
-                skipR = true;
-            } else if (!stressed && i + 1 == last && name(last) == "jh" && endsWith(m_word, "age")) {
-                cls = E; // message, image
-                suffix = u'ー';
-                isShort = false;
-            }
-        } else if (v == "ao") {
-            cls = O;
-            if (colouredBy(i)) {
-                suffix = (i + 1 == last &&
-                          (endsWith(m_word, "ore") || endsWith(m_word, "oor") || endsWith(m_word, "oar")))
-                             ? u'ア'
-                             : u'ー';
-                skipR = true;
-            } else if (!sp.empty() && (sp[0] == 'a' || sp == "ou")) {
-                suffix = u'ー'; // all, talk, thought
-            } else {
-                isShort = true; // soft, long, log
-            }
-        } else if (v == "ow") {
-            cls = O;
-            // only オンリー: short before n and another consonant.
-            const bool closed = i + 2 <= last && name(i + 1) == "n" && !isVowel(i + 2);
-            if ((stressed && !closed) || (i == last && endsWith(m_word, "ow")))
-                suffix = u'ー';
-        } else if (v == "uw") {
-            cls = U;
-            if (colouredBy(i)) {
-                suffix = u'ア';
-                skipR = true;
-            } else if (stressed || i == last || (i + 1 == last && name(last) == "l")) {
-                suffix = u'ー'; // module モジュール
-            }
-        } else if (v == "uh") {
-            cls = U;
-            isShort = true;
-            if (colouredBy(i)) {
-                suffix = u'ア';
-                skipR = true;
-            } else if (!stressed && i + 1 == last && name(last) == "l") {
-                suffix = u'ー'; // schedule スケジュール
-            }
-        } else if (v == "ay") {
-            cls = A;
-            suffix = u'イ';
-            if (colouredBy(i)) {
-                suffix += u'ア';
-                skipR = true;
-            }
-        } else if (v == "aw") {
-            cls = A;
-            suffix = u'ウ';
-        } else if (v == "oy") {
-            cls = O;
-            suffix = u'イ';
-        }
-
         bool glide = m_glide;
         std::string consonant = m_pending;
         if ((consonant == "k" || consonant == "g") && v == "ae" && stressed)
@@ -382,20 +287,97 @@ private:
         } else {
             m_out += QString::fromUtf16(rowOf(consonant).kana[cls]);
         }
-        m_out += suffix;
+        m_out += ending;
         m_pending.clear();
         m_pendingIndex = -1;
         m_glide = false;
         m_doubled = false;
         m_lastVowel = i;
-        m_lastShort = isShort && suffix.isEmpty();
+        m_lastShort = isShort && ending.isEmpty();
         m_lastStressed = stressed;
-        if (rAfter) {
-            m_pending = "r";
-            m_pendingIndex = -1;
-        }
-        return skipR ? i + 1 : i;
     }
+
+    // What becomes of an r after the vowel: said as a consonant, taken into
+    // the vowel's ending (car カー, air エア), or the start of the next syllable.
+    enum class After { Said, Taken, Next };
+    using Test = bool (Converter::*)(int i) const;
+    struct Ending {
+        const char16_t* kana = nullptr; // written after the vowel
+        Test when = nullptr;            // nullptr: always
+        Vowel colour = Same;            // the vowel's colour when this ending is taken
+        After r = After::Said;
+    };
+    enum class Stress { Any, Stressed, Unstressed };
+    // How an ARPAbet vowel is written: its colour (or a test of the spelling
+    // that gives it), whether it is short (a consonant after it may double),
+    // and the endings it may take, tried in order: the first that holds is
+    // written after it. Exceptions are the named tests below.
+    struct VowelRow {
+        const char* name;
+        Stress stress;
+        Vowel colour;
+        Vowel (Converter::*colouring)(int i) const;
+        bool isShort;
+        std::array<Ending, 3> endings;
+    };
+    static const VowelRow kVowels[];
+
+    const VowelRow* vowelRow(int i) const;
+
+    bool isStressed(int i) const { return m_phones[std::size_t(i)].stress > 0; }
+    bool isFinal(int i) const { return i + 1 == int(m_phones.size()); }
+    // The last phone but one, before a final l or jh.
+    bool beforeFinal(int i, const char* consonant) const
+    {
+        return i + 2 == int(m_phones.size()) && name(i + 1) == consonant;
+    }
+
+    // The schwa of a final -le is silent: table テーブル, example.
+    bool silentFinalLe(int i) const
+    {
+        const std::string& v = name(i);
+        return (v == "ax" || (v == "ah" && !isStressed(i))) && beforeFinal(i, "l") && endsWith(m_word, "le");
+    }
+    // Colours taken from the spelling.
+    Vowel spelledO(int i) const { return !spell(i).empty() && spell(i)[0] == 'o' ? O : A; }
+    Vowel schwa(int i) const { return schwaOf(spell(i)); }
+    Vowel rColoured(int i) const { return spell(i).empty() ? E : schwaOf(spell(i)); }
+    // An unstressed e is エ after the first syllable (subject サブジェクト)
+    // and in de-, se- (device デバイス, select セレクト); re-, e- stay イ.
+    Vowel unstressedE(int i) const
+    {
+        const bool firstSyllable = m_lastVowel < 0;
+        return !isStressed(i) && spell(i) == "e" && (!firstSyllable || m_pending == "d" || m_pending == "s")
+                   ? E
+                   : I;
+    }
+    // message, image: -age is エージ.
+    bool ageEnding(int i) const { return beforeFinal(i, "jh") && endsWith(m_word, "age"); }
+    bool unstressedAgeEnding(int i) const { return !isStressed(i) && ageEnding(i); }
+    // store ストア, door ドア: a final r after o is ア.
+    bool colouredAtFinalOre(int i) const
+    {
+        return colouredBy(i) && i + 2 == int(m_phones.size()) &&
+               (endsWith(m_word, "ore") || endsWith(m_word, "oor") || endsWith(m_word, "oar"));
+    }
+    bool noVowelAfter(int i) const { return !isVowel(i + 1); }
+    // day, make: ey is エイ at the end, before a vowel and before k.
+    bool eyDiphthong(int i) const { return isFinal(i) || isVowel(i + 1) || name(i + 1) == "k"; }
+    // page, game: エー; but change: エ before n.
+    bool notBeforeNasal(int i) const { return name(i + 1) != "n" && name(i + 1) != "ng"; }
+    bool stressedOrFinal(int i) const { return isStressed(i) || isFinal(i); }
+    // all, talk, thought: ao written with a or ou is long; soft, long, log are short.
+    bool spelledAorOu(int i) const { return !spell(i).empty() && (spell(i)[0] == 'a' || spell(i) == "ou"); }
+    // only オンリー: short before n and another consonant.
+    bool longO(int i) const
+    {
+        const bool closed = i + 2 < int(m_phones.size()) && name(i + 1) == "n" && !isVowel(i + 2);
+        return (isStressed(i) && !closed) || (isFinal(i) && endsWith(m_word, "ow"));
+    }
+    // module モジュール
+    bool longU(int i) const { return isStressed(i) || isFinal(i) || beforeFinal(i, "l"); }
+    // schedule スケジュール
+    bool unstressedBeforeFinalL(int i) const { return !isStressed(i) && beforeFinal(i, "l"); }
 
     // A doubled consonant letter after a stressed short vowel: apple, setting, hacker.
     bool doubledAfterVowel(const std::string& consonant) const
@@ -475,6 +457,94 @@ private:
     bool m_lastShort = false;
     bool m_lastStressed = false;
 };
+
+const Converter::VowelRow Converter::kVowels[] = {
+    {"aa",
+     Stress::Any,
+     A,
+     &Converter::spelledO,
+     true,
+     {{{u"ー", &Converter::colouredBy, Same, After::Taken}}}},
+    {"ae", Stress::Any, A, nullptr, true, {}},
+    {"ah", Stress::Stressed, A, nullptr, true, {}},
+    {"ah",
+     Stress::Unstressed,
+     A,
+     &Converter::schwa,
+     true,
+     {{{u"ー", &Converter::ageEnding, E}, {u"ー", &Converter::colouredBy, A, After::Taken}}}},
+    {"ax",
+     Stress::Any,
+     A,
+     &Converter::schwa,
+     true,
+     {{{u"ー", &Converter::ageEnding, E}, {u"ー", &Converter::colouredBy, A, After::Taken}}}},
+    {"eh", Stress::Any, E, nullptr, true, {{{u"ア", &Converter::colouredBy, Same, After::Taken}}}},
+    {"er",
+     Stress::Any,
+     A,
+     &Converter::rColoured,
+     false,
+     {{{u"ー", &Converter::noVowelAfter, A}, {u"", nullptr, Same, After::Next}}}},
+    {"ey",
+     Stress::Any,
+     E,
+     nullptr,
+     false,
+     {{{u"イ", &Converter::eyDiphthong}, {u"ー", &Converter::notBeforeNasal}}}},
+    {"iy",
+     Stress::Any,
+     I,
+     nullptr,
+     false,
+     {{{u"ア", &Converter::colouredBy, Same, After::Taken}, {u"ー", &Converter::stressedOrFinal}}}},
+    {"ih",
+     Stress::Any,
+     I,
+     &Converter::unstressedE,
+     true,
+     {{{u"ア", &Converter::colouredBy, Same, After::Taken}, {u"ー", &Converter::unstressedAgeEnding, E}}}},
+    {"ao",
+     Stress::Any,
+     O,
+     nullptr,
+     true,
+     {{{u"ア", &Converter::colouredAtFinalOre, Same, After::Taken},
+       {u"ー", &Converter::colouredBy, Same, After::Taken},
+       {u"ー", &Converter::spelledAorOu}}}},
+    {"ow", Stress::Any, O, nullptr, false, {{{u"ー", &Converter::longO}}}},
+    {"uw",
+     Stress::Any,
+     U,
+     nullptr,
+     false,
+     {{{u"ア", &Converter::colouredBy, Same, After::Taken}, {u"ー", &Converter::longU}}}},
+    {"uh",
+     Stress::Any,
+     U,
+     nullptr,
+     true,
+     {{{u"ア", &Converter::colouredBy, Same, After::Taken}, {u"ー", &Converter::unstressedBeforeFinalL}}}},
+    {"ay",
+     Stress::Any,
+     A,
+     nullptr,
+     false,
+     {{{u"イア", &Converter::colouredBy, Same, After::Taken}, {u"イ"}}}},
+    {"aw", Stress::Any, A, nullptr, false, {{{u"ウ"}}}},
+    {"oy", Stress::Any, O, nullptr, false, {{{u"イ"}}}},
+};
+
+const Converter::VowelRow* Converter::vowelRow(int i) const
+{
+    const Phone& ph = m_phones[std::size_t(i)];
+    for (const VowelRow& row : kVowels) {
+        if (ph.name == row.name &&
+            (row.stress == Stress::Any || (row.stress == Stress::Stressed) == (ph.stress > 0)))
+            return &row;
+    }
+    return nullptr;
+}
 
 // The dictionary in use and the readings it gave.
 struct Dictionary {
