@@ -1,5 +1,7 @@
 #include "dialogs/platform/AudioVolumeDialog.h"
 
+#include "dialogs/platform/WindowTitle.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -19,7 +21,7 @@ QString percentText(int percent)
 AudioVolumeDialog::AudioVolumeDialog(const std::string& sinkName, const QString& title, QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(title);
+    setWindowTitle(platformWindowTitle(title, "音量"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
     auto* layout = new QVBoxLayout(this);
