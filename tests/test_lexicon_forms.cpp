@@ -343,17 +343,17 @@ TEST_P(EntryLayout, TextsSizeAndTabOrderAreTheFormsOwn)
 INSTANTIATE_TEST_SUITE_P(
     Forms, EntryLayout,
     ::testing::Values(
-        EntryLayoutCase{
-            true,
-            310,
-            "名詞 (Noun)|動詞 (Verb)|修飾語 (Modifier)　接続詞・助動詞・代名詞など|"
-            "機能語 (Function)　形容詞・副詞など|間投語 (Interjection）　感嘆詞など|未定義 (Unknown)",
-            "アクセントの位置|アクセントの境目|フレーズの境目|文の終り（通常）|文の終り（疑問）|"
-            "文の終り（感嘆）|間を置く|半濁音|中点|長音|繰り返し（通常）|繰り返し（濁音）",
-            "'+|.?!_゜・ーヽヾ",
-            87,
-            {"表記 【音】", "----------", "ァ　 【a】"},
-            "ヶ　 【ke】"},
+        EntryLayoutCase{true,
+                        310,
+                        "名詞 (Noun)|動詞 (Verb)|修飾語 (Modifier)　形容詞・副詞など|"
+                        "機能語 (Function)　接続詞・助動詞・代名詞など|"
+                        "間投語 (Interjection）　感嘆詞など|未定義 (Unknown)",
+                        "アクセントの位置|アクセントの境目|フレーズの境目|文の終り（通常）|文の終り（疑問）|"
+                        "文の終り（感嘆）|間を置く|半濁音|中点|長音|繰り返し（通常）|繰り返し（濁音）",
+                        "'+|.?!_゜・ーヽヾ",
+                        87,
+                        {"表記 【音】", "----------", "ァ　 【a】"},
+                        "ヶ　 【ke】"},
         EntryLayoutCase{false,
                         309,
                         "Noun|Verb|Modifier|Function|Interjection|Unknown",
