@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
@@ -355,11 +356,19 @@ TEST_F(PlatformDialogsTest, TheWordWindowReplacesAWordsPronunciationsOnceTheUser
     }
 }
 
-// The windows of the platform, not the program's dialogs: their buttons speak
-// Japanese, as the message boxes do ("OK" is theirs too), and fit their texts;
-// without a title of the caller's they are "Orvel - " and their name.
+// The windows of the platform, not the program's dialogs: in the program's
+// font, their buttons speak Japanese as the message boxes do ("OK" is theirs
+// too) and fit their texts; without a title of the caller's they are
+// "Orvel - " and their name.
 TEST_F(PlatformDialogsTest, OurWindowsSpeakJapaneseAndAreTitledAlike)
 {
+    // The program's font, which they take from the window that opens them.
+    QFont programFont(QStringLiteral("IPAPGothic"));
+    programFont.setPixelSize(12);
+    parent.setFont(programFont);
+    const auto inProgramFont = [](const QWidget* w) {
+        return QFontInfo(w->font()).family() == QStringLiteral("IPAPGothic") && w->font().pixelSize() == 12;
+    };
     const auto barTexts = [](const QList<QPushButton*>& buttons) {
         QStringList texts;
         for (const QPushButton* b : buttons) {
@@ -385,11 +394,13 @@ TEST_F(PlatformDialogsTest, OurWindowsSpeakJapaneseAndAreTitledAlike)
     engine.show();
     EXPECT_EQ(barTexts(pushButtons(barOf(&engine))), QStringLiteral("OK|キャンセル|デフォルトに戻す"));
     EXPECT_EQ(engine.windowTitle(), QStringLiteral("Orvel - 音声エンジンの設定"));
+    EXPECT_TRUE(inProgramFont(&engine));
 
     AudioVolumeDialog volume("no-such-sink", QStringLiteral("  "), &parent);
     volume.show();
     EXPECT_EQ(barTexts(pushButtons(barOf(&volume))), QStringLiteral("閉じる"));
     EXPECT_EQ(volume.windowTitle(), QStringLiteral("Orvel - 音量"));
+    EXPECT_TRUE(inProgramFont(&volume));
 
     const std::pair<int, const char*> words[] = {{0x411, "Orvel - 語句の追加と削除 （日本語）"},
                                                  {0x409, "Orvel - 語句の追加と削除 （英語 US）"}};
@@ -400,6 +411,7 @@ TEST_F(PlatformDialogsTest, OurWindowsSpeakJapaneseAndAreTitledAlike)
         EXPECT_EQ(barTexts({form->Button14, form->Button13, window.removeButton()}),
                   QStringLiteral("OK|キャンセル|削除"));
         EXPECT_EQ(form->windowTitle(), QString::fromUtf8(title));
+        EXPECT_TRUE(inProgramFont(form));
         form->hide();
     }
     // A title asked for stays as it is.

@@ -23,6 +23,9 @@ AudioVolumeDialog::AudioVolumeDialog(const std::string& sinkName, const QString&
 {
     setWindowTitle(platformWindowTitle(title, "音量"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // The program's font, as its dialogs take it: a window does not inherit it.
+    if (parent)
+        setFont(parent->font());
 
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;

@@ -29,6 +29,9 @@ EnginePropertiesDialog::EnginePropertiesDialog(const QString& title, CMsg* msg, 
 {
     setWindowTitle(platformWindowTitle(title, "音声エンジンの設定"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // The program's font, as its dialogs take it: a window does not inherit it.
+    if (parent)
+        setFont(parent->font());
 
     auto* grid = new QGridLayout;
     const auto caption = [this, grid](const QString& text, QWidget* field, int row) {
