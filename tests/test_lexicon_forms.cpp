@@ -365,6 +365,35 @@ INSTANTIATE_TEST_SUITE_P(
                         "zh  plea[s]ure"}),
     [](const auto& info) { return std::string(info.param.japanese ? "Japanese" : "English"); });
 
+// Each caption whole and clear of its field, in the default font and in the
+// main window's, which the dialogs take from their parent.
+TEST_F(LexiconTest, EntryCaptionsStandClearOfTheirFields)
+{
+    QWidget inWindowFont;
+    QFont font(QStringLiteral("IPAPGothic"));
+    font.setPixelSize(12);
+    inWindowFont.setFont(font);
+    for (QWidget* parent : {static_cast<QWidget*>(nullptr), &inWindowFont}) {
+        const TLAddForm japanese(context, parent);
+        const TLAdd2Form english(context, parent);
+        for (const WordEntryForm* form :
+             {static_cast<const WordEntryForm*>(&japanese), static_cast<const WordEntryForm*>(&english)}) {
+            int captions = 0;
+            for (const QLabel* label : form->findChildren<QLabel*>()) {
+                const QWidget* field = label->buddy();
+                if (!field)
+                    continue;
+                ++captions;
+                SCOPED_TRACE(label->text().toStdString() + (parent ? " (window font)" : ""));
+                EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+                EXPECT_FALSE(label->geometry().intersects(field->geometry()));
+                EXPECT_LE(field->geometry().right(), form->width() - 8);
+            }
+            EXPECT_EQ(captions, 3);
+        }
+    }
+}
+
 TEST_F(LexiconTest, EntrySymbolTablesPadTheirSymbols)
 {
     create();
