@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
 
@@ -27,4 +28,21 @@ protected:
 
 private:
     bool m_filled = false;
+};
+
+// A read-only field whose text may be longer than the field: it shows the
+// start of the text with "…" at its end, and the whole text as its tooltip.
+class TSummaryField : public QLineEdit {
+    Q_OBJECT
+
+public:
+    using QLineEdit::QLineEdit;
+    // The text as the field shows it.
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRect textRect() const;
 };

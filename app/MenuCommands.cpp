@@ -24,6 +24,9 @@ struct WaitCursor {
 
 void TOrvelMain::createMenu()
 {
+    // Popup menus are windows of their own and take the application's font,
+    // whose Japanese falls back to a fixed-pitch face: they take the window's.
+    QApplication::setFont(font(), "QMenu");
     FileMenu = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
     File1 = FileMenu->menuAction();
     S1 = FileMenu->addAction(QStringLiteral("設定保存(&S)..."));

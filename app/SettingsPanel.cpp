@@ -42,6 +42,8 @@ void showSummary(QLineEdit* field, const QString& text)
 {
     field->setText(text);
     field->setCursorPosition(0);
+    // Longer voice names show cut short ("…"); the tooltip gives them whole.
+    field->setToolTip(text);
 }
 
 // Restores the cursor however the scope is left.
@@ -98,7 +100,8 @@ void TOrvelMain::createSettingsPanel(QWidget* area)
                         {&Edit10, &Label10, &Button13, &Shape13, &CheckBox4, "EOF通知"}};
     int y = 80;
     for (const Row& row : rows) {
-        QLineEdit* summary = edit(8, y, 152);
+        QLineEdit* summary = new TSummaryField(area);
+        summary->setGeometry(8, y, 152, 21);
         summary->setReadOnly(true);
         summary->setFocusPolicy(Qt::NoFocus);
         setFieldBackground(summary, false);

@@ -7,6 +7,7 @@
 #include "dialogs/options/OptFrm.h"
 #include "settings/Ini.h"
 #include "share/icons/ProgramIcon.h"
+#include "speech/platform/VoiceCatalog.h"
 #include "tests/support/Recorder.h"
 
 #include <QApplication>
@@ -369,6 +370,32 @@ TEST_F(XMLFormTest, SampleTextsAsTheyStand)
     auto* voiceNote = form.Pages->widget(0)->findChild<QLabel*>(QStringLiteral("Note3"));
     ASSERT_NE(voiceNote, nullptr);
     EXPECT_EQ(voiceNote->text(), QStringLiteral("（日本語なら411、英語（US）なら409など）"));
+}
+
+// The voice example works as it stands: the voice it names is one this system has.
+TEST_F(XMLFormTest, TheVoiceExampleNamesAnInstalledVoice)
+{
+    const QStringList examples = texts(form.Pages->widget(0), QStringLiteral("Example"));
+    ASSERT_EQ(examples.size(), 1);
+    const QRegularExpressionMatch required =
+        QRegularExpression(QStringLiteral("required=\"([^\"]*)\"")).match(examples[0]);
+    ASSERT_TRUE(required.hasMatch()) << examples[0].toStdString();
+    EXPECT_NE(VoiceCatalog::resolveVoice(required.captured(1), QString()), nullptr)
+        << required.captured(1).toStdString();
+}
+
+// Adjectives and adverbs modify; conjunctions, auxiliaries and pronouns are function words.
+TEST_F(XMLFormTest, PartsOfSpeechNameTheWordsTheyHold)
+{
+    const std::pair<const char*, const char*> notes[] = {
+        {"Note3", "修飾語 (Modifier)　形容詞・副詞など"},
+        {"Note4", "機能語 (Function)　接続詞・助動詞・代名詞など"},
+    };
+    for (const auto& [name, text] : notes) {
+        auto* note = form.Pages->widget(8)->findChild<QLabel*>(QString::fromLatin1(name));
+        ASSERT_NE(note, nullptr) << name;
+        EXPECT_EQ(note->text(), QString::fromUtf8(text));
+    }
 }
 
 } // namespace

@@ -343,17 +343,17 @@ TEST_P(EntryLayout, TextsSizeAndTabOrderAreTheFormsOwn)
 INSTANTIATE_TEST_SUITE_P(
     Forms, EntryLayout,
     ::testing::Values(
-        EntryLayoutCase{
-            true,
-            310,
-            "名詞 (Noun)|動詞 (Verb)|修飾語 (Modifier)　接続詞・助動詞・代名詞など|"
-            "機能語 (Function)　形容詞・副詞など|間投語 (Interjection）　感嘆詞など|未定義 (Unknown)",
-            "アクセントの位置|アクセントの境目|フレーズの境目|文の終り（通常）|文の終り（疑問）|"
-            "文の終り（感嘆）|間を置く|半濁音|中点|長音|繰り返し（通常）|繰り返し（濁音）",
-            "'+|.?!_゜・ーヽヾ",
-            87,
-            {"表記 【音】", "----------", "ァ　 【a】"},
-            "ヶ　 【ke】"},
+        EntryLayoutCase{true,
+                        310,
+                        "名詞 (Noun)|動詞 (Verb)|修飾語 (Modifier)　形容詞・副詞など|"
+                        "機能語 (Function)　接続詞・助動詞・代名詞など|"
+                        "間投語 (Interjection）　感嘆詞など|未定義 (Unknown)",
+                        "アクセントの位置|アクセントの境目|フレーズの境目|文の終り（通常）|文の終り（疑問）|"
+                        "文の終り（感嘆）|間を置く|半濁音|中点|長音|繰り返し（通常）|繰り返し（濁音）",
+                        "'+|.?!_゜・ーヽヾ",
+                        87,
+                        {"表記 【音】", "----------", "ァ　 【a】"},
+                        "ヶ　 【ke】"},
         EntryLayoutCase{false,
                         309,
                         "Noun|Verb|Modifier|Function|Interjection|Unknown",
@@ -364,6 +364,35 @@ INSTANTIATE_TEST_SUITE_P(
                         {"SYM / Exp. ", "--------------", "aa  f[a]ther"},
                         "zh  plea[s]ure"}),
     [](const auto& info) { return std::string(info.param.japanese ? "Japanese" : "English"); });
+
+// Each caption whole and clear of its field, in the default font and in the
+// main window's, which the dialogs take from their parent.
+TEST_F(LexiconTest, EntryCaptionsStandClearOfTheirFields)
+{
+    QWidget inWindowFont;
+    QFont font(QStringLiteral("IPAPGothic"));
+    font.setPixelSize(12);
+    inWindowFont.setFont(font);
+    for (QWidget* parent : {static_cast<QWidget*>(nullptr), &inWindowFont}) {
+        const TLAddForm japanese(context, parent);
+        const TLAdd2Form english(context, parent);
+        for (const WordEntryForm* form :
+             {static_cast<const WordEntryForm*>(&japanese), static_cast<const WordEntryForm*>(&english)}) {
+            int captions = 0;
+            for (const QLabel* label : form->findChildren<QLabel*>()) {
+                const QWidget* field = label->buddy();
+                if (!field)
+                    continue;
+                ++captions;
+                SCOPED_TRACE(label->text().toStdString() + (parent ? " (window font)" : ""));
+                EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+                EXPECT_FALSE(label->geometry().intersects(field->geometry()));
+                EXPECT_LE(field->geometry().right(), form->width() - 8);
+            }
+            EXPECT_EQ(captions, 3);
+        }
+    }
+}
 
 TEST_F(LexiconTest, EntrySymbolTablesPadTheirSymbols)
 {

@@ -17,13 +17,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontInfo>
+#include <QGlyphRun>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRawFont>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <fstream>
@@ -120,6 +124,56 @@ TEST_F(MenuTest, EveryItemHasItsCaptionAndTheLockSparesTwo)
         for (const Item& item : items)
             EXPECT_EQ(item.action->isEnabled(), item.action == main->Lexicon1 ? lexicon : true)
                 << item.caption;
+    }
+}
+
+namespace {
+
+// The faces a text is drawn in with a font, fallbacks for its script included.
+std::vector<QRawFont> facesOf(const QString& text, const QFont& font)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    std::vector<QRawFont> faces;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        faces.push_back(run.rawFont());
+    return faces;
+}
+
+bool proportional(const QRawFont& face)
+{
+    const QList<QPointF> advances =
+        face.advancesForGlyphIndexes(face.glyphIndexesForString(QStringLiteral("iM")));
+    return advances.size() == 2 && advances[0].x() != advances[1].x();
+}
+
+} // namespace
+
+// The popup menus in the window's proportional face, their Japanese included,
+// the menus of the edit fields too.
+TEST_F(MenuTest, PopupMenusUseTheWindowsProportionalFont)
+{
+    start("");
+    const QString family = QFontInfo(main->font()).family();
+    std::unique_ptr<QMenu> editMenu(main->Edit1->createStandardContextMenu());
+    // The information menu is the parent of its items.
+    QMenu* const menus[] = {main->FileMenu, qobject_cast<QMenu*>(main->VInfo1->parent()), editMenu.get()};
+    for (QMenu* menu : menus) {
+        ASSERT_NE(menu, nullptr);
+        menu->ensurePolished(); // as showing it does
+        EXPECT_EQ(QFontInfo(menu->font()).family(), family) << menu->title().toStdString();
+        EXPECT_FALSE(QFontInfo(menu->font()).fixedPitch());
+    }
+    for (QMenu* menu : {menus[0], menus[1]}) {
+        for (const QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            for (const QRawFont& face : facesOf(action->text(), menu->font()))
+                EXPECT_TRUE(proportional(face))
+                    << action->text().toStdString() << " in " << face.familyName().toStdString();
+        }
     }
 }
 

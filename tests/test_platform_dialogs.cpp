@@ -4,8 +4,10 @@
 #include "base/Msg.h"
 #include "dialogs/lexicon/LAdd2Frm.h"
 #include "dialogs/lexicon/LAddFrm.h"
+#include "dialogs/platform/AudioVolumeDialog.h"
 #include "dialogs/platform/EnginePropertiesDialog.h"
 #include "dialogs/platform/PlatformDialogs.h"
+#include "dialogs/platform/WordWindow.h"
 #include "speech/engines/EngineSettings.h"
 #include "speech/platform/Lexicon.h"
 #include "speech/platform/PlatformWindows.h"
@@ -14,7 +16,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -260,6 +265,158 @@ TEST_F(PlatformDialogsTest, TheWordWindowOfTheVoicesLanguageAddsAndRemovesUserWo
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
     EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+}
+
+TEST_F(PlatformDialogsTest, TheWordWindowReplacesAWordsPronunciationsOnceTheUserAgrees)
+{
+    struct Row {
+        const char* voice;
+        int langId;
+        const char* word;  // as the lexicon holds it
+        const char* typed; // as the user types it again
+        const char* pronunciations[2];
+        const char* newPronunciation;
+        const char* question;
+    };
+    const Row rows[] = {
+        {"espeak-ng/ja",
+         0x411,
+         "オルベル",
+         "オルベル",
+         {"オ'ルベル", "オルベ'ル"},
+         "オ'ルヴェル",
+         "語句「オルベル」はすでにユーザー辞書にあります。\n新しい発音に置き換えてよろしいですか？"},
+        // Spelt otherwise, the same word for the reading; blanks around it are not part of it.
+        {"flite/slt",
+         0x409,
+         "orvel",
+         " Orvel ",
+         {"ao 1 r v ax l", "ao 1 r v eh l"},
+         "ow 1 r v eh l",
+         "word \"Orvel\"はすでにユーザー辞書にあります。\n新しい発音に置き換えてよろしいですか？"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.voice);
+        presenter.clear();
+        std::unique_ptr<SpLexicon> lexicon;
+        ASSERT_EQ(SpLexicon::create(&lexicon), S_OK);
+        for (const char* p : row.pronunciations)
+            ASSERT_EQ(lexicon->AddPronunciation(QString::fromUtf8(row.word), row.langId, SPSNoun,
+                                                QString::fromUtf8(p)),
+                      S_OK);
+        auto voice = makeVoice(QString::fromLatin1(row.voice));
+        ASSERT_TRUE(voice);
+
+        // No: the window stays with what was typed and the lexicon keeps its words.
+        // Yes: the new pronunciation is the word's only one.
+        bool stayed = false;
+        std::vector<LexiconEntry> afterNo;
+        onNextModal<WordEntryForm>([&](WordEntryForm* form) {
+            form->Edit1->setText(QString::fromUtf8(row.typed));
+            form->ComboBox1->setCurrentIndex(1);
+            form->Edit2->setText(QString::fromUtf8(row.newPronunciation));
+            presenter.answerNext(MSG_NO);
+            form->Button14->click();
+            stayed = form->isVisible() && form->Edit2->text() == QString::fromUtf8(row.newPronunciation);
+            afterNo = userWords();
+            presenter.answerNext(MSG_YES);
+            form->Button14->click();
+        });
+        EXPECT_EQ(voice->DisplayUI(&parent, QStringLiteral("Add Remove Word"), kAddRemoveWord), S_OK);
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(afterNo.size(), 2u);
+        ASSERT_EQ(presenter.messages().size(), 2u) << presenter.dump();
+        for (const RecordingPresenter::Message& m : presenter.messages()) {
+            EXPECT_EQ(m.kind, MSG_WARNING);
+            EXPECT_TRUE(m.question);
+            EXPECT_EQ(m.text, row.question);
+        }
+        const LexiconEntry replaced{row.langId, QString::fromUtf8(row.typed).trimmed(), SPSVerb,
+                                    QString::fromUtf8(row.newPronunciation)};
+        EXPECT_EQ(userWords(), std::vector<LexiconEntry>{replaced});
+        // What a voice reads the word with.
+        const LexiconEntry* read = Lexicon::current()->find(row.langId, QString::fromUtf8(row.word), SPSNoun);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->pronunciation, replaced.pronunciation);
+
+        // The same entry again: nothing to ask, nothing added.
+        presenter.clear();
+        onNextModal<WordEntryForm>([&](WordEntryForm* form) {
+            form->Edit1->setText(replaced.word);
+            form->ComboBox1->setCurrentIndex(1);
+            form->Edit2->setText(replaced.pronunciation);
+            form->Button14->click();
+        });
+        EXPECT_EQ(voice->DisplayUI(&parent, QString(), kAddRemoveWord), S_OK);
+        EXPECT_EQ(userWords(), std::vector<LexiconEntry>{replaced});
+        EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+        ASSERT_EQ(lexicon->RemovePronunciation(replaced.word, replaced.langId, replaced.partOfSpeech,
+                                               replaced.pronunciation),
+                  S_OK);
+    }
+}
+
+// The windows of the platform, not the program's dialogs: in the program's
+// font, their buttons speak Japanese as the message boxes do ("OK" is theirs
+// too) and fit their texts; without a title of the caller's they are
+// "Orvel - " and their name.
+TEST_F(PlatformDialogsTest, OurWindowsSpeakJapaneseAndAreTitledAlike)
+{
+    // The program's font, which they take from the window that opens them.
+    QFont programFont(QStringLiteral("IPAPGothic"));
+    programFont.setPixelSize(12);
+    parent.setFont(programFont);
+    const auto inProgramFont = [](const QWidget* w) {
+        return QFontInfo(w->font()).family() == QStringLiteral("IPAPGothic") && w->font().pixelSize() == 12;
+    };
+    const auto barTexts = [](const QList<QPushButton*>& buttons) {
+        QStringList texts;
+        for (const QPushButton* b : buttons) {
+            texts << b->text();
+            EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + 8)
+                << b->text().toStdString();
+        }
+        texts.sort();
+        return texts.join(u'|');
+    };
+    const auto barOf = [](QDialog* d) {
+        auto* box = d->findChild<QDialogButtonBox*>();
+        return box ? box->buttons() : QList<QAbstractButton*>();
+    };
+    const auto pushButtons = [](const QList<QAbstractButton*>& buttons) {
+        QList<QPushButton*> out;
+        for (QAbstractButton* b : buttons)
+            out << qobject_cast<QPushButton*>(b);
+        return out;
+    };
+
+    EnginePropertiesDialog engine(QString(), &msg, &parent);
+    engine.show();
+    EXPECT_EQ(barTexts(pushButtons(barOf(&engine))), QStringLiteral("OK|キャンセル|デフォルトに戻す"));
+    EXPECT_EQ(engine.windowTitle(), QStringLiteral("Orvel - 音声エンジンの設定"));
+    EXPECT_TRUE(inProgramFont(&engine));
+
+    AudioVolumeDialog volume("no-such-sink", QStringLiteral("  "), &parent);
+    volume.show();
+    EXPECT_EQ(barTexts(pushButtons(barOf(&volume))), QStringLiteral("閉じる"));
+    EXPECT_EQ(volume.windowTitle(), QStringLiteral("Orvel - 音量"));
+    EXPECT_TRUE(inProgramFont(&volume));
+
+    const std::pair<int, const char*> words[] = {{0x411, "Orvel - 語句の追加と削除 （日本語）"},
+                                                 {0x409, "Orvel - 語句の追加と削除 （英語 US）"}};
+    for (const auto& [langId, title] : words) {
+        WordWindow window(context, langId, QString(), &parent);
+        WordEntryForm* form = window.form();
+        form->show();
+        EXPECT_EQ(barTexts({form->Button14, form->Button13, window.removeButton()}),
+                  QStringLiteral("OK|キャンセル|削除"));
+        EXPECT_EQ(form->windowTitle(), QString::fromUtf8(title));
+        EXPECT_TRUE(inProgramFont(form));
+        form->hide();
+    }
+    // A title asked for stays as it is.
+    EXPECT_EQ(EnginePropertiesDialog(QStringLiteral(" Engine Properties"), &msg).windowTitle(),
+              QStringLiteral(" Engine Properties"));
 }
 
 } // namespace

@@ -759,6 +759,37 @@ TEST_F(VoiceFormTest, CategoryButtonOpensTheDialogAndAppliesItsResult)
     EXPECT_EQ(voiceDescription(main->Voice(1)), QString(kJapanese));
 }
 
+// The window's voice fields are narrower than many voice names: a name shows
+// whole or cut short with "…", never cut off unmarked, and the tooltip and
+// the field's text keep it whole.
+TEST_F(VoiceFormTest, VoiceFieldsShowLongNamesCutShortWithTheirTooltip)
+{
+    const char* const names[] = {"eSpeak NG Japanese", "eSpeak NG English (America)",
+                                 "eSpeak NG English (America, New York City)",
+                                 "Flite slt (US English, Female)"};
+    start(std::string("[Voice]\r\nVOICE1=") + names[0] + "\r\nVOICE2=" + names[1] + "\r\nVOICE3=" + names[2] +
+          "\r\nVOICE4=" + names[3] + "\r\n");
+    main->show();
+    QLineEdit* const fields[] = {main->Edit3, main->Edit4, main->Edit6, main->Edit10};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(names[i]);
+        auto* field = qobject_cast<TSummaryField*>(fields[i]);
+        ASSERT_NE(field, nullptr);
+        const QString name = QString::fromUtf8(names[i]);
+        EXPECT_EQ(field->text(), name);
+        EXPECT_EQ(field->toolTip(), name);
+        const QString shown = field->shownText();
+        EXPECT_LE(field->fontMetrics().horizontalAdvance(shown), field->contentsRect().width());
+        if (field->fontMetrics().horizontalAdvance(name) < field->width() - 8)
+            EXPECT_EQ(shown, name);
+        else
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026)) && name.startsWith(shown.chopped(1)))
+                << shown.toStdString();
+    }
+    EXPECT_NE(qobject_cast<TSummaryField*>(main->Edit4)->shownText(), main->Edit4->text())
+        << "a common name needs the mark";
+}
+
 // A second device, so that changing or keeping the device shows.
 class VoiceFormDevices : public VoiceFormTest {
 protected:

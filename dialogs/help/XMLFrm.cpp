@@ -31,7 +31,7 @@ const std::vector<HelpPage>& helpPages()
 {
     static const std::vector<HelpPage> pages = {
         {"<voice>",
-         {"<voice required=\"NAME=Microsoft Sam\">hello</voice>"},
+         {"<voice required=\"NAME=eSpeak NG Japanese\">hello</voice>"},
          {"文の一部を、指定した条件に合う声に変える"},
          "指定できるオプション",
          nullptr,
@@ -81,8 +81,9 @@ const std::vector<HelpPage>& helpPages()
          "指定できるオプション",
          nullptr,
          {"Noun", "Verb", "Modifier", "Function", "Interjection", "Unknown"},
-         {"名詞（Noun）", "動詞（Verb）", "修飾語 (Modifier)　接続詞・助動詞・代名詞など",
-          "機能語 (Function)　形容詞・副詞など", "間投語 (Interjection）　感嘆詞など", "未定義 (Unknown)"}},
+         {"名詞（Noun）", "動詞（Verb）", "修飾語 (Modifier)　形容詞・副詞など",
+          "機能語 (Function)　接続詞・助動詞・代名詞など", "間投語 (Interjection）　感嘆詞など",
+          "未定義 (Unknown)"}},
         {"<context>",
          {"<context id=\"number_digit\">1234</context>"},
          {"文の一部のコンテクストを指定する"},

@@ -63,7 +63,12 @@ WordEntryForm::WordEntryForm(const DialogContext& context, WordEntryLayout layou
     if (parent)
         setFont(parent->font());
     const int width = m_layout.width;
-    const int fieldX = 88;
+    // Right of the widest caption: "Part of Speech" is wider than the space the Japanese ones need.
+    const QFontMetrics metrics(font());
+    const int fieldX =
+        std::max({88, 16 + metrics.horizontalAdvance(QString::fromUtf8(m_layout.wordLabel)),
+                  16 + metrics.horizontalAdvance(QString::fromUtf8(m_layout.partLabel)),
+                  16 + metrics.horizontalAdvance(QString::fromUtf8(m_layout.pronunciationLabel))});
     const int fieldWidth = width - fieldX - 8;
 
     QLabel* wordLabel = label(m_layout.wordLabel, this, 8, 12);

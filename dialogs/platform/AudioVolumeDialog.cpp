@@ -1,5 +1,7 @@
 #include "dialogs/platform/AudioVolumeDialog.h"
 
+#include "dialogs/platform/WindowTitle.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -19,8 +21,11 @@ QString percentText(int percent)
 AudioVolumeDialog::AudioVolumeDialog(const std::string& sinkName, const QString& title, QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(title);
+    setWindowTitle(platformWindowTitle(title, "音量"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // The program's font, as its dialogs take it: a window does not inherit it.
+    if (parent)
+        setFont(parent->font());
 
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;

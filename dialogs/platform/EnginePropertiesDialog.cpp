@@ -1,6 +1,7 @@
 #include "dialogs/platform/EnginePropertiesDialog.h"
 
 #include "base/Msg.h"
+#include "dialogs/platform/WindowTitle.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -26,8 +27,11 @@ QSlider* slider(int maximum, int step, QWidget* parent)
 EnginePropertiesDialog::EnginePropertiesDialog(const QString& title, CMsg* msg, QWidget* parent)
     : QDialog(parent), m_msg(msg)
 {
-    setWindowTitle(title);
+    setWindowTitle(platformWindowTitle(title, "音声エンジンの設定"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // The program's font, as its dialogs take it: a window does not inherit it.
+    if (parent)
+        setFont(parent->font());
 
     auto* grid = new QGridLayout;
     const auto caption = [this, grid](const QString& text, QWidget* field, int row) {
@@ -63,7 +67,7 @@ EnginePropertiesDialog::EnginePropertiesDialog(const QString& title, CMsg* msg, 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     ok->setDefault(true);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole);
     QPushButton* defaults =
         buttons->addButton(QStringLiteral("デフォルトに戻す"), QDialogButtonBox::ResetRole);
     defaults->setObjectName(QStringLiteral("DefaultsButton"));
