@@ -52,6 +52,13 @@ TEST_F(OptFormTest, AboutPanelGroupAndNote)
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Orvel"));
     EXPECT_EQ(form.Label1->text(), QStringLiteral("Orvel  Version 1.0.0"));
     EXPECT_TRUE(form.Label1->font().bold());
+    // The licence and the credit of the kanji readings' dictionary, shown whole.
+    auto* credits = form.findChild<QLabel*>(QStringLiteral("Credits"));
+    ASSERT_NE(credits, nullptr);
+    EXPECT_TRUE(credits->text().contains(QStringLiteral("GPL-3.0-or-later")));
+    EXPECT_TRUE(credits->text().contains(QStringLiteral("KANJIDIC")));
+    EXPECT_TRUE(credits->text().contains(QStringLiteral("CC BY-SA 4.0")));
+    EXPECT_LE(credits->heightForWidth(credits->width()), credits->height()) << "the credit is cut";
     ASSERT_FALSE(form.Image1->pixmap().isNull());
     EXPECT_EQ(form.Image1->pixmap().size(), QSize(32, 32));
     EXPECT_EQ(form.Button1->text(), QStringLiteral("デフォルトに戻す"));

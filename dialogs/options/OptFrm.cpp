@@ -36,7 +36,7 @@ TOptForm::TOptForm(const DialogContext& context, QWidget* parent) : QDialog(pare
 
     // The about panel.
     auto* about = new QFrame(this);
-    about->setGeometry(8, 8, 344, 52);
+    about->setGeometry(8, 8, 344, 84);
     about->setFrameStyle(QFrame::Panel | QFrame::Raised);
     auto* picture = new QFrame(about);
     picture->setGeometry(8, 8, 36, 36);
@@ -49,11 +49,19 @@ TOptForm::TOptForm(const DialogContext& context, QWidget* parent) : QDialog(pare
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
-    Label1->move(56, 17);
+    Label1->move(56, 10);
     Label1->adjustSize();
+    // The licence, and the credit the kanji readings' dictionary asks for.
+    auto* credits = new QLabel(QStringLiteral("GPL-3.0-or-later のフリーソフトウェアです。\n"
+                                              "漢字の読みは KANJIDIC（© EDRDG、CC BY-SA 4.0）によります。"),
+                               about);
+    credits->setObjectName(QStringLiteral("Credits"));
+    credits->setGeometry(56, 32, 284, 46);
+    credits->setWordWrap(true);
+    credits->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     auto* group = new QGroupBox(QStringLiteral("入力として受け付ける一行の最大サイズ"), this);
-    group->setGeometry(8, 68, 344, 178);
+    group->setGeometry(8, 100, 344, 178);
     Edit1 = new QLineEdit(group);
     Edit1->setGeometry(12, 26, 80, 22);
     Edit1->setAccessibleName(group->title() + QStringLiteral("（Kバイト）"));
@@ -71,9 +79,9 @@ TOptForm::TOptForm(const DialogContext& context, QWidget* parent) : QDialog(pare
         text(lines[i], note, 10, 6 + 20 * i)->setObjectName(QStringLiteral("Note%1").arg(i + 1));
 
     Button2 = new QPushButton(QStringLiteral("OK"), this);
-    Button2->setGeometry(272, 256, 80, 26);
+    Button2->setGeometry(272, 288, 80, 26);
     Button2->setDefault(true);
-    setFixedSize(360, 290);
+    setFixedSize(360, 322);
 
     Image1->setObjectName(QStringLiteral("Image1"));
     Label1->setObjectName(QStringLiteral("Label1"));
