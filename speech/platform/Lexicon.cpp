@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -35,7 +36,9 @@
 //   language id (hex)  TAB  part of speech (hex)  TAB  word  TAB  pronunciation
 //
 // In the word and the pronunciation a backslash escapes itself and stands
-// for TAB, LF and CR as \t, \n and \r. Entries are in the order they were added.
+// for TAB, LF and CR as \t, \n and \r. Entries are in the order they were added;
+// a change keeps the comments and blank lines where they stand. A file over
+// 64 MB, or anything but a regular file, is not read.
 
 namespace {
 
