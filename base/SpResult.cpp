@@ -29,6 +29,10 @@ std::string describeResult(HRESULT hr)
         return "Another process has locked a portion of the file.";
     case E_DISK_FULL:
         return "There is not enough space on the disk.";
+    case E_NOT_REGULAR_FILE:
+        return "A pipe, a device or a socket stands where a file is expected.";
+    case E_PATH_IS_FOLDER:
+        return "A folder stands where a file is expected.";
     case SPERR_UNINITIALIZED:
         return "The object has not been properly initialized.";
     case SPERR_UNSUPPORTED_FORMAT:
@@ -63,6 +67,9 @@ std::string describeResult(HRESULT hr)
         return "The word is not in the lexicon with this pronunciation.";
     case SPERR_LEXICON_UNREADABLE:
         return "The lexicon file cannot be read; it is left as it is.";
+    case SPERR_LEXICON_TOO_LARGE:
+        return "The lexicon file is larger than 64 MB, the most a lexicon file may hold; it is left as it "
+               "is.";
     default:
         return {};
     }

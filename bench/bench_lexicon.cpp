@@ -1,5 +1,6 @@
 // Lexicon figures: loading and listing a large user lexicon, one change to
-// it, and importing a lexicon text file of many lines.
+// it, and importing lexicon text files of many lines (the lexicon stays
+// locked against every other change for as long as an import takes).
 #include "reading/LexiconText.h"
 #include "speech/platform/Lexicon.h"
 
@@ -95,5 +96,42 @@ int main(int argc, char** argv)
     const double importMs = msSince(t);
     std::printf("  import of %d lines:                 %8.1f ms (%d entered)\n", kImported, importMs,
                 r.processed);
+
+    // Large files into an empty user lexicon, then the same file again,
+    // which takes every entry out and enters it anew; Japanese, then English.
+    std::printf("import into an empty user lexicon\n");
+    std::unique_ptr<SpPhoneConverter> english;
+    SpPhoneConverter::create(&english);
+    english->put_LanguageId(LexiconText::kEnglishUs);
+    const struct {
+        int langId;
+        int lines;
+    } runs[] = {{LexiconText::kJapanese, 10000},
+                {LexiconText::kJapanese, 30000},
+                {LexiconText::kJapanese, 100000},
+                {LexiconText::kEnglishUs, 100000}};
+    for (const auto& run : runs) {
+        const bool japanese = run.langId == LexiconText::kJapanese;
+        const QString name = QStringLiteral("%1-%2").arg(run.langId).arg(run.lines);
+        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("imports-") + name).toUtf8());
+        const QString big = dir.filePath(QStringLiteral("import-%1.txt").arg(name));
+        {
+            QFile f(big);
+            f.open(QIODevice::WriteOnly);
+            QByteArray bytes;
+            for (int i = 0; i < run.lines; ++i)
+                bytes += (japanese ? QStringLiteral("語%1\t名詞\t%2\r\n").arg(i).arg(reading(i))
+                                   : QStringLiteral("word%1\tNoun\tw er 1 d\r\n").arg(i))
+                             .toUtf8();
+            f.write(bytes);
+        }
+        for (const char* pass : {"new", "again"}) {
+            t = Clock::now();
+            const LexiconText::ImportResult imported =
+                LexiconText::import(big, run.langId, *lexicon, japanese ? *converter : *english);
+            std::printf("  %6d %s lines, %-5s           %8.1f ms (%d entered)\n", run.lines,
+                        japanese ? "Japanese" : "English ", pass, msSince(t), imported.processed);
+        }
+    }
     return 0;
 }

@@ -111,8 +111,11 @@ ImportResult import(const QString& path, int langId, SpLexicon& lexicon, const S
 
     result.lines = int(lines.size());
     // One lock and one write for the whole file: a change at a time would
-    // rewrite the lexicon once per line.
-    const bool batch = Succeeded(lexicon.BeginChanges());
+    // rewrite the lexicon once per line. A lexicon that cannot be changed now
+    // (locked too long, unreadable) takes no line: going on line by line
+    // would only fail the same way once per line, waiting each time.
+    if (Failed(lexicon.BeginChanges()))
+        return result;
     for (const QString& line : lines) {
         const qsizetype tab1 = line.indexOf(u'\t');
         const qsizetype tab2 = tab1 < 0 ? -1 : line.indexOf(u'\t', tab1 + 1);
@@ -129,7 +132,7 @@ ImportResult import(const QString& path, int langId, SpLexicon& lexicon, const S
             ++result.processed;
     }
     // Nothing entered is kept when the lexicon cannot be written.
-    if (batch && Failed(lexicon.EndChanges()))
+    if (Failed(lexicon.EndChanges()))
         result.processed = 0;
     return result;
 }

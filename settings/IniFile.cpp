@@ -79,7 +79,8 @@ std::string written(const std::string& value)
 // Rewrites the file itself: its owner, mode and links stay as they are.
 bool writeInPlace(const std::string& target, const std::string& data)
 {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    // Without waiting, should a pipe have taken the file's place meanwhile.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     bool ok = FileIo::writeAll(fd, data) && ::ftruncate(fd, off_t(data.size())) == 0 && ::fsync(fd) == 0;
@@ -108,32 +109,21 @@ IniFile::LoadResult IniFile::load(const std::string& path)
 {
     m_lines.clear();
     m_sections.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? LoadResult::Missing : LoadResult::CannotOpen;
     std::string data;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        if (std::uint64_t(st.st_size) > MaxFileBytes) {
-            ::close(fd);
-            return LoadResult::CannotRead;
-        }
-        data.reserve(size_t(st.st_size));
+    // A pipe or a device named as the settings file is refused, not waited on.
+    const FileIo::ReadResult r = FileIo::readRegularFile(path, MaxFileBytes, &data);
+    switch (r.status) {
+    case FileIo::ReadStatus::Ok:
+        break;
+    case FileIo::ReadStatus::Missing:
+        return LoadResult::Missing;
+    case FileIo::ReadStatus::Failed:
+        return r.opened ? LoadResult::CannotRead : LoadResult::CannotOpen;
+    case FileIo::ReadStatus::Folder:
+    case FileIo::ReadStatus::NotRegular:
+    case FileIo::ReadStatus::TooLarge:
+        return LoadResult::CannotRead;
     }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 || data.size() + size_t(n) > MaxFileBytes) {
-            ::close(fd);
-            return LoadResult::CannotRead;
-        }
-        if (n == 0)
-            break;
-        data.append(buffer, size_t(n));
-    }
-    ::close(fd);
     parse(data);
     return LoadResult::Ok;
 }

@@ -14,10 +14,11 @@ class IniFile {
 public:
     enum class LoadResult { Ok, Missing, CannotOpen, CannotRead };
 
-    // A bigger file is unreadable: no settings file comes near it, and a link
-    // to an endless device must not be read until memory runs out.
+    // A bigger file is unreadable: no settings file comes near it.
     static constexpr std::uint64_t MaxFileBytes = 64ull << 20;
 
+    // Only a regular file is read. A folder, a pipe or a device in its place
+    // is CannotRead at once, never waited on or read without end.
     LoadResult load(const std::string& path);
 
     // The value of a key: blanks trimmed, one pair of matching quotes

@@ -11,9 +11,11 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <sndfile.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -523,6 +525,8 @@ TEST_F(CliLexiconTest, AddListRemoveAnswerWithTheirExitCodes)
         {{"add", "Debian", "Noun", "d eh 1 b iy ax n", "--lang", "409"}, 0, "added to"},
         {{"add", "猫", "名詞", "neko"}, 1, "not a pronunciation Japanese can use"},
         {{"add", " ", "名詞", "ネコ"}, 1, "blank"},
+        {{"add", "猫\tネコ", "名詞", "ネコ"}, 1, "a word cannot hold a TAB or a line break"},
+        {{"add", "猫\n", "名詞", "ネコ"}, 1, "a word cannot hold a TAB or a line break"},
         {{"add", "猫", "動物", "ネコ"}, 1, "unknown part of speech"},
         {{"add", "猫", "名詞"}, 1, "usage"},
         {{"list", "--lang", "de"}, 1, "unknown language"},
@@ -890,3 +894,167 @@ TEST_F(CliTest, ControlCharactersFromOutsideAreShownEscaped)
 }
 
 } // namespace
+
+// The files of the user lexicon, the engine settings and the settings as
+// something other than a good file: told, and never waited on.
+class CliFilesTest : public CliLexiconTest {
+protected:
+    QString lexiconFile() const { return dir.filePath("data/orvel/lexicon.txt"); }
+    QString engineFile() const { return dir.filePath("config/orvel/speech.conf"); }
+    Result runCli(const QStringList& args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", dir.filePath("data"));
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        p.setProcessEnvironment(env);
+        p.start(cli(), args);
+        // A wait on a file never ends by itself: that fails here.
+        if (!p.waitForFinished(40000)) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << "still waiting: " << args.join(' ').toStdString();
+        }
+        return {p.exitCode(), p.readAllStandardOutput().toStdString(),
+                p.readAllStandardError().toStdString()};
+    }
+    QString text() { return write("in.txt", "猫です。\n犬です。\n鳥です。\n魚です。\n"); }
+    QStringList readArgs()
+    {
+        return {"read", text(), "--voice", "eSpeak NG Japanese", "--wav", dir.filePath("o.wav")};
+    }
+    void clear(const QString& path)
+    {
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+        QFile::remove(dir.filePath("o.wav"));
+        QDir().mkpath(QFileInfo(path).path());
+    }
+};
+
+TEST_F(CliFilesTest, APipeInAFilesPlaceIsToldNotWaitedOn)
+{
+    const QString settings = dir.filePath("pipe.ini");
+    const struct {
+        QString fifo;
+        QStringList args;
+        int code;
+        std::string told;
+    } cases[] = {
+        {lexiconFile(),
+         {"lexicon", "list"},
+         1,
+         "A pipe, a device or a socket stands where a file is expected"},
+        {lexiconFile(),
+         {"lexicon", "add", "猫", "名詞", "ネコ"},
+         1,
+         "is a named pipe, not a file; it is not changed"},
+        {lexiconFile(), readArgs(), 0, "is a named pipe, not a file; it is read as empty"},
+        {engineFile(), readArgs(), 0, "speech.conf is a named pipe, not a file; the defaults are used"},
+        {settings, {"read", text(), "--settings", settings}, 1, settings.toStdString() + " が読み込めません"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        clear(c.fifo);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(c.fifo).constData(), 0600), 0);
+        const Result r = runCli(c.args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
+        EXPECT_TRUE(QFileInfo(c.fifo).exists() && !QFileInfo(c.fifo).isFile()) << "left as it is";
+        QFile::remove(c.fifo);
+    }
+}
+
+TEST_F(CliFilesTest, AFaultyLexiconIsToldOncePerReadingWithWhatIsWrong)
+{
+    const struct {
+        QByteArray bytes; // empty: a folder in the file's place
+        const char* told;
+    } cases[] = {
+        {"orvel-lexicon 1\n# mine\n411\t1000\t猫\n",
+         "cannot be parsed: line 3 has 3 fields where 4 are expected"},
+        {{}, "is a folder, not a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        clear(lexiconFile());
+        if (c.bytes.isEmpty())
+            QDir().mkpath(lexiconFile());
+        else
+            write("data/orvel/lexicon.txt", c.bytes.toStdString());
+        const Result r = runCli(readArgs());
+        EXPECT_EQ(r.code, 0) << r.err;
+        const QString err = QString::fromStdString(r.err);
+        EXPECT_EQ(err.count("orvel.lexicon:"), 1) << r.err;
+        EXPECT_NE(r.err.find("the user lexicon " + lexiconFile().toStdString() + " " + c.told),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
+TEST_F(CliFilesTest, LexiconMessagesSayWhatIsWrong)
+{
+    const std::string path = QFile::encodeName(lexiconFile()).toStdString();
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        QStringList args;
+        const char* told;
+    } cases[] = {
+        {"a folder",
+         [&] { QDir().mkpath(lexiconFile()); },
+         {"list"},
+         "A folder stands where a file is expected"},
+        {"a link to an endless device",
+         [&] { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); },
+         {"list"},
+         "A pipe, a device or a socket stands where a file is expected"},
+        {"over 64 MB",
+         [&] {
+             write("data/orvel/lexicon.txt", "orvel-lexicon 1\n");
+             ASSERT_EQ(::truncate(path.c_str(), (64 << 20) + 1), 0);
+         },
+         {"add", "猫", "名詞", "ネコ"},
+         "larger than 64 MB"},
+        {"read-only",
+         [&] {
+             write("data/orvel/lexicon.txt", "orvel-lexicon 1\n411\t1000\t犬\tイヌ\n");
+             ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+         },
+         {"add", "猫", "名詞", "ネコ"},
+         "is read-only; it is not changed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear(lexiconFile());
+        c.make();
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+        const Result r = runCli(QStringList{"lexicon"} + c.args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "left as it is";
+        EXPECT_EQ(after.st_size, before.st_size) << "left as it is";
+        ::chmod(path.c_str(), 0644);
+    }
+}
+
+// The lock of another change that does not end fails the import once, not
+// each of its lines after a wait of its own.
+TEST_F(CliFilesTest, AnImportThatCannotTakeTheLockWaitsOnce)
+{
+    QDir().mkpath(dir.filePath("data/orvel"));
+    const int lock =
+        ::open(QFile::encodeName(lexiconFile() + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    const QString in = write("in.txt", "鳥\t名詞\tトリ\r\n魚\t名詞\tサカナ\r\n亀\t名詞\tカメ\r\n");
+    const Result r = runCli({"lexicon", "import", in});
+    ::close(lock);
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find("entered 0 of 3 lines"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("stayed locked by another change"), std::string::npos) << r.err;
+    EXPECT_FALSE(QFile::exists(lexiconFile()));
+}

@@ -3,6 +3,7 @@
 #include "speech/engines/EngineSettings.h"
 #include "speech/platform/SpFileStream.h"
 #include "speech/platform/SpVoice.h"
+#include "tests/support/InChild.h"
 #include "tests/support/VoiceTests.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -135,6 +137,53 @@ TEST_F(EngineSettingsTest, TheFileIsReadWithItsValuesBoundedAndAChangeIsSeenAtOn
     }
     QFile::remove(settingsFile());
     EXPECT_EQ(EngineSettings::current()->espeak, EspeakSettings());
+}
+
+std::vector<std::string>& speechWarnings()
+{
+    static std::vector<std::string> warnings;
+    return warnings;
+}
+
+// Only a regular file is read: a pipe would hold the read until a writer
+// came, a device would never end. Each gives the defaults, told once.
+TEST_F(EngineSettingsTest, WhatStandsInTheFilesPlaceGivesTheDefaultsWithoutWaiting)
+{
+    const std::string path = QFile::encodeName(settingsFile()).toStdString();
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* told;
+    } cases[] = {
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "is a named pipe, not a file"},
+        {"a link to an endless device", [&] { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); },
+         "is a device, not a file"},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(settingsFile())); }, "is a folder, not a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(settingsFile());
+        QDir(settingsFile()).removeRecursively();
+        QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
+        c.make();
+        const std::optional<std::string> answer = inChild([] {
+            qInstallMessageHandler(
+                [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+                    if (type == QtWarningMsg && qstrcmp(context.category, "orvel.speech") == 0)
+                        speechWarnings().push_back(text.toStdString());
+                });
+            bool defaults = true;
+            for (int i = 0; i < 3; ++i)
+                defaults = defaults && EngineSettings::current()->espeak == EspeakSettings();
+            std::string out = defaults ? "defaults\n" : "other settings\n";
+            for (const std::string& w : speechWarnings())
+                out += w + "\n";
+            return out;
+        });
+        ASSERT_TRUE(answer) << "waited on the file";
+        EXPECT_EQ(*answer,
+                  "defaults\nthe engine settings " + path + " " + c.told + "; the defaults are used\n");
+    }
 }
 
 double wavSeconds(const QString& path)

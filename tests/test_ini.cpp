@@ -1,6 +1,7 @@
 #include "base/CodePage.h"
 #include "settings/Ini.h"
 #include "settings/IniPaths.h"
+#include "tests/support/InChild.h"
 #include "tests/support/Recorder.h"
 
 #include <QDir>
@@ -504,6 +505,28 @@ TEST_F(IniTest, OversizedOrEndlessFileIsUnreadableWithoutBeingReadWhole)
     struct stat st {};
     ASSERT_EQ(::stat(huge.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 65LL << 20);
+}
+
+// A pipe holds an open for reading until a writer comes: it is refused
+// unread, and left as it is.
+TEST_F(IniTest, APipeNamedAsTheSettingsFileIsRefusedNotWaitedOn)
+{
+    const std::string fifo = dir.filePath("pipe.ini").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::optional<std::string> told = inChild([&] {
+        CIni ini(&msg);
+        const bool read = ini.ReadIni(fifo);
+        const bool written = ini.WriteIni(fifo);
+        return std::string(read ? "read " : "") + (written ? "written " : "") + presenter.dump();
+    });
+    ASSERT_TRUE(told) << "waited on the pipe";
+    EXPECT_NE(told->find(fifo + " が読み込めません"), std::string::npos) << *told;
+    EXPECT_NE(told->find(fifo + " が開けません"), std::string::npos) << *told;
+    EXPECT_EQ(told->find("read "), std::string::npos) << *told;
+    EXPECT_EQ(told->find("written "), std::string::npos) << *told;
+    struct stat st {};
+    ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 // The build's program folders keep their settings beside them; an installed

@@ -2,11 +2,16 @@
 // application lexicon, lookups for reading, and the phone converter.
 #include "speech/platform/Lexicon.h"
 
+#include "tests/support/InChild.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,15 +139,39 @@ TEST_F(LexiconTest, WordsListTheirPronunciationsInTheOrderAdded)
 
 TEST_F(LexiconTest, FieldsSurviveTheFileExactly)
 {
-    // Blanks, TABs, line breaks and backslashes of a word come back as they went in.
-    const QString word = QStringLiteral(" a\tb\\n\nc\r ");
-    ASSERT_EQ(m_lexicon->AddPronunciation(word, kEn, SPSNoun, QStringLiteral(" k ae 1 t ")), S_OK);
+    // Blanks and backslashes of a word, and a TAB of a pronunciation, come back as they went in.
+    const QString word = QStringLiteral(" a\\tb\\n c ");
+    const QString pronunciation = QStringLiteral(" k ae 1\tt ");
+    ASSERT_EQ(m_lexicon->AddPronunciation(word, kEn, SPSNoun, pronunciation), S_OK);
     const QByteArray bytes = fileBytes();
     EXPECT_TRUE(bytes.startsWith("orvel-lexicon 1\n")) << bytes.constData();
     EXPECT_EQ(bytes.count('\n'), 3) << "version, comment and one entry line";
     EXPECT_EQ(rows(SLTUser, kEn),
-              std::vector<std::string>{(word + QStringLiteral("/1000/ k ae 1 t ")).toStdString()});
-    EXPECT_EQ(m_lexicon->RemovePronunciation(word, kEn, SPSNoun, QStringLiteral(" k ae 1 t ")), S_OK);
+              std::vector<std::string>{(word + QStringLiteral("/1000/") + pronunciation).toStdString()});
+    EXPECT_EQ(m_lexicon->RemovePronunciation(word, kEn, SPSNoun, pronunciation), S_OK);
+}
+
+// A row of the lexicon text file is one line of fields apart by TABs.
+TEST_F(LexiconTest, AWordWithATabOrALineBreakIsRefused)
+{
+    const struct {
+        QString word;
+        int langId;
+        QString pronunciation;
+    } refused[] = {
+        {QStringLiteral("猫\tネコ"), kJa, QStringLiteral("ネコ")},
+        {QStringLiteral("猫\n"), kJa, QStringLiteral("ネコ")},
+        {QStringLiteral("\r猫"), kJa, QStringLiteral("ネコ")},
+        {QStringLiteral("cat"), kEn, QStringLiteral("k ae 1\nt")},
+        {QStringLiteral("Haus"), 0x407, QStringLiteral("h aU\r\ns")},
+    };
+    for (const auto& r : refused) {
+        EXPECT_EQ(m_lexicon->AddPronunciation(r.word, r.langId, SPSNoun, r.pronunciation), E_INVALIDARG)
+            << r.word.toStdString() << " " << r.pronunciation.toStdString();
+        EXPECT_FALSE(Lexicon::wordFitsARow(r.word) && r.langId == kJa);
+    }
+    EXPECT_FALSE(QFile::exists(userFile())) << "nothing written";
+    EXPECT_TRUE(Lexicon::wordFitsARow(u" a\\tb "));
 }
 
 TEST_F(LexiconTest, AFileThatCannotBeParsedIsNeverOverwritten)
@@ -327,6 +356,228 @@ TEST_F(LexiconTest, ABatchAnswersEachChangeAndWritesOnce)
     writeFile("junk\n");
     EXPECT_EQ(m_lexicon->BeginChanges(), SPERR_LEXICON_UNREADABLE);
     EXPECT_EQ(m_lexicon->EndChanges(), SPERR_UNINITIALIZED);
+}
+
+} // namespace
+
+namespace {
+
+// The lexicon's warnings, as a user sees them on standard error.
+class LexiconWarnings {
+public:
+    LexiconWarnings()
+    {
+        all().clear();
+        m_previous = qInstallMessageHandler(&LexiconWarnings::handle);
+    }
+    ~LexiconWarnings() { qInstallMessageHandler(m_previous); }
+    static std::vector<std::string>& all()
+    {
+        static std::vector<std::string> warnings;
+        return warnings;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type == QtWarningMsg && qstrcmp(context.category, "orvel.lexicon") == 0)
+            all().push_back(text.toStdString());
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+
+// Whatever stands in the user file's place goes.
+void clearPlace(const QString& path)
+{
+    QFile::remove(path);
+    QDir(path).removeRecursively();
+}
+
+TEST_F(LexiconTest, AFaultyFileIsToldOnceWithItsLineAndItsFault)
+{
+    const struct {
+        QByteArray bytes; // empty: a folder in the file's place
+        const char* told;
+    } cases[] = {
+        {"orvel-lexicon 1\n# mine\n411\t1000\t語\n", "line 3 has 3 fields where 4 are expected"},
+        {"my own notes\n", "line 1 is not the version line \"orvel-lexicon 1\""},
+        {"orvel-lexicon 1\n\n411\t1000\t\xff\xfe\tゴ\n", "line 3 is not UTF-8 text"},
+        {"orvel-lexicon 1\nzz\t1000\t語\tゴ\n", "line 2 has the language id \"zz\", which is no hexadecimal"},
+        {"orvel-lexicon 1\n411\t1000\t語\tゴ\\q\n", "line 2 has a backslash followed by none of"},
+        {"orvel-lexicon 1\r\n411\t1000\t\tゴ\r\n", "line 2 has an empty word"},
+        {{}, "is a folder, not a file"},
+    };
+    for (const auto& c : cases) {
+        clearPlace(userFile());
+        if (c.bytes.isEmpty())
+            QDir().mkpath(userFile());
+        else
+            writeFile(c.bytes);
+        LexiconWarnings warnings;
+        // Many lines read with it, as a reading does, and the lists of a browser.
+        for (int i = 0; i < 5; ++i)
+            EXPECT_TRUE(Lexicon::current()->user().empty());
+        SpLexiconWords words;
+        EXPECT_TRUE(Failed(m_lexicon->GetWords(SLTUser, &words)));
+        EXPECT_TRUE(Failed(m_lexicon->GetWords(SLTUser, &words)));
+        ASSERT_EQ(warnings.all().size(), 1u) << c.told;
+        EXPECT_NE(warnings.all()[0].find(userFile().toStdString() + " "), std::string::npos)
+            << warnings.all()[0];
+        EXPECT_NE(warnings.all()[0].find(c.told), std::string::npos) << warnings.all()[0];
+    }
+}
+
+// A pipe in the file's place would hold a read until a writer came; a
+// device or a file too big would be read until memory ran out.
+TEST_F(LexiconTest, WhatStandsInTheFilesPlaceIsRefusedUnreadAndLeftAsItIs)
+{
+    const std::string path = userFile().toStdString();
+    constexpr off_t kLimit = 64 << 20;
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        HRESULT expected;
+    } cases[] = {
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, E_NOT_REGULAR_FILE},
+        {"a link to an endless device", [&] { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); },
+         E_NOT_REGULAR_FILE},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(userFile())); }, E_PATH_IS_FOLDER},
+        {"one byte over 64 MB",
+         [&] {
+             writeFile("orvel-lexicon 1\n");
+             ASSERT_EQ(::truncate(path.c_str(), kLimit + 1), 0);
+         },
+         SPERR_LEXICON_TOO_LARGE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearPlace(userFile());
+        QDir().mkpath(m_dir.path() + QStringLiteral("/orvel"));
+        c.make();
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+        const std::optional<std::string> answers = inChild([] {
+            std::unique_ptr<SpLexicon> lexicon;
+            SpLexicon::create(&lexicon);
+            SpLexiconWords words;
+            const HRESULT codes[] = {
+                lexicon->GetWords(SLTUser, &words),
+                lexicon->AddPronunciation(QStringLiteral("猫"), kJa, SPSNoun, QStringLiteral("ネコ")),
+                lexicon->RemovePronunciation(QStringLiteral("猫"), kJa, SPSNoun, QStringLiteral("ネコ")),
+                lexicon->BeginChanges(),
+                Lexicon::current()->user().empty() ? S_OK : E_FAIL,
+                lexicon->GetWords(SLTApp, &words),
+            };
+            std::string out;
+            for (HRESULT hr : codes)
+                out += QString::number(unsigned(hr), 16).toStdString() + " ";
+            return out;
+        });
+        ASSERT_TRUE(answers) << "waited on the file";
+        const std::string code = QString::number(unsigned(c.expected), 16).toStdString() + " ";
+        EXPECT_EQ(*answers, code + code + code + code + "0 0 ");
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    clearPlace(userFile());
+}
+
+TEST_F(LexiconTest, CommentsAndBlankLinesStayWhereTheyStand)
+{
+    const QByteArray mine = "orvel-lexicon 1\n"
+                            "# my readings, kept by hand\n"
+                            "\n"
+                            "411\t1000\t犬\tイヌ\n"
+                            "# cats\n"
+                            "411\t1000\t猫\tネコ\n"
+                            "411\t1000\t猫\tネコ\n"
+                            "  \n"
+                            "# the end";
+    const QByteArray changed = "orvel-lexicon 1\n"
+                               "# my readings, kept by hand\n"
+                               "\n"
+                               "# cats\n"
+                               "411\t1000\t猫\tネコ\n"
+                               "  \n"
+                               "# the end\n"
+                               "411\t1000\t鳥\tトリ\n";
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "in a batch" : "one change at a time");
+        writeFile(mine);
+        if (batch) {
+            ASSERT_EQ(m_lexicon->BeginChanges(), S_OK);
+        }
+        EXPECT_EQ(m_lexicon->RemovePronunciation(QStringLiteral("犬"), kJa, SPSNoun, QStringLiteral("イヌ")),
+                  S_OK);
+        EXPECT_EQ(m_lexicon->AddPronunciation(QStringLiteral("鳥"), kJa, SPSNoun, QStringLiteral("トリ")),
+                  S_OK);
+        // The same entry twice, as a hand may leave it: the first goes, the second stays.
+        EXPECT_EQ(m_lexicon->RemovePronunciation(QStringLiteral("猫"), kJa, SPSNoun, QStringLiteral("ネコ")),
+                  S_OK);
+        EXPECT_EQ(m_lexicon->AddPronunciation(QStringLiteral("猫"), kJa, SPSNoun, QStringLiteral("ネコ")),
+                  SP_ALREADY_IN_LEX);
+        if (batch) {
+            ASSERT_EQ(m_lexicon->EndChanges(), S_OK);
+        }
+        EXPECT_EQ(fileBytes(), changed);
+        EXPECT_EQ(rows(), (std::vector<std::string>{"猫/1000/ネコ", "鳥/1000/トリ"}));
+    }
+}
+
+TEST_F(LexiconTest, AReadOnlyFileIsNotChanged)
+{
+    writeFile("orvel-lexicon 1\n411\t1000\t犬\tイヌ\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(userFile()).constData(), 0444), 0);
+    EXPECT_EQ(m_lexicon->AddPronunciation(QStringLiteral("猫"), kJa, SPSNoun, QStringLiteral("ネコ")),
+              E_ACCESSDENIED);
+    EXPECT_EQ(m_lexicon->RemovePronunciation(QStringLiteral("犬"), kJa, SPSNoun, QStringLiteral("イヌ")),
+              E_ACCESSDENIED);
+    EXPECT_EQ(m_lexicon->BeginChanges(), E_ACCESSDENIED);
+    EXPECT_EQ(fileBytes(), QByteArray("orvel-lexicon 1\n411\t1000\t犬\tイヌ\n"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(userFile()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(rows(), std::vector<std::string>{"犬/1000/イヌ"}) << "it is still read";
+}
+
+TEST_F(LexiconTest, TemporaryFilesOfAChangeThatDiedAreRemovedByTheNext)
+{
+    const QString folder = m_dir.path() + QStringLiteral("/orvel/");
+    QDir().mkpath(folder);
+    const auto make = [](const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("orvel-lexicon 1\n411\t1000\t");
+    };
+    const QString stale = folder + QStringLiteral(".lexicon.txt.a1B2c3");
+    const QString beingWritten = folder + QStringLiteral(".lexicon.txt.Zz9Yy8");
+    const QStringList others = {
+        folder + QStringLiteral(".lexicon.txt.abc"),           folder + QStringLiteral("lexicon.txt.a1B2c3"),
+        folder + QStringLiteral(".lexicon.txt.a1B2c!"),        folder + QStringLiteral(".speech.conf.a1B2c3"),
+        m_dir.path() + QStringLiteral("/.lexicon.txt.a1B2c3"),
+    };
+    for (const QString& path : QStringList{stale, beingWritten} + others)
+        make(path);
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral(".lexicon.txt.d1R2e3")));
+    ASSERT_TRUE(QFile::link(others.back(), folder + QStringLiteral(".lexicon.txt.l1N2k3")));
+    // A writer holds the lock of its temporary file while it writes.
+    const int writer = ::open(QFile::encodeName(beingWritten).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+
+    ASSERT_EQ(m_lexicon->AddPronunciation(QStringLiteral("猫"), kJa, SPSNoun, QStringLiteral("ネコ")), S_OK);
+    ::close(writer);
+    // Only the stale one went, and the change itself left none.
+    QStringList left =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    left.sort();
+    EXPECT_EQ(left.join(u' ').toStdString(), ".lexicon.txt.Zz9Yy8 .lexicon.txt.a1B2c! .lexicon.txt.abc "
+                                             ".lexicon.txt.d1R2e3 .lexicon.txt.l1N2k3 .speech.conf.a1B2c3 "
+                                             "lexicon.txt lexicon.txt.a1B2c3 lexicon.txt.lock");
+    EXPECT_TRUE(QFile::exists(others.back())) << "nothing outside its folder";
 }
 
 } // namespace

@@ -245,8 +245,11 @@ int lexiconCommand(const QStringList& args)
         return 1;
     case E_INVALIDARG:
         fail(operands[0].trimmed().isEmpty() ? QStringLiteral("the word is blank")
-                                             : QStringLiteral("\"%1\" is not a pronunciation %2 can use")
-                                                   .arg(operands[2], languageName(langId)));
+             : !Lexicon::wordFitsARow(operands[0])
+                 ? QStringLiteral("a word cannot hold a TAB or a line break (a lexicon text file keeps "
+                                  "each entry on one line, its fields apart by TABs)")
+                 : QStringLiteral("\"%1\" is not a pronunciation %2 can use")
+                       .arg(operands[2], languageName(langId)));
         return 1;
     case SPERR_LEXICON_UNREADABLE:
         fail(QStringLiteral("%1 cannot be parsed; it is left untouched (fix or move it)").arg(userFile));

@@ -81,7 +81,10 @@ std::vector<int> englishIds(const QString& text)
     std::vector<int> ids;
     bool sound = false;
     bool lastVowel = false;
-    for (const QString& token : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+    // Made once per thread: compiling it for every pronunciation took most
+    // of an import's time.
+    thread_local const QRegularExpression blanks(QStringLiteral("\\s+"));
+    for (const QString& token : text.split(blanks, Qt::SkipEmptyParts)) {
         const QString symbol = token.toLower();
         int id = 0;
         for (int i = 0; i < kEnglishPhoneCount && !id; ++i) {

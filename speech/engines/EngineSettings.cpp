@@ -4,7 +4,6 @@
 #include "base/Logging.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -14,7 +13,7 @@
 namespace {
 
 constexpr char kEspeakSection[] = "[espeak-ng]";
-constexpr qint64 kMaxFileSize = 64 * 1024;
+constexpr std::uint64_t kMaxFileSize = 64 * 1024;
 
 // The capitals' names in the file, in the order of EspeakSettings::Capitals.
 constexpr const char* kCapitalNames[] = {"none", "sound", "spelled", "pitch"};
@@ -81,12 +80,17 @@ public:
         if (m_snapshot && path == m_path && stamp == m_stamp)
             return m_snapshot;
         m_path = path;
-        m_stamp = stamp;
-        QFile file(QString::fromStdString(path));
-        QByteArray data;
-        if (stamp.exists && file.open(QIODevice::ReadOnly))
-            data = file.read(kMaxFileSize);
-        m_snapshot = std::make_shared<const EngineSettingsSnapshot>(parse(data));
+        std::string data;
+        // Never waits: a pipe in the file's place is passed over like any
+        // other file that cannot be read, with the defaults.
+        const FileIo::ReadResult read = FileIo::readRegularFile(path, kMaxFileSize, &data);
+        m_stamp = read.stamp;
+        if (read.status != FileIo::ReadStatus::Ok && read.status != FileIo::ReadStatus::Missing) {
+            qCWarning(lcSpeech, "the engine settings %s %s; the defaults are used", path.c_str(),
+                      FileIo::problemOf(read, kMaxFileSize).c_str());
+            data.clear();
+        }
+        m_snapshot = std::make_shared<const EngineSettingsSnapshot>(parse(QByteArray::fromStdString(data)));
         qCDebug(lcSpeech, "engine settings %s: word gap %d, pitch range %d, capitals %d", path.c_str(),
                 m_snapshot->espeak.wordGap, m_snapshot->espeak.pitchRange, int(m_snapshot->espeak.capitals));
         return m_snapshot;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -35,12 +36,14 @@
 //   language id (hex)  TAB  part of speech (hex)  TAB  word  TAB  pronunciation
 //
 // In the word and the pronunciation a backslash escapes itself and stands
-// for TAB, LF and CR as \t, \n and \r. Entries are in the order they were added.
+// for TAB, LF and CR as \t, \n and \r. Entries are in the order they were added;
+// a change keeps the comments and blank lines where they stand. A file over
+// 64 MB, or anything but a regular file, is not read.
 
 namespace {
 
 constexpr char kVersionLine[] = "orvel-lexicon 1";
-constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+constexpr std::uint64_t kMaxFileSize = 64 * 1024 * 1024;
 
 QString escapeField(const QString& text)
 {
@@ -107,99 +110,182 @@ bool parseHex(QStringView text, int* value)
     return true;
 }
 
-// Parses a whole file; false (and *entries untouched) when it is not one.
-bool parseLexicon(const std::string& data, std::vector<LexiconEntry>* entries)
+QString formatEntry(const LexiconEntry& e)
+{
+    return QString::number(e.langId, 16) + u'\t' + QString::number(e.partOfSpeech, 16) + u'\t' +
+           escapeField(e.word) + u'\t' + escapeField(e.pronunciation);
+}
+
+// Where a file stops being a lexicon, and why.
+struct ParseError {
+    int line = 0;
+    QString what;
+    QString text() const { return QStringLiteral("line %1 %2").arg(line).arg(what); }
+};
+
+// The entry of one line after the version line; false with what is wrong.
+bool parseEntryLine(QStringView line, LexiconEntry* e, QString* what)
+{
+    const QList<QStringView> fields = line.split(u'\t');
+    if (fields.size() != 4)
+        *what = QStringLiteral("has %1 fields where 4 are expected (language TAB part of speech TAB "
+                               "word TAB pronunciation)")
+                    .arg(fields.size());
+    else if (!parseHex(fields[0], &e->langId))
+        *what = QStringLiteral("has the language id \"%1\", which is no hexadecimal number").arg(fields[0]);
+    else if (!parseHex(fields[1], &e->partOfSpeech))
+        *what =
+            QStringLiteral("has the part of speech \"%1\", which is no hexadecimal number").arg(fields[1]);
+    else if (!unescapeField(fields[2], &e->word) || !unescapeField(fields[3], &e->pronunciation))
+        *what = QStringLiteral("has a backslash followed by none of \\, t, n and r");
+    else if (e->word.isEmpty())
+        *what = QStringLiteral("has an empty word");
+    return what->isEmpty();
+}
+
+// The first line of bytes that is no UTF-8.
+int firstLineNotUtf8(const std::string& data)
+{
+    int n = 1;
+    for (std::size_t start = 0; start <= data.size(); ++n) {
+        std::size_t end = data.find('\n', start);
+        if (end == std::string::npos)
+            end = data.size();
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        [[maybe_unused]] const QString line =
+            decoder(QByteArrayView(data.data() + start, qsizetype(end - start)));
+        if (decoder.hasError())
+            return n;
+        start = end + 1;
+    }
+    return n;
+}
+
+// Walks a whole file: every line after the version line goes to `entry`
+// when it is an entry, else to `other` (comments and blank lines, without
+// their line end). False with the first fault when it is no lexicon file.
+bool parseLexicon(const std::string& data, const std::function<void(LexiconEntry&&)>& entry,
+                  const std::function<void(QStringView)>& other, ParseError* error)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder(QByteArrayView(data.data(), qsizetype(data.size())));
-    if (decoder.hasError())
+    if (decoder.hasError()) {
+        *error = {firstLineNotUtf8(data), QStringLiteral("is not UTF-8 text")};
         return false;
-    const QStringList lines = text.split(u'\n');
-    std::vector<LexiconEntry> parsed;
-    bool versionSeen = false;
+    }
+    QList<QStringView> lines = QStringView(text).split(u'\n');
+    // The break at the end of the last line starts no line of its own.
+    if (lines.size() > 1 && lines.back().isEmpty())
+        lines.removeLast();
     for (qsizetype n = 0; n < lines.size(); ++n) {
         QStringView line = lines[n];
         if (line.endsWith(u'\r'))
             line.chop(1);
-        if (!versionSeen) {
+        if (n == 0) {
             // A byte-order mark from an editor is no reason to refuse the file.
             if (line.startsWith(QChar(0xFEFF)))
                 line = line.mid(1);
-            if (line.trimmed() != QLatin1String(kVersionLine))
+            if (line.trimmed() != QLatin1String(kVersionLine)) {
+                *error = {1,
+                          QStringLiteral("is not the version line \"%1\"").arg(QLatin1String(kVersionLine))};
                 return false;
-            versionSeen = true;
+            }
             continue;
         }
-        if (line.trimmed().isEmpty() || line.startsWith(u'#'))
+        if (line.trimmed().isEmpty() || line.startsWith(u'#')) {
+            other(line);
             continue;
-        const QList<QStringView> fields = line.split(u'\t');
+        }
         LexiconEntry e;
-        if (fields.size() != 4 || !parseHex(fields[0], &e.langId) || !parseHex(fields[1], &e.partOfSpeech) ||
-            !unescapeField(fields[2], &e.word) || !unescapeField(fields[3], &e.pronunciation) ||
-            e.word.isEmpty())
+        QString what;
+        if (!parseEntryLine(line, &e, &what)) {
+            *error = {int(n + 1), what};
             return false;
-        parsed.push_back(std::move(e));
+        }
+        entry(std::move(e));
     }
-    if (!versionSeen)
-        return false;
-    *entries = std::move(parsed);
     return true;
 }
 
-std::string formatLexicon(const std::vector<LexiconEntry>& entries)
-{
-    QString text = QLatin1String(kVersionLine) + u'\n';
-    text += QStringLiteral("# language id\tpart of speech\tword\tpronunciation (see the README)\n");
-    for (const LexiconEntry& e : entries)
-        text += QString::number(e.langId, 16) + u'\t' + QString::number(e.partOfSpeech, 16) + u'\t' +
-                escapeField(e.word) + u'\t' + escapeField(e.pronunciation) + u'\n';
-    return text.toStdString();
-}
-
-enum class ReadResult { Ok, Missing, Unreadable, Failed };
-
-using FileIo::Stamp;
-using FileIo::stampFrom;
-using FileIo::stampOf;
-
-ReadResult readLexiconFile(const std::string& path, std::vector<LexiconEntry>* entries, Stamp* stamp)
-{
-    entries->clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (stamp)
-            *stamp = Stamp();
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+struct EntryHash {
+    std::size_t operator()(const LexiconEntry& e) const noexcept
+    {
+        return qHashMulti(0, e.langId, e.partOfSpeech, e.word, e.pronunciation);
     }
-    struct stat st {};
-    std::string data;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxFileSize;
-    if (ok) {
-        if (stamp)
-            *stamp = stampFrom(st);
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
+};
+
+// The user file as a change holds it: its lines in their order, the entries
+// among them indexed, so that a change costs the same in a file of any size
+// and the comments and blank lines stay where they stand.
+class LexiconDocument {
+public:
+    // The file's contents; a document never parsed is a file still to be made.
+    bool parse(const std::string& data, ParseError* error)
+    {
+        *this = LexiconDocument();
+        m_fresh = false;
+        return parseLexicon(
+            data, [this](LexiconEntry&& e) { add(std::move(e)); },
+            [this](QStringView line) {
+                m_lines.push_back(Line{line.toString(), {}, false});
+            },
+            error);
+    }
+    bool contains(const LexiconEntry& e) const { return m_index.find(e) != m_index.end(); }
+    void add(LexiconEntry e)
+    {
+        m_index.emplace(e, m_lines.size());
+        m_lines.push_back(Line{QString(), std::move(e), true});
+        ++m_count;
+    }
+    // The first entry of its kind goes; false when there is none.
+    bool remove(const LexiconEntry& e)
+    {
+        auto [first, last] = m_index.equal_range(e);
+        if (first == last)
+            return false;
+        auto earliest = first;
+        for (auto it = first; it != last; ++it)
+            if (it->second < earliest->second)
+                earliest = it;
+        m_lines[earliest->second].isEntry = false;
+        m_lines[earliest->second].removed = true;
+        m_index.erase(earliest);
+        --m_count;
+        return true;
+    }
+    std::size_t count() const { return m_count; }
+    std::string format() const
+    {
+        QString text = QLatin1String(kVersionLine) + u'\n';
+        if (m_fresh)
+            text += QStringLiteral("# language id\tpart of speech\tword\tpronunciation (see the README)\n");
+        for (const Line& line : m_lines) {
+            if (line.removed)
                 continue;
-            if (n < 0) {
-                ok = false;
-                break;
-            }
-            if (n == 0)
-                break;
-            data.append(buffer, std::size_t(n));
-            if (qint64(data.size()) > kMaxFileSize) {
-                ok = false;
-                break;
-            }
+            text += line.isEntry ? formatEntry(line.entry) : line.text;
+            text += u'\n';
         }
+        return text.toStdString();
     }
-    ::close(fd);
-    if (!ok)
-        return ReadResult::Failed;
-    return parseLexicon(data, entries) ? ReadResult::Ok : ReadResult::Unreadable;
-}
+
+private:
+    struct Line {
+        QString text; // a line that is no entry, as it stands
+        LexiconEntry entry;
+        bool isEntry = false;
+        bool removed = false;
+    };
+    std::vector<Line> m_lines;
+    std::unordered_multimap<LexiconEntry, std::size_t, EntryHash> m_index; // to the lines of the entries
+    std::size_t m_count = 0;
+    bool m_fresh = true; // no file yet: it gets a comment on its format
+};
+
+using FileIo::ReadResult;
+using FileIo::ReadStatus;
+using FileIo::Stamp;
+using FileIo::stampOf;
 
 HRESULT resultOfErrno(int error)
 {
@@ -217,19 +303,108 @@ HRESULT resultOfErrno(int error)
     }
 }
 
+// The answer for a file that was not read: each says what stands in the way.
+HRESULT resultOfRead(const ReadResult& read)
+{
+    switch (read.status) {
+    case ReadStatus::Ok:
+    case ReadStatus::Missing:
+        return S_OK;
+    case ReadStatus::Folder:
+        return E_PATH_IS_FOLDER;
+    case ReadStatus::NotRegular:
+        return E_NOT_REGULAR_FILE;
+    case ReadStatus::TooLarge:
+        return SPERR_LEXICON_TOO_LARGE;
+    case ReadStatus::Failed:
+        break;
+    }
+    return resultOfErrno(read.error);
+}
+
+// Reads a lexicon file into `parse` (not called for a missing file). The
+// result is S_OK for a missing file, SPERR_LEXICON_UNREADABLE for one that
+// is no lexicon, and the reason a file was not read otherwise; *problem then
+// says what is wrong, for a message.
+HRESULT readLexiconFile(const std::string& path,
+                        const std::function<bool(const std::string&, ParseError*)>& parse, Stamp* stamp,
+                        std::string* problem, bool* exists = nullptr)
+{
+    std::string data;
+    // Never waits: a pipe or a device in the file's place is refused unread.
+    const ReadResult read = FileIo::readRegularFile(path, kMaxFileSize, &data);
+    if (stamp)
+        *stamp = read.stamp;
+    if (exists)
+        *exists = read.status != ReadStatus::Missing;
+    if (read.status == ReadStatus::Missing)
+        return S_OK;
+    if (read.status != ReadStatus::Ok) {
+        *problem = FileIo::problemOf(read, kMaxFileSize);
+        return resultOfRead(read);
+    }
+    ParseError error;
+    if (!parse(data, &error)) {
+        *problem = "cannot be parsed: " + error.text().toStdString();
+        return SPERR_LEXICON_UNREADABLE;
+    }
+    return S_OK;
+}
+
+// The temporary files of replaceFile for `target`: .NAME.XXXXXX beside it.
+bool isTemporaryOf(const std::string& name, const std::string& targetName)
+{
+    const std::string prefix = "." + targetName + ".";
+    return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+           std::all_of(name.begin() + qsizetype(prefix.size()), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// A change killed while writing leaves its temporary file behind. Called
+// under the change lock, when no other change writes one; a file that is
+// still open for writing anyway keeps the lock its writer takes on it.
+void removeStaleTemporaries(const std::filesystem::path& target)
+{
+    std::error_code ec;
+    const std::string targetName = target.filename().string();
+    for (const auto& item : std::filesystem::directory_iterator(target.parent_path(), ec)) {
+        const std::string name = item.path().filename().string();
+        if (!isTemporaryOf(name, targetName))
+            continue;
+        const int fd = ::open(item.path().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            qCInfo(lcLexicon, "removing %s, left by a change that did not end", item.path().c_str());
+            ::unlink(item.path().c_str());
+        }
+        ::close(fd);
+    }
+}
+
+// The file a change replaces: through a symbolic link, the file it points at.
+std::filesystem::path replacedFile(const std::string& path, std::error_code& ec)
+{
+    namespace fs = std::filesystem;
+    fs::path target = fs::path(path);
+    const bool link = fs::is_symlink(fs::symlink_status(target, ec));
+    ec.clear(); // a file still to be made is no error
+    if (link)
+        target = fs::canonical(target, ec);
+    return target;
+}
+
 // Replaces the file at once: a temporary file beside it, flushed, renamed
 // over it, so a reader or a crash never meets half a file.
 HRESULT replaceFile(const std::string& path, const std::string& data)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    // Through a symbolic link, replace the file it points at, not the link.
-    fs::path target = fs::path(path);
-    if (fs::is_symlink(fs::symlink_status(target, ec))) {
-        target = fs::canonical(target, ec);
-        if (ec)
-            return E_FAIL;
-    }
+    const fs::path target = replacedFile(path, ec);
+    if (ec)
+        return E_FAIL;
     const fs::path folder = target.parent_path();
     struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
@@ -237,6 +412,8 @@ HRESULT replaceFile(const std::string& path, const std::string& data)
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return resultOfErrno(errno);
+    // Marks the file as being written, for removeStaleTemporaries.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     bool ok = FileIo::writeAll(fd, data);
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -279,6 +456,10 @@ public:
                 return;
             }
             if (std::chrono::steady_clock::now() > deadline) {
+                qCWarning(lcLexicon,
+                          "the user lexicon %s stayed locked by another change for 10 s; "
+                          "this change is not made",
+                          lexiconPath.c_str());
                 m_result = E_LOCK_VIOLATION;
                 return;
             }
@@ -314,44 +495,62 @@ public:
         return cache;
     }
 
-    LexiconSnapshotPtr current(ReadResult* userState = nullptr)
+    // *userResult: S_OK, or why the user file could not be used.
+    LexiconSnapshotPtr current(HRESULT* userResult = nullptr)
     {
         const std::string userPath = Lexicon::userFilePath().toStdString();
         const std::string appPath = Lexicon::applicationFilePath().toStdString();
         std::lock_guard lock(m_mutex);
         bool changed = !m_snapshot;
+        // A file is read again, and a fault in it told again, only once it changed.
         if (userPath != m_userPath || stampOf(userPath) != m_userStamp) {
             m_userPath = userPath;
-            m_userState = readLexiconFile(userPath, &m_userEntries, &m_userStamp);
-            if (m_userState == ReadResult::Unreadable)
-                qCWarning(lcLexicon,
-                          "the user lexicon %s cannot be parsed; it is read as empty and left as it is",
-                          userPath.c_str());
-            else if (m_userState == ReadResult::Failed)
-                qCWarning(lcLexicon, "the user lexicon %s cannot be read", userPath.c_str());
+            std::string problem;
+            m_userResult = readEntries(userPath, &m_userEntries, &m_userStamp, &problem);
+            if (Failed(m_userResult))
+                qCWarning(lcLexicon, "the user lexicon %s %s; it is read as empty and left as it is",
+                          userPath.c_str(), problem.c_str());
             else
                 qCInfo(lcLexicon, "user lexicon %s: %zu entries", userPath.c_str(), m_userEntries.size());
             changed = true;
         }
         if (appPath != m_appPath || stampOf(appPath) != m_appStamp) {
             m_appPath = appPath;
-            const ReadResult state = readLexiconFile(appPath, &m_appEntries, &m_appStamp);
-            if (state != ReadResult::Ok)
-                qCWarning(lcLexicon, "the application lexicon %s cannot be read", appPath.c_str());
+            std::string problem = "does not exist";
+            bool exists = false;
+            if (Failed(readEntries(appPath, &m_appEntries, &m_appStamp, &problem, &exists)) || !exists)
+                qCWarning(lcLexicon, "the application lexicon %s %s", appPath.c_str(), problem.c_str());
             changed = true;
         }
         if (changed)
             m_snapshot = std::make_shared<const LexiconSnapshot>(m_userEntries, m_appEntries);
-        if (userState)
-            *userState = m_userState;
+        if (userResult)
+            *userResult = m_userResult;
         return m_snapshot;
     }
 
 private:
+    static HRESULT readEntries(const std::string& path, std::vector<LexiconEntry>* entries, Stamp* stamp,
+                               std::string* problem, bool* exists = nullptr)
+    {
+        entries->clear();
+        const HRESULT hr = readLexiconFile(
+            path,
+            [&](const std::string& data, ParseError* error) {
+                return parseLexicon(
+                    data, [&](LexiconEntry&& e) { entries->push_back(std::move(e)); }, [](QStringView) {},
+                    error);
+            },
+            stamp, problem, exists);
+        if (Failed(hr))
+            entries->clear();
+        return hr;
+    }
+
     std::mutex m_mutex;
     std::string m_userPath, m_appPath;
     Stamp m_userStamp, m_appStamp;
-    ReadResult m_userState = ReadResult::Missing;
+    HRESULT m_userResult = S_OK;
     std::vector<LexiconEntry> m_userEntries, m_appEntries;
     LexiconSnapshotPtr m_snapshot;
 };
@@ -391,12 +590,25 @@ LexiconSnapshotPtr current()
     return LexiconCache::instance().current();
 }
 
+bool wordFitsARow(QStringView word)
+{
+    return !word.contains(u'\t') && !word.contains(u'\n') && !word.contains(u'\r');
+}
+
 } // namespace Lexicon
 
 // ---------------------------------------------------------------------------
 // The lexicon object
 
 namespace {
+
+// Whether a change may replace the file: one marked read-only stays as it
+// is, even where the folder would let it be renamed over.
+bool mayReplace(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) != 0 || ((st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0);
+}
 
 // The user file opened for changes: locked and read, written when done.
 class UserFileChange {
@@ -412,33 +624,36 @@ public:
             m_result = m_lock->result();
             return;
         }
-        switch (readLexiconFile(m_path, &entries, nullptr)) {
-        case ReadResult::Ok:
-        case ReadResult::Missing:
-            m_result = S_OK;
-            break;
-        case ReadResult::Unreadable:
-            qCWarning(lcLexicon, "the user lexicon %s cannot be parsed; it is not changed", m_path.c_str());
-            m_result = SPERR_LEXICON_UNREADABLE;
-            break;
-        case ReadResult::Failed:
+        std::error_code ec;
+        const std::filesystem::path target = replacedFile(m_path, ec);
+        if (!ec)
+            removeStaleTemporaries(target);
+        std::string problem;
+        m_result = readLexiconFile(
+            m_path,
+            [this](const std::string& data, ParseError* error) { return document.parse(data, error); },
+            nullptr, &problem);
+        if (Succeeded(m_result) && !mayReplace(m_path)) {
+            problem = "is read-only";
             m_result = E_ACCESSDENIED;
-            break;
         }
+        if (Failed(m_result))
+            qCWarning(lcLexicon, "the user lexicon %s %s; it is not changed", m_path.c_str(),
+                      problem.c_str());
     }
     HRESULT result() const { return m_result; }
     HRESULT write()
     {
-        const HRESULT written = replaceFile(m_path, formatLexicon(entries));
+        const HRESULT written = replaceFile(m_path, document.format());
         if (Failed(written))
             qCWarning(lcLexicon, "the user lexicon %s cannot be written (0x%08X)", m_path.c_str(),
                       unsigned(written));
         else
-            qCInfo(lcLexicon, "user lexicon %s: %zu entries written", m_path.c_str(), entries.size());
+            qCInfo(lcLexicon, "user lexicon %s: %zu entries written", m_path.c_str(), document.count());
         return written;
     }
 
-    std::vector<LexiconEntry> entries;
+    LexiconDocument document;
     bool changed = false;
 
 private:
@@ -449,26 +664,29 @@ private:
 
 // Applies one change: to the open batch, or to the file at once. `change`
 // answers S_OK when it changed the entries.
-HRESULT changeUserLexicon(UserFileChange* batch,
-                          const std::function<HRESULT(std::vector<LexiconEntry>&)>& change)
+HRESULT changeUserLexicon(UserFileChange* batch, const std::function<HRESULT(LexiconDocument&)>& change)
 {
     if (batch) {
         if (Failed(batch->result()))
             return batch->result();
-        const HRESULT hr = change(batch->entries);
+        const HRESULT hr = change(batch->document);
         batch->changed = batch->changed || hr == S_OK;
         return hr;
     }
     UserFileChange file;
     if (Failed(file.result()))
         return file.result();
-    const HRESULT hr = change(file.entries);
+    const HRESULT hr = change(file.document);
     return hr == S_OK ? file.write() : hr;
 }
 
 HRESULT checkEntry(const QString& word, int langId, const QString& pronunciation)
 {
-    if (isBlankWord(word))
+    // A row of `list` and of the lexicon text file is one line of fields
+    // apart by TABs: a word with either, or a pronunciation with a line
+    // break, would come back as another entry or none.
+    if (isBlankWord(word) || !Lexicon::wordFitsARow(word) || pronunciation.contains(u'\n') ||
+        pronunciation.contains(u'\r'))
         return E_INVALIDARG;
     if (hasPhoneSet(langId))
         return PhoneConvert::phoneToId(langId, pronunciation).empty() ? E_INVALIDARG : S_OK;
@@ -533,12 +751,10 @@ HRESULT SpLexicon::GetWords(int kind, SpLexiconWords* words) const
         return E_POINTER;
     if (kind <= 0 || (kind & ~(SLTUser | SLTApp)) != 0)
         return E_INVALIDARG;
-    ReadResult userState = ReadResult::Ok;
-    const LexiconSnapshotPtr snapshot = LexiconCache::instance().current(&userState);
-    if ((kind & SLTUser) && userState == ReadResult::Unreadable)
-        return SPERR_LEXICON_UNREADABLE;
-    if ((kind & SLTUser) && userState == ReadResult::Failed)
-        return E_ACCESSDENIED;
+    HRESULT userResult = S_OK;
+    const LexiconSnapshotPtr snapshot = LexiconCache::instance().current(&userResult);
+    if ((kind & SLTUser) && Failed(userResult))
+        return userResult;
 
     // One word per language and spelling, in the order of its first entry.
     std::vector<SpLexiconWord> items;
@@ -577,15 +793,14 @@ HRESULT SpLexicon::AddPronunciation(const QString& word, int langId, int partOfS
         return hr;
     const LexiconEntry entry{langId, word, partOfSpeech, pronunciation};
     bool present = false;
-    const HRESULT hr =
-        changeUserLexicon(m_batch ? &m_batch->file : nullptr, [&](std::vector<LexiconEntry>& entries) {
-            if (std::find(entries.begin(), entries.end(), entry) != entries.end()) {
-                present = true;
-                return S_FALSE; // nothing to write
-            }
-            entries.push_back(entry);
-            return S_OK;
-        });
+    const HRESULT hr = changeUserLexicon(m_batch ? &m_batch->file : nullptr, [&](LexiconDocument& document) {
+        if (document.contains(entry)) {
+            present = true;
+            return S_FALSE; // nothing to write
+        }
+        document.add(entry);
+        return S_OK;
+    });
     if (present)
         return SP_ALREADY_IN_LEX;
     return hr;
@@ -596,16 +811,13 @@ HRESULT SpLexicon::RemovePronunciation(const QString& word, int langId, int part
 {
     const LexiconEntry entry{langId, word, partOfSpeech, pronunciation};
     bool missing = false;
-    const HRESULT hr =
-        changeUserLexicon(m_batch ? &m_batch->file : nullptr, [&](std::vector<LexiconEntry>& entries) {
-            const auto at = std::find(entries.begin(), entries.end(), entry);
-            if (at == entries.end()) {
-                missing = true;
-                return SPERR_NOT_IN_LEX;
-            }
-            entries.erase(at);
-            return S_OK;
-        });
+    const HRESULT hr = changeUserLexicon(m_batch ? &m_batch->file : nullptr, [&](LexiconDocument& document) {
+        if (!document.remove(entry)) {
+            missing = true;
+            return SPERR_NOT_IN_LEX;
+        }
+        return S_OK;
+    });
     return missing ? SPERR_NOT_IN_LEX : hr;
 }
 

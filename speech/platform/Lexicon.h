@@ -22,8 +22,14 @@ QString applicationFilePath();
 
 // Both lexicons as the files hold them now. A file is read again only when
 // it changed since the last call (its identity, size and change time); an
-// unreadable user file counts as empty here and is never rewritten.
+// unreadable user file counts as empty here, is told once per state of the
+// file (with the line and the fault), and is never rewritten. Only regular
+// files of at most 64 MB are read, and none is waited on.
 LexiconSnapshotPtr current();
+
+// False for a word with a TAB or a line break, which no row of the lexicon
+// text file can hold: AddPronunciation refuses it.
+bool wordFitsARow(QStringView word);
 
 } // namespace Lexicon
 
@@ -54,11 +60,16 @@ private:
 
 // The lexicon object: lists both lexicons and changes the user's.
 //   AddPronunciation: S_OK; SP_ALREADY_IN_LEX (success, nothing added) when
-//   the same entry is there; E_INVALIDARG for a blank word or a pronunciation
-//   the language's phone converter rejects; SPERR_LEXICON_UNREADABLE when the
-//   user file cannot be parsed (it is left untouched); E_ACCESSDENIED,
-//   E_DISK_FULL or E_FAIL when it cannot be written.
+//   the same entry is there; E_INVALIDARG for a blank word, a word with a
+//   TAB or a line break, a pronunciation with a line break, or one the
+//   language's phone converter rejects; SPERR_LEXICON_UNREADABLE when the
+//   user file cannot be parsed, SPERR_LEXICON_TOO_LARGE when it is over
+//   64 MB, E_PATH_IS_FOLDER or E_NOT_REGULAR_FILE when something else stands
+//   in its place (each leaves it untouched); E_ACCESSDENIED when it is
+//   read-only; E_DISK_FULL or E_FAIL when it cannot be written.
 //   RemovePronunciation: S_OK, SPERR_NOT_IN_LEX, and the same failures.
+//   GetWords of the user lexicon fails with the same codes as a change
+//   when its file cannot be used.
 class SpLexicon {
 public:
     static HRESULT create(std::unique_ptr<SpLexicon>* lexicon);
