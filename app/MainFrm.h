@@ -195,6 +195,9 @@ private:
     void announceReadingPhase();
     QString readingPhaseText() const;
     void createSettingsPanel(QWidget* area);
+    void createFileRows(QWidget* area);
+    void createCategoryRows(QWidget* area);
+    void createDistinctionBox(QWidget* area);
     void createRunControls(QWidget* controls, QWidget* area);
     void connectSettingsPanel();
     void commentSwitchClick(int category);
