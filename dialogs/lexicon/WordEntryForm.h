@@ -79,6 +79,11 @@ protected:
     DialogContext m_context;
 
 private:
+    void createFields();
+    void createSymbolTable();
+    void createMarkButtons();
+    void createButtons();
+    void setTabOrders();
     void insertMark(int tag);
 
     WordEntryLayout m_layout;
