@@ -29,6 +29,7 @@ class QRadioButton;
 class TButton;
 class TShape;
 class TStatusBar;
+enum class RunCheckSubject;
 
 // The start-reading message, posted to the main window in the batch form.
 constexpr int WM_START_READING = 1000 + 10; // QEvent::User + 10
@@ -203,6 +204,8 @@ private:
     void commentSwitchClick(int category);
     void flagSwitchClick(int category);
     void categoryButtonClick(int category);
+    // Where the user corrects what a refused run names.
+    QWidget* controlToCorrect(RunCheckSubject subject) const;
     // A reading runs and is not paused; otherwise the panel is free.
     bool isBusy() const;
     // Format, volume and rate of a category, as its summary label shows them.
