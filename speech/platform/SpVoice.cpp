@@ -1,16 +1,16 @@
 #include "speech/platform/SpVoice.h"
 
 #include "base/Logging.h"
+#include "speech/core/TokenMatch.h"
 #include "speech/engines/EngineSettings.h"
-#include "speech/sound/AudioOutputs.h"
-#include "speech/sound/FormatConverter.h"
 #include "speech/platform/Lexicon.h"
 #include "speech/platform/PlatformWindows.h"
 #include "speech/platform/SpFileStream.h"
 #include "speech/platform/SpProvider.h"
-#include "speech/text/TextFrontEnd.h"
-#include "speech/core/TokenMatch.h"
 #include "speech/platform/VoiceCatalog.h"
+#include "speech/sound/AudioOutputs.h"
+#include "speech/sound/FormatConverter.h"
+#include "speech/text/TextFrontEnd.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -131,7 +131,7 @@ private:
     HRESULT m_lastResult = S_OK;
     // The worker's alone.
     TextFrontEnd m_frontEnd{VoiceCatalog::resolveVoice};
-    MarkupState m_keptMarkup; // what flag 32 carries to the next Speak
+    MarkupState m_keptMarkup; // what SVSFPersistXML carries to the next Speak
     // Owned by the worker; guarded by m_mutex when replaced, since pause and purge reach it.
     std::unique_ptr<AudioOutput> m_output;
     std::shared_ptr<SpFileStream> m_outputFile; // what m_output speaks into
