@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -37,21 +38,65 @@ bool isBlank(QChar c)
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
-// An integer attribute value, saturating instead of overflowing; false when
-// the value does not start with a number.
+bool isAsciiDigit(const QString& text, qsizetype i)
+{
+    return i < text.size() && text[i] >= u'0' && text[i] <= u'9';
+}
+
+// An attribute value's number: digits with an optional fraction and
+// exponent ("70", "2.5e3", "1e308"), cut toward zero to a whole number that
+// saturates at a billion either way, so that every bound clamps it; false
+// when the value does not start with a number. Exact integer arithmetic:
+// only the digits that can reach the whole part are kept.
 bool parseNumber(const QString& value, long long* out)
 {
+    constexpr long long kLimit = 1000000000LL;
+    constexpr std::size_t kKeptDigits = 18;
     qsizetype i = 0;
     while (i < value.size() && isBlank(value[i]))
         ++i;
     bool negative = false;
     if (i < value.size() && (value[i] == u'-' || value[i] == u'+'))
         negative = value[i++] == u'-';
-    if (i >= value.size() || !value[i].isDigit() || value[i].unicode() > 0x7f)
+    if (!isAsciiDigit(value, i))
         return false;
+    // The number is digits × 10^shift; leading zeros are not kept.
+    std::string digits;
+    long long shift = 0;
+    for (; isAsciiDigit(value, i); ++i) {
+        if (digits.size() == kKeptDigits)
+            ++shift;
+        else if (!digits.empty() || value[i] != u'0')
+            digits += char(value[i].unicode());
+    }
+    if (i < value.size() && value[i] == u'.') {
+        for (++i; isAsciiDigit(value, i); ++i) {
+            if (digits.size() == kKeptDigits)
+                continue;
+            if (!digits.empty() || value[i] != u'0')
+                digits += char(value[i].unicode());
+            --shift;
+        }
+    }
+    if (i < value.size() && (value[i] == u'e' || value[i] == u'E')) {
+        qsizetype j = i + 1;
+        bool negativeExponent = false;
+        if (j < value.size() && (value[j] == u'-' || value[j] == u'+'))
+            negativeExponent = value[j++] == u'-';
+        long long exponent = 0;
+        for (; isAsciiDigit(value, j); ++j)
+            exponent = std::min(exponent * 10 + (value[j].unicode() - u'0'), kLimit);
+        shift += negativeExponent ? -exponent : exponent;
+    }
+    const long long wholeDigits = digits.empty() ? 0 : static_cast<long long>(digits.size()) + shift;
     long long v = 0;
-    for (; i < value.size() && value[i] >= u'0' && value[i] <= u'9'; ++i)
-        v = std::min(v * 10 + (value[i].unicode() - u'0'), 1000000000LL);
+    if (wholeDigits > 10) {
+        v = kLimit;
+    } else {
+        for (long long k = 0; k < wholeDigits; ++k)
+            v = v * 10 + (k < static_cast<long long>(digits.size()) ? digits[std::size_t(k)] - '0' : 0);
+        v = std::min(v, kLimit);
+    }
     *out = negative ? -v : v;
     return true;
 }
