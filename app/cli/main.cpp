@@ -280,10 +280,8 @@ bool checkRun(CIni* ini, CMsg* msg, const ReadingSession& session)
 {
     const RunCheckResult check = checkBeforeRun(runCheckInputFromSettings(ini), ini, msg, session.voice(0),
                                                 session.voice(1), [] { QCoreApplication::processEvents(); });
-    // The comment marker is asked for at the comment voice's button in the window.
     const RunCheckSubject subject = check.subject;
     if (!check.ok && (subject == RunCheckSubject::BodyVoice || subject == RunCheckSubject::CommentVoice ||
-                      subject == RunCheckSubject::CommentMarker ||
                       subject == RunCheckSubject::LineNumberVoice || subject == RunCheckSubject::EofVoice))
         message(
             QStringLiteral("name the voices in the settings file, or pass --voice (see: orvel-cli voices)"));
