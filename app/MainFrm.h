@@ -29,6 +29,7 @@ class QRadioButton;
 class TButton;
 class TShape;
 class TStatusBar;
+enum class RunCheckSubject;
 
 // The start-reading message, posted to the main window in the batch form.
 constexpr int WM_START_READING = 1000 + 10; // QEvent::User + 10
@@ -73,32 +74,33 @@ public:
     bool LexiconEnabled = false;
 
     // Settings panel: input and output rows.
-    QLineEdit* Edit1;
-    TButton* Button1;
-    TShape* Shape1;
-    TButton* Button2;
-    QLineEdit* Edit5;
-    QRadioButton* RadioButton5;
-    TButton* Button5;
-    TShape* Shape5;
-    QRadioButton* RadioButton4;
-    // Category rows 1 to 4.
-    QLineEdit *Edit3, *Edit4, *Edit6, *Edit10;
-    QLabel *Label3, *Label4, *Label6, *Label10;
-    TButton *Button3, *Button4, *Button12, *Button13;
-    TShape *Shape3, *Shape4, *Shape12, *Shape13;
-    QCheckBox *CheckBox2, *CheckBox3, *CheckBox1, *CheckBox4;
+    QLineEdit* Edit1;           // input text path (IN_TEXT)
+    TButton* Button1;           // 入力テキスト: choose the input text
+    TShape* Shape1;             // marks a missing input text
+    TButton* Button2;           // 編集: open the input text in its program
+    QLineEdit* Edit5;           // WAV output path (OUT_WAV)
+    QRadioButton* RadioButton5; // output to the WAV file
+    TButton* Button5;           // 出力Wav: choose the WAV file
+    TShape* Shape5;             // marks a missing WAV path
+    QRadioButton* RadioButton4; // 音声: output to the audio devices
+    // Category rows 1 to 4 (body, comment, line number, EOF notice).
+    QLineEdit *Edit3, *Edit4, *Edit6, *Edit10;                // the categories' voices
+    QLabel *Label3, *Label4, *Label6, *Label10;               // format / volume / rate summaries
+    TButton *Button3, *Button4, *Button12, *Button13;         // open the voice settings of a category
+    TShape *Shape3, *Shape4, *Shape12, *Shape13;              // mark a category without a voice
+    QCheckBox *CheckBox2, *CheckBox3, *CheckBox1, *CheckBox4; // read body, comment; LINENO, EOFMSG
     // Comment distinction.
-    QFrame* Panel2;
-    QLabel* Label1;
-    QRadioButton* RadioButton6;
-    QRadioButton* RadioButton7;
+    QFrame* Panel2;             // the distinction box
+    QLabel* Label1;             // 本文とコメント行を
+    QRadioButton* RadioButton6; // 区別しない: COMMENT off
+    QRadioButton* RadioButton7; // 区別する: COMMENT on
     // Run buttons: Button7 tag 1 = a reading runs, Button8 tag 1 = it is paused
     // (both follow the run state).
-    TButton *Button9, *Button10, *Button8, *Button7, *Button6;
-    TStatusBar* StatusBar1;
+    TButton *Button9, *Button10, *Button8, *Button7, *Button6; // again, next line, pause, run / stop, quit
+    TStatusBar* StatusBar1;                                    // state, percent, progress bar, line number
     // Menu items that a reading locks, and the ones it leaves alone.
-    QMenu* FileMenu;
+    QMenu* FileMenu; // ファイル(&F)
+    // The file menu; save and load settings, quit; voice, audio output and TTS XML information; 辞書; その他.
     QAction *File1, *S1, *L1, *Exit1, *VInfo1, *AInfo1, *TTSXML1, *Lexicon1, *Other1;
     // Everything a settings load disables: all but the menu and the status bar.
     QWidget* ControlArea;
@@ -195,11 +197,16 @@ private:
     void announceReadingPhase();
     QString readingPhaseText() const;
     void createSettingsPanel(QWidget* area);
+    void createFileRows(QWidget* area);
+    void createCategoryRows(QWidget* area);
+    void createDistinctionBox(QWidget* area);
     void createRunControls(QWidget* controls, QWidget* area);
     void connectSettingsPanel();
     void commentSwitchClick(int category);
     void flagSwitchClick(int category);
     void categoryButtonClick(int category);
+    // Where the user corrects what a refused run names.
+    QWidget* controlToCorrect(RunCheckSubject subject) const;
     // A reading runs and is not paused; otherwise the panel is free.
     bool isBusy() const;
     // Format, volume and rate of a category, as its summary label shows them.

@@ -96,6 +96,32 @@ bool TOrvelMain::isBusy() const
     return readingInProgress() && !paused();
 }
 
+QWidget* TOrvelMain::controlToCorrect(RunCheckSubject subject) const
+{
+    switch (subject) {
+    case RunCheckSubject::InputFile:
+        return Button1;
+    case RunCheckSubject::InputPath:
+        return Edit1;
+    case RunCheckSubject::LineKinds:
+        return CheckBox2;
+    case RunCheckSubject::CommentMarker:
+    case RunCheckSubject::CommentVoice:
+        return Button4;
+    case RunCheckSubject::WavFile:
+        return Button5;
+    case RunCheckSubject::BodyVoice:
+        return Button3;
+    case RunCheckSubject::LineNumberVoice:
+        return Button12;
+    case RunCheckSubject::EofVoice:
+        return Button13;
+    case RunCheckSubject::None:
+        break;
+    }
+    return nullptr;
+}
+
 void TOrvelMain::Button7Click()
 {
     Button7->setEnabled(false);
@@ -117,9 +143,7 @@ void TOrvelMain::Button7Click()
         checkBeforeRun(input, Ini.get(), Msg.get(), Voice(0), Voice(1), &processEvents);
     if (!check.ok) {
         Button7->setEnabled(true);
-        QWidget* const targets[] = {nullptr, Button1, Edit1,    CheckBox2, Button4,
-                                    Button5, Button3, Button12, Button13};
-        if (QWidget* target = targets[int(check.focus)])
+        if (QWidget* target = controlToCorrect(check.subject))
             target->setFocus();
         return;
     }

@@ -52,36 +52,51 @@ struct WaitCursor {
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
+// An edit field of the panel's height.
+QLineEdit* newField(QWidget* area, int x, int y, int w)
+{
+    auto* e = new QLineEdit(area);
+    e->setGeometry(x, y, w, 21);
+    return e;
+}
+
+// A button with its warning shape; the shape goes first so the button covers all but its edge.
+TButton* newShapedButton(QWidget* area, const char* caption, int x, int y, int w, TShape** shape)
+{
+    *shape = new TShape(area);
+    (*shape)->setGeometry(x - 3, y - 3, w + 6, 24 + 6);
+    auto* b = new TButton(QString::fromUtf8(caption), area);
+    b->setGeometry(x, y, w, 24);
+    return b;
+}
+
 } // namespace
 
 void TOrvelMain::createSettingsPanel(QWidget* area)
 {
-    const auto edit = [area](int x, int y, int w) {
-        auto* e = new QLineEdit(area);
-        e->setGeometry(x, y, w, 21);
-        return e;
-    };
-    // The shape goes first so the button covers all but its edge.
-    const auto shapedButton = [area](const char* caption, int x, int y, int w, TShape** shape) {
-        *shape = new TShape(area);
-        (*shape)->setGeometry(x - 3, y - 3, w + 6, 24 + 6);
-        auto* b = new TButton(QString::fromUtf8(caption), area);
-        b->setGeometry(x, y, w, 24);
-        return b;
-    };
+    createFileRows(area);
+    createCategoryRows(area);
+    createDistinctionBox(area);
+    connectSettingsPanel();
+}
 
-    Edit1 = edit(8, 9, 210);
-    Button1 = shapedButton("入力テキスト", 226, 8, 84, &Shape1);
+void TOrvelMain::createFileRows(QWidget* area)
+{
+    Edit1 = newField(area, 8, 9, 210);
+    Button1 = newShapedButton(area, "入力テキスト", 226, 8, 84, &Shape1);
     Button2 = new TButton(QStringLiteral("編集"), area);
     Button2->setGeometry(318, 8, 52, 24);
 
-    Edit5 = edit(8, 43, 190);
+    Edit5 = newField(area, 8, 43, 190);
     RadioButton5 = new QRadioButton(area);
     RadioButton5->setGeometry(203, 45, 18, 18);
-    Button5 = shapedButton("出力Wav", 226, 42, 84, &Shape5);
+    Button5 = newShapedButton(area, "出力Wav", 226, 42, 84, &Shape5);
     RadioButton4 = new QRadioButton(QStringLiteral("音声"), area);
     RadioButton4->setGeometry(318, 44, 56, 20);
+}
 
+void TOrvelMain::createCategoryRows(QWidget* area)
+{
     QFont small = font();
     small.setPixelSize(10);
     QPalette navy;
@@ -111,7 +126,7 @@ void TOrvelMain::createSettingsPanel(QWidget* area)
         label->setFont(small);
         label->setPalette(navy);
         *row.label = label;
-        *row.button = shapedButton(row.caption, 168, y, 72, row.shape);
+        *row.button = newShapedButton(area, row.caption, 168, y, 72, row.shape);
         auto* box = new QCheckBox(area);
         box->setGeometry(246, y + 3, 18, 18);
         // Body and comment start checked, as COMMENT_TYPE 0 reads both.
@@ -119,7 +134,10 @@ void TOrvelMain::createSettingsPanel(QWidget* area)
         *row.box = box;
         y += 44;
     }
+}
 
+void TOrvelMain::createDistinctionBox(QWidget* area)
+{
     Panel2 = new QFrame(area);
     Panel2->setFrameStyle(QFrame::Box | QFrame::Sunken);
     Panel2->setGeometry(268, 76, 104, 72);
@@ -137,8 +155,6 @@ void TOrvelMain::createSettingsPanel(QWidget* area)
         group->addButton(first);
         group->addButton(second);
     }
-
-    connectSettingsPanel();
 }
 
 void TOrvelMain::connectSettingsPanel()

@@ -16,7 +16,7 @@ const std::vector<Entry>& entries()
                     {QStringLiteral("%1kHz %2 Bit %3")
                          .arg(QLatin1String(steps[s]), v < 2 ? QStringLiteral("8") : QStringLiteral("16"),
                               v % 2 == 0 ? QStringLiteral("Mono") : QStringLiteral("Stereo")),
-                     4 + s * 4 + v});
+                     SAFT8kHz8BitMono + s * 4 + v});
         return t;
     }();
     return table;

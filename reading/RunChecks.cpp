@@ -54,23 +54,23 @@ RunCheckResult checkBeforeRun(const RunCheckInput& input, CIni* ini, CMsg* msg, 
                               SpVoice* commentVoice, void (*processMessages)())
 {
     RunCheckResult result;
-    const auto fail = [&](int kind, const char* text, RunCheckFocus focus) {
+    const auto fail = [&](int kind, const char* text, RunCheckSubject subject) {
         msg->ReportUtf8(kind, text);
         result.ok = false;
-        result.focus = focus;
+        result.subject = subject;
         return result;
     };
     if (trimField(input.inputField).empty())
-        return fail(MSG_INFO, "入力Textファイルを指定してください", RunCheckFocus::Button1);
+        return fail(MSG_INFO, "入力Textファイルを指定してください", RunCheckSubject::InputFile);
     if (!exists(input.inputField))
-        return fail(MSG_ERROR, "入力テキスト・ファイルが存在しません", RunCheckFocus::Edit1);
+        return fail(MSG_ERROR, "入力テキスト・ファイルが存在しません", RunCheckSubject::InputPath);
     if (ini->COMMENT && !input.bodyChecked && !input.commentChecked)
         return fail(MSG_INFO, "読み分ける時は少なくとも１つの対象（本文orコメント）を選んでください",
-                    RunCheckFocus::CheckBox2);
+                    RunCheckSubject::LineKinds);
     if (ini->COMMENT && ini->IN_CMNT_LEN == 0)
-        return fail(MSG_INFO, "コメント行の条件を指定してください", RunCheckFocus::Button4);
+        return fail(MSG_INFO, "コメント行の条件を指定してください", RunCheckSubject::CommentMarker);
     if (ini->WAV_OUT && trimField(input.wavField).empty())
-        return fail(MSG_INFO, "WAVファイルを指定してください", RunCheckFocus::Button5);
+        return fail(MSG_INFO, "WAVファイルを指定してください", RunCheckSubject::WavFile);
     if (ini->WAV_OUT && exists(input.wavField)) {
         if (msg->AskUtf8(MSG_WARNING, "すでにあるWAVファイルを上書きしてよろしいですか？") != MSG_YES) {
             result.ok = false;
@@ -81,17 +81,17 @@ RunCheckResult checkBeforeRun(const RunCheckInput& input, CIni* ini, CMsg* msg, 
             processMessages();
     }
     if (ini->VOICE1.empty())
-        return fail(MSG_INFO, "本文の読み上げに使う声を指定してください", RunCheckFocus::Button3);
+        return fail(MSG_INFO, "本文の読み上げに使う声を指定してください", RunCheckSubject::BodyVoice);
     if (ini->COMMENT && ini->VOICE2.empty() && ini->COMMENT_TYPE != 1)
-        return fail(MSG_INFO, "コメントの読み上げに使う声を指定してください", RunCheckFocus::Button4);
+        return fail(MSG_INFO, "コメントの読み上げに使う声を指定してください", RunCheckSubject::CommentVoice);
     if (ini->LINENO && ini->VOICE3.empty())
-        return fail(MSG_INFO, "行番号の読み上げに使う声を指定してください", RunCheckFocus::Button12);
+        return fail(MSG_INFO, "行番号の読み上げに使う声を指定してください", RunCheckSubject::LineNumberVoice);
     if (ini->EOFMSG && ini->VOICE4.empty())
-        return fail(MSG_INFO, "EOF通知に使う声を指定してください", RunCheckFocus::Button13);
+        return fail(MSG_INFO, "EOF通知に使う声を指定してください", RunCheckSubject::EofVoice);
     if (speaking(bodyVoice) || speaking(commentVoice))
         return fail(
             MSG_INFO,
             "Voiceエンジン側でまだ一つ前の処理が完了していません。\nしばらく待ってから再実行してください。",
-            RunCheckFocus::None);
+            RunCheckSubject::None);
     return result;
 }

@@ -15,13 +15,25 @@ struct RunCheckInput {
     bool commentChecked = true;
 };
 
-// Which control the failing check points at, so the window can focus it.
-enum class RunCheckFocus { None, Button1, Edit1, CheckBox2, Button4, Button5, Button3, Button12, Button13 };
+// What a failing check asks the user to correct; the window focuses the
+// control where that is done.
+enum class RunCheckSubject {
+    None,
+    InputFile,     // no input file named
+    InputPath,     // the input file named is not there
+    LineKinds,     // body and comment lines told apart, neither chosen
+    CommentMarker, // lines told apart without a comment marker
+    WavFile,       // WAV output without a file named
+    BodyVoice,
+    CommentVoice,
+    LineNumberVoice,
+    EofVoice,
+};
 
 struct RunCheckResult {
     bool ok = true;
     bool refusedOverwrite = false; // the overwrite question was answered No
-    RunCheckFocus focus = RunCheckFocus::None;
+    RunCheckSubject subject = RunCheckSubject::None;
 };
 
 // The checks before a reading, in order; the first failing one shows its

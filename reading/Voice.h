@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/SpResult.h"
+#include "speech/core/SpTypes.h"
 
 #include <QString>
 
@@ -92,7 +93,7 @@ private:
     bool m_stopRequested = false;
     bool m_repeatRequested = false;
     int m_lineCategory = 1;
-    int m_speakFlags = 17;
+    int m_speakFlags = SVSFlagsAsync | SVSFIsNotXML;
     bool m_xml = false, m_persistXml = false, m_punctuation = false;
     std::string m_markup;
     QString m_markupText;

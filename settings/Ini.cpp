@@ -188,7 +188,9 @@ void CIni::ReportIniError(int kind, const std::string& path)
 {
     if (!Msg)
         return;
-    const char* text = kind == 1 ? " が開けません" : kind == 2 ? " が読み込めません" : " が書き出せません";
+    const char* text = kind == IniCannotOpen   ? " が開けません"
+                       : kind == IniCannotRead ? " が読み込めません"
+                                               : " が書き出せません";
     Msg->Report(MSG_ERROR, path + CodePage::fromUtf8(text));
 }
 
@@ -197,10 +199,10 @@ bool CIni::ReadIni(const std::string& path)
     IniFile file;
     switch (file.load(path)) {
     case IniFile::LoadResult::CannotOpen:
-        ReportIniError(1, path);
+        ReportIniError(IniCannotOpen, path);
         return false;
     case IniFile::LoadResult::CannotRead:
-        ReportIniError(2, path);
+        ReportIniError(IniCannotRead, path);
         return false;
     case IniFile::LoadResult::Missing: // every key takes its default
     case IniFile::LoadResult::Ok:
@@ -246,7 +248,7 @@ bool CIni::WriteIni(const std::string& path)
     switch (file.load(path)) {
     case IniFile::LoadResult::CannotOpen:
     case IniFile::LoadResult::CannotRead:
-        ReportIniError(1, path);
+        ReportIniError(IniCannotOpen, path);
         return false;
     case IniFile::LoadResult::Missing:
     case IniFile::LoadResult::Ok:
@@ -269,7 +271,7 @@ bool CIni::WriteIni(const std::string& path)
     }
     // The whole file is replaced at once, so a failure leaves the old one whole.
     if (!file.save(path)) {
-        ReportIniError(3, path);
+        ReportIniError(IniCannotWrite, path);
         return false;
     }
     return true;

@@ -45,7 +45,8 @@ public:
 
     bool ReadIni(const std::string& path);
     bool WriteIni(const std::string& path);
-    // kind 1 cannot open, 2 cannot read, 3 cannot write.
+    // What went wrong with a settings file: the kind ReportIniError is given.
+    enum IniErrorKind { IniCannotOpen = 1, IniCannotRead = 2, IniCannotWrite = 3 };
     void ReportIniError(int kind, const std::string& path);
 
     // Sets the marker from a text: empty or "NONE" in any case means none,

@@ -139,6 +139,30 @@ TEST_F(CliTest, RefusedChecksAndMissingFilesEndWithCode1)
     }
 }
 
+// The advice to name voices follows a refusal about a voice, and no other.
+TEST_F(CliTest, OnlyAMissingVoiceBringsTheAdviceToNameVoices)
+{
+    const QString text = write("in.txt", "x");
+    struct Case {
+        const char* settings;
+        const char* message;
+        bool advice;
+    };
+    const Case cases[] = {
+        {"", "本文の読み上げに使う声を指定してください", true},
+        {"[File]\r\nLINENO=ON\r\n[Voice]\r\nVOICE1=eSpeak NG English (America)\r\n",
+         "行番号の読み上げに使う声を指定してください", true},
+        {"[File]\r\nCOMMENT=ON\r\nIN_CMNT=NONE\r\n[Voice]\r\nVOICE1=eSpeak NG English (America)\r\n",
+         "コメント行の条件を指定してください", false},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = exec({"read", text, "--settings", write("s.ini", c.settings)});
+        EXPECT_EQ(o.code, 1) << c.message;
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+        EXPECT_EQ(o.err.find("name the voices") != std::string::npos, c.advice) << o.err;
+    }
+}
+
 TEST_F(CliTest, ExistingWavIsKeptUnlessTheQuestionIsAnsweredYes)
 {
     const QString text = write("in.txt", "Hi.");

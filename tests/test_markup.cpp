@@ -1,11 +1,11 @@
 // The markup reader and the speak flags: what text with tags asks the
 // engines to say, piece by piece.
-#include "speech/text/japanese/Japanese.h"
-#include "speech/platform/Lexicon.h"
-#include "speech/text/Markup.h"
 #include "speech/core/SpTypes.h"
-#include "speech/text/TextFrontEnd.h"
+#include "speech/platform/Lexicon.h"
 #include "speech/platform/VoiceCatalog.h"
+#include "speech/text/Markup.h"
+#include "speech/text/TextFrontEnd.h"
+#include "speech/text/japanese/Japanese.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +154,35 @@ INSTANTIATE_TEST_SUITE_P(
                    X, "'line 12' p-3 | ~50 ''", kEnglish}),
     [](const ::testing::TestParamInfo<MarkupCase>& info) { return std::string(info.param.name); });
 
+// Numbers in another notation or beyond every bound clamp to the nearest
+// bound; the container around each shows that the value was not ignored.
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, MarkupToPieces,
+    ::testing::Values(MarkupCase{"VolumeExponentHigh",
+                                 "<volume level=\"50\"/><volume level=\"1e308\">x</volume>y", X,
+                                 "'x' | 'y' v50"},
+                      MarkupCase{"VolumeExponentLow", "<volume level=\"-1e308\">x</volume>", X, "'x' v0"},
+                      MarkupCase{"VolumeManyDigitsNegative",
+                                 "<volume level=\"-99999999999999999999\">x</volume>", X, "'x' v0"},
+                      MarkupCase{"RateExponents",
+                                 "<rate absspeed=\"1e308\">x</rate><rate absspeed=\"-1E308\">y</rate>"
+                                 "<rate speed=\"1e+308\">z</rate>",
+                                 X, "'x' r10 | 'y' r-10 | 'z' r10"},
+                      MarkupCase{"PitchExponents",
+                                 "<pitch absmiddle=\"-1e308\">x</pitch><pitch middle=\"1e308\">y</pitch>", X,
+                                 "'x' p-10 | 'y' p10"},
+                      MarkupCase{"ExponentOfManyDigits",
+                                 "<rate absspeed=\"1e99999999999999999999\">x</rate><rate "
+                                 "absspeed=\"-5e-99999999999999999999\">y</rate>",
+                                 X, "'x' r10 | 'y'"},
+                      MarkupCase{"FractionsCutTowardZero",
+                                 "<volume level=\"7e1\">a</volume><volume level=\"2.5e1\">b</volume>"
+                                 "<volume level=\"70.9\">c</volume><rate absspeed=\"-0.00095e4\">d</rate>",
+                                 X, "'a' v70 | 'b' v25 | 'c' v70 | 'd' r-9"},
+                      MarkupCase{"SilenceExponents", "a<silence msec=\"1e308\"/>b<silence msec=\"2.5e3\"/>c",
+                                 X, "'a' | ~60000 'b' | ~2500 'c'"}),
+    [](const ::testing::TestParamInfo<MarkupCase>& info) { return std::string(info.param.name); });
+
 // Flag 32: the state that empty tags set outlives the Speak.
 struct PersistCase {
     const char* name;
@@ -228,7 +257,8 @@ TEST(SilenceSum, TagsAddUpPastTheIntRangeExactly)
     QString text;
     for (int i = 0; i < kTags; ++i)
         text += QStringLiteral("<silence msec=\"99999\"/>");
-    const FrontEndResult r = TextFrontEnd(VoiceCatalog::resolveVoice).prepare(text + QStringLiteral("end"), X);
+    const FrontEndResult r =
+        TextFrontEnd(VoiceCatalog::resolveVoice).prepare(text + QStringLiteral("end"), X);
     std::int64_t total = 0;
     for (const SpeechPiece& p : r.pieces)
         total += p.silenceMs;
@@ -442,7 +472,8 @@ TEST(LexiconWords, JapaneseWordsKeepTheirPlaceInTheLine)
     EXPECT_TRUE(found->sentenceEnd);
 
     const FrontEndResult r =
-        TextFrontEnd(VoiceCatalog::resolveVoice).prepare(text, 0, voiceById(QString::fromLatin1(kJapanese)), nullptr, &lexicon);
+        TextFrontEnd(VoiceCatalog::resolveVoice)
+            .prepare(text, 0, voiceById(QString::fromLatin1(kJapanese)), nullptr, &lexicon);
     ASSERT_GE(r.sentences.size(), 2u);
     EXPECT_EQ(text.mid(r.sentences[0].position, r.sentences[0].length), QStringLiteral("今日は東京。"));
     EXPECT_EQ(text.mid(r.sentences[1].position, r.sentences[1].length), QStringLiteral("明日は雨。"));

@@ -117,125 +117,166 @@ QString languageName(int langId)
     return langId == LexiconText::kJapanese ? QStringLiteral("Japanese") : QStringLiteral("English (US)");
 }
 
-} // namespace
+// What the arguments ask for.
+struct LexiconRequest {
+    QString action;
+    int langId = LexiconText::kJapanese;
+    bool application = false; // list the shipped entries
+    QStringList operands;
+};
 
-int lexiconCommand(const QStringList& args)
+bool isKnownAction(const QString& action)
 {
+    return std::any_of(std::begin(kUsageGroups), std::end(kUsageGroups),
+                       [&](const UsageGroup& g) { return g.actions.contains(action); });
+}
+
+// How many operands an action takes; -1 for an unknown action.
+qsizetype operandCount(const QString& action)
+{
+    return action == "list"                           ? 0
+           : action == "add" || action == "remove"    ? 3
+           : action == "import" || action == "export" ? 1
+                                                      : -1;
+}
+
+// Reads the arguments into request; false, with the exit code, when the
+// command ends there (help, usage or a wrong argument).
+bool parseArguments(const QStringList& args, LexiconRequest* request, int* exitCode)
+{
+    *exitCode = 1;
     if (args.isEmpty()) {
         printUsage(QString(), stderr);
-        return 1;
+        return false;
     }
+    *exitCode = 0;
     if (Console::answersHelp(args.mid(0, 1), usageOf(QString()).constData()))
-        return 0;
+        return false;
     const QString action = args[0];
-    const bool known = std::any_of(std::begin(kUsageGroups), std::end(kUsageGroups),
-                                   [&](const UsageGroup& g) { return g.actions.contains(action); });
+    const bool known = isKnownAction(action);
     if (known && Console::answersHelp(args.mid(1), usageOf(action).constData()))
-        return 0;
-    int langId = LexiconText::kJapanese;
-    bool application = false;
-    QStringList operands;
+        return false;
+    *exitCode = 1;
+    request->action = action;
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--lang" && i + 1 < args.size()) {
-            if (!languageOf(args[++i], &langId)) {
+            if (!languageOf(args[++i], &request->langId)) {
                 fail(QStringLiteral("unknown language %1 (411 Japanese or 409 English)").arg(args[i]));
-                return 1;
+                return false;
             }
         } else if (args[i] == "--application" && action == "list") {
-            application = true;
+            request->application = true;
         } else if (args[i].startsWith("--") && args[i].size() > 2) {
             fail(QStringLiteral("unexpected argument %1").arg(args[i]));
             printUsage(known ? action : QString(), stderr);
-            return 1;
+            return false;
         } else {
-            operands << args[i];
+            request->operands << args[i];
         }
     }
-    const qsizetype wanted = action == "list"                           ? 0
-                             : action == "add" || action == "remove"    ? 3
-                             : action == "import" || action == "export" ? 1
-                                                                        : -1;
+    const qsizetype wanted = operandCount(action);
     if (wanted < 0) {
         fail(QStringLiteral("unknown lexicon command %1").arg(action));
         printUsage(QString(), stderr);
-        return 1;
+        return false;
     }
-    if (operands.size() != wanted) {
+    if (request->operands.size() != wanted) {
         printUsage(action, stderr);
-        return 1;
+        return false;
     }
+    return true;
+}
 
-    std::unique_ptr<SpLexicon> lexicon;
-    if (Failed(SpLexicon::create(&lexicon))) {
-        fail(QStringLiteral("the lexicon cannot be opened"));
-        return 1;
+// The entries of the user lexicon (of the shipped one for --application);
+// false, reported, when it cannot be read.
+bool readRows(SpLexicon& lexicon, const LexiconRequest& request, std::vector<LexiconText::Row>* rows)
+{
+    const HRESULT hr =
+        LexiconText::listRows(lexicon, request.application ? SLTApp : SLTUser, request.langId, rows);
+    if (Failed(hr)) {
+        fail(QStringLiteral("%1 cannot be read (%2)")
+                 .arg(request.application ? Lexicon::applicationFilePath() : Lexicon::userFilePath(),
+                      describe(hr)));
+        return false;
     }
-    const QString userFile = Lexicon::userFilePath();
+    return true;
+}
 
-    if (action == "list" || action == "export") {
-        std::vector<LexiconText::Row> rows;
-        const HRESULT hr = LexiconText::listRows(*lexicon, application ? SLTApp : SLTUser, langId, &rows);
-        if (Failed(hr)) {
-            fail(QStringLiteral("%1 cannot be read (%2)")
-                     .arg(application ? Lexicon::applicationFilePath() : userFile, describe(hr)));
-            return 1;
-        }
-        if (action == "list") {
-            for (const LexiconText::Row& row : rows)
-                print(row.word + u'\t' + row.partOfSpeech + u'\t' + row.pronunciation + u'\n', stdout);
-            return 0;
-        }
-        if (rows.empty()) {
-            fail(QStringLiteral("the user lexicon has no %1 entries; nothing written")
-                     .arg(languageName(langId)));
-            return 0;
-        }
-        if (!LexiconText::write(operands[0], rows)) {
-            fail(QStringLiteral("%1: cannot be written (an entry the locale's character set cannot hold, "
-                                "or the file system refused it); an existing file is left as it was")
-                     .arg(operands[0]));
-            return 1;
-        }
-        fail(QStringLiteral("wrote %1 entries to %2")
-                 .arg(rows.size())
-                 .arg(QFileInfo(operands[0]).absoluteFilePath()));
+int listEntries(SpLexicon& lexicon, const LexiconRequest& request)
+{
+    std::vector<LexiconText::Row> rows;
+    if (!readRows(lexicon, request, &rows))
+        return 1;
+    for (const LexiconText::Row& row : rows)
+        print(row.word + u'\t' + row.partOfSpeech + u'\t' + row.pronunciation + u'\n', stdout);
+    return 0;
+}
+
+int exportEntries(SpLexicon& lexicon, const LexiconRequest& request)
+{
+    std::vector<LexiconText::Row> rows;
+    if (!readRows(lexicon, request, &rows))
+        return 1;
+    const QString& file = request.operands[0];
+    if (rows.empty()) {
+        fail(QStringLiteral("the user lexicon has no %1 entries; nothing written")
+                 .arg(languageName(request.langId)));
         return 0;
     }
-
-    if (action == "import") {
-        std::unique_ptr<SpPhoneConverter> converter;
-        if (Failed(SpPhoneConverter::create(&converter)) || Failed(converter->put_LanguageId(langId))) {
-            fail(QStringLiteral("no phone converter for %1").arg(languageName(langId)));
-            return 1;
-        }
-        const LexiconText::ImportResult r = LexiconText::import(operands[0], langId, *lexicon, *converter);
-        if (r.readFailed) {
-            fail(QStringLiteral("%1: cannot be read").arg(operands[0]));
-            return 1;
-        }
-        fail(QStringLiteral("entered %1 of %2 lines into %3").arg(r.processed).arg(r.lines).arg(userFile));
-        if (r.processed != r.lines) {
-            fail(QStringLiteral("%1 lines could not be processed (fewer than two TABs, a pronunciation %2 "
-                                "cannot use, or the lexicon could not be changed)")
-                     .arg(r.lines - r.processed)
-                     .arg(languageName(langId)));
-            return 2;
-        }
-        return 0;
+    if (!LexiconText::write(file, rows)) {
+        fail(QStringLiteral("%1: cannot be written (an entry the locale's character set cannot hold, "
+                            "or the file system refused it); an existing file is left as it was")
+                 .arg(file));
+        return 1;
     }
+    fail(QStringLiteral("wrote %1 entries to %2").arg(rows.size()).arg(QFileInfo(file).absoluteFilePath()));
+    return 0;
+}
 
-    // add or remove
+int importEntries(SpLexicon& lexicon, const LexiconRequest& request)
+{
+    const QString& file = request.operands[0];
+    std::unique_ptr<SpPhoneConverter> converter;
+    if (Failed(SpPhoneConverter::create(&converter)) || Failed(converter->put_LanguageId(request.langId))) {
+        fail(QStringLiteral("no phone converter for %1").arg(languageName(request.langId)));
+        return 1;
+    }
+    const LexiconText::ImportResult r = LexiconText::import(file, request.langId, lexicon, *converter);
+    if (r.readFailed) {
+        fail(QStringLiteral("%1: cannot be read").arg(file));
+        return 1;
+    }
+    fail(QStringLiteral("entered %1 of %2 lines into %3")
+             .arg(r.processed)
+             .arg(r.lines)
+             .arg(Lexicon::userFilePath()));
+    if (r.processed != r.lines) {
+        fail(QStringLiteral("%1 lines could not be processed (fewer than two TABs, a pronunciation %2 "
+                            "cannot use, or the lexicon could not be changed)")
+                 .arg(r.lines - r.processed)
+                 .arg(languageName(request.langId)));
+        return 2;
+    }
+    return 0;
+}
+
+// add or remove.
+int changeEntry(SpLexicon& lexicon, const LexiconRequest& request)
+{
+    const QString& word = request.operands[0];
+    const QString& pronunciation = request.operands[2];
     int partOfSpeech = 0;
-    if (!partOfSpeechOf(operands[1], &partOfSpeech)) {
-        fail(QStringLiteral("unknown part of speech %1").arg(operands[1]));
+    if (!partOfSpeechOf(request.operands[1], &partOfSpeech)) {
+        fail(QStringLiteral("unknown part of speech %1").arg(request.operands[1]));
         return 1;
     }
-    const HRESULT hr = action == "add"
-                           ? lexicon->AddPronunciation(operands[0], langId, partOfSpeech, operands[2])
-                           : lexicon->RemovePronunciation(operands[0], langId, partOfSpeech, operands[2]);
+    const bool add = request.action == "add";
+    const HRESULT hr = add ? lexicon.AddPronunciation(word, request.langId, partOfSpeech, pronunciation)
+                           : lexicon.RemovePronunciation(word, request.langId, partOfSpeech, pronunciation);
+    const QString userFile = Lexicon::userFilePath();
     switch (hr) {
     case S_OK:
-        fail(QStringLiteral("%1 %2").arg(action == "add" ? "added to" : "removed from", userFile));
+        fail(QStringLiteral("%1 %2").arg(add ? "added to" : "removed from", userFile));
         return 0;
     case SP_ALREADY_IN_LEX:
         fail(QStringLiteral("already in %1; nothing changed").arg(userFile));
@@ -244,12 +285,12 @@ int lexiconCommand(const QStringList& args)
         fail(QStringLiteral("no such entry in %1").arg(userFile));
         return 1;
     case E_INVALIDARG:
-        fail(operands[0].trimmed().isEmpty() ? QStringLiteral("the word is blank")
-             : !Lexicon::wordFitsARow(operands[0])
+        fail(word.trimmed().isEmpty() ? QStringLiteral("the word is blank")
+             : !Lexicon::wordFitsARow(word)
                  ? QStringLiteral("a word cannot hold a TAB or a line break (a lexicon text file keeps "
                                   "each entry on one line, its fields apart by TABs)")
                  : QStringLiteral("\"%1\" is not a pronunciation %2 can use")
-                       .arg(operands[2], languageName(langId)));
+                       .arg(pronunciation, languageName(request.langId)));
         return 1;
     case SPERR_LEXICON_UNREADABLE:
         fail(QStringLiteral("%1 cannot be parsed; it is left untouched (fix or move it)").arg(userFile));
@@ -258,4 +299,26 @@ int lexiconCommand(const QStringList& args)
         fail(QStringLiteral("%1 cannot be changed (%2)").arg(userFile, describe(hr)));
         return 1;
     }
+}
+
+} // namespace
+
+int lexiconCommand(const QStringList& args)
+{
+    LexiconRequest request;
+    int exitCode = 0;
+    if (!parseArguments(args, &request, &exitCode))
+        return exitCode;
+    std::unique_ptr<SpLexicon> lexicon;
+    if (Failed(SpLexicon::create(&lexicon))) {
+        fail(QStringLiteral("the lexicon cannot be opened"));
+        return 1;
+    }
+    if (request.action == "list")
+        return listEntries(*lexicon, request);
+    if (request.action == "export")
+        return exportEntries(*lexicon, request);
+    if (request.action == "import")
+        return importEntries(*lexicon, request);
+    return changeEntry(*lexicon, request);
 }

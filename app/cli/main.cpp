@@ -285,8 +285,9 @@ bool checkRun(CIni* ini, CMsg* msg, const ReadingSession& session)
 {
     const RunCheckResult check = checkBeforeRun(runCheckInputFromSettings(ini), ini, msg, session.voice(0),
                                                 session.voice(1), [] { QCoreApplication::processEvents(); });
-    if (!check.ok && (check.focus == RunCheckFocus::Button3 || check.focus == RunCheckFocus::Button4 ||
-                      check.focus == RunCheckFocus::Button12 || check.focus == RunCheckFocus::Button13))
+    const RunCheckSubject subject = check.subject;
+    if (!check.ok && (subject == RunCheckSubject::BodyVoice || subject == RunCheckSubject::CommentVoice ||
+                      subject == RunCheckSubject::LineNumberVoice || subject == RunCheckSubject::EofVoice))
         message(
             QStringLiteral("name the voices in the settings file, or pass --voice (see: orvel-cli voices)"));
     return check.ok;

@@ -19,9 +19,9 @@ class TXMLForm : public QDialog {
 public:
     explicit TXMLForm(QWidget* parent = nullptr);
 
-    TabRows* PageControl1;
-    QStackedWidget* Pages;
-    QPushButton* Button1; // 閉じる
+    TabRows* PageControl1; // one tab per tag, in rows
+    QStackedWidget* Pages; // the page of the chosen tab
+    QPushButton* Button1;  // 閉じる
 
     // The pieces of an example line and their colours: tags green, the value
     // to replace navy, sample text and markers black.

@@ -17,8 +17,8 @@ class InfoListDialog : public QDialog {
 public:
     enum class Kind { Voice, AudioOutput };
 
-    QListWidget* ListBox1;
-    QLabel* Label7; // count
+    QListWidget* ListBox1; // voices or audio outputs
+    QLabel* Label7;        // count
 
     void FormShow();
     void ListBox1Click();

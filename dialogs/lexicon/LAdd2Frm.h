@@ -10,6 +10,14 @@ class TLAdd2Form : public WordEntryForm {
 public:
     explicit TLAdd2Form(const DialogContext& context, QWidget* parent = nullptr);
 
-    // The nine symbol buttons, Tag 1 to 9.
-    QPushButton *Button1, *Button2, *Button3, *Button4, *Button5, *Button6, *Button7, *Button8, *Button9;
+    // The nine symbol buttons, Tag 1 to 9, and the symbol each inserts.
+    QPushButton* Button1; // - syllable boundary
+    QPushButton* Button2; // ! sentence terminator
+    QPushButton* Button3; // & word boundary
+    QPushButton* Button4; // , sentence terminator
+    QPushButton* Button5; // . sentence terminator
+    QPushButton* Button6; // ? sentence terminator
+    QPushButton* Button7; // _ silence
+    QPushButton* Button8; // 1 primary stress
+    QPushButton* Button9; // 2 secondary stress
 };

@@ -10,7 +10,17 @@ class TLAddForm : public WordEntryForm {
 public:
     explicit TLAddForm(const DialogContext& context, QWidget* parent = nullptr);
 
-    // The twelve mark buttons, Tag 1 to 12.
-    QPushButton *Button1, *Button2, *Button3, *Button4, *Button5, *Button6, *Button7, *Button8, *Button9,
-        *Button10, *Button11, *Button12;
+    // The twelve mark buttons, Tag 1 to 12, and the mark each inserts.
+    QPushButton* Button1;  // ' accent position
+    QPushButton* Button2;  // + accent boundary
+    QPushButton* Button3;  // | phrase boundary
+    QPushButton* Button4;  // . end of a sentence
+    QPushButton* Button5;  // ? end of a question
+    QPushButton* Button6;  // ! end of an exclamation
+    QPushButton* Button7;  // _ pause
+    QPushButton* Button8;  // ゜ semi-voiced mark
+    QPushButton* Button9;  // ・ middle dot
+    QPushButton* Button10; // ー long vowel
+    QPushButton* Button11; // ヽ repeat
+    QPushButton* Button12; // ヾ repeat, voiced
 };

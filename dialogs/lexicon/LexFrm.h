@@ -40,23 +40,23 @@ public:
     // The name a tab of the language shows for a value ("未定義"/"Unknown" for any other).
     static QString PartOfSpeechName(int langId, int partOfSpeech);
 
-    QTabWidget* PageControl1;
-    QWidget* TabSheet1; // 日本語
-    QWidget* TabSheet2; // 英語(US)
-    QRadioButton* RadioButton1;
-    QRadioButton* RadioButton2;
-    QRadioButton* RadioButton3;
-    QRadioButton* RadioButton4;
-    QLabel* Label1;
-    QLabel* Label2;
-    QTreeWidget* ListView1;
-    QTreeWidget* ListView2;
-    QPushButton* Button1; // 閉じる
-    QPushButton* Button2; // 保存
-    QPushButton* Button3; // 読込
-    QPushButton* Button4; // 追加
-    QPushButton* Button5; // 修正
-    QPushButton* Button6; // 削除
+    QTabWidget* PageControl1;   // the language tabs
+    QWidget* TabSheet1;         // 日本語
+    QWidget* TabSheet2;         // 英語(US)
+    QRadioButton* RadioButton1; // Japanese tab: user lexicon
+    QRadioButton* RadioButton2; // Japanese tab: application lexicon
+    QRadioButton* RadioButton3; // English tab: user lexicon
+    QRadioButton* RadioButton4; // English tab: application lexicon
+    QLabel* Label1;             // Japanese row count
+    QLabel* Label2;             // English row count
+    QTreeWidget* ListView1;     // Japanese words
+    QTreeWidget* ListView2;     // English words
+    QPushButton* Button1;       // 閉じる
+    QPushButton* Button2;       // 保存
+    QPushButton* Button3;       // 読込
+    QPushButton* Button4;       // 追加
+    QPushButton* Button5;       // 修正
+    QPushButton* Button6;       // 削除
 
     int CurrentLangId = kJapanese;
     QString LexFileName;

@@ -62,14 +62,28 @@ WordEntryForm::WordEntryForm(const DialogContext& context, WordEntryLayout layou
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     if (parent)
         setFont(parent->font());
-    const int width = m_layout.width;
+    createFields();
+    createSymbolTable();
+    createMarkButtons();
+    createButtons();
+    setTabOrders();
+    const std::pair<QObject*, const char*> names[] = {
+        {Edit1, "Edit1"}, {ComboBox1, "ComboBox1"}, {Edit2, "Edit2"},      {Panel1, "Panel1"},
+        {Memo1, "Memo1"}, {Button13, "Button13"},   {Button14, "Button14"}};
+    for (const auto& [object, name] : names)
+        object->setObjectName(QString::fromLatin1(name));
+    setFixedSize(m_layout.width, kHeight);
+}
+
+void WordEntryForm::createFields()
+{
     // Right of the widest caption: "Part of Speech" is wider than the space the Japanese ones need.
     const QFontMetrics metrics(font());
     const int fieldX =
         std::max({88, 16 + metrics.horizontalAdvance(QString::fromUtf8(m_layout.wordLabel)),
                   16 + metrics.horizontalAdvance(QString::fromUtf8(m_layout.partLabel)),
                   16 + metrics.horizontalAdvance(QString::fromUtf8(m_layout.pronunciationLabel))});
-    const int fieldWidth = width - fieldX - 8;
+    const int fieldWidth = m_layout.width - fieldX - 8;
 
     QLabel* wordLabel = label(m_layout.wordLabel, this, 8, 12);
     Edit1 = new QLineEdit(this);
@@ -88,11 +102,21 @@ WordEntryForm::WordEntryForm(const DialogContext& context, WordEntryLayout layou
         if (!Edit2->hasFocus())
             m_selectionKept = false;
     });
+    // The captions name the fields; the screen reader takes them as the fields' names.
+    const std::pair<QLabel*, QWidget*> buddies[] = {
+        {wordLabel, Edit1}, {partLabel, ComboBox1}, {pronunciationLabel, Edit2}};
+    for (const auto& [caption, field] : buddies) {
+        caption->setBuddy(field);
+        field->setAccessibleName(caption->text());
+    }
+}
 
+void WordEntryForm::createSymbolTable()
+{
     label(m_layout.tableHeading, this, 8, 96);
     Panel1 = new QFrame(this);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Panel1->setGeometry(8, 114, width - 16, 274);
+    Panel1->setGeometry(8, 114, m_layout.width - 16, 274);
     label(m_layout.generalHeading, Panel1, 8, 4);
     Memo1 = new QPlainTextEdit(Panel1);
     Memo1->setGeometry(8, 22, 122, 244);
@@ -105,17 +129,13 @@ WordEntryForm::WordEntryForm(const DialogContext& context, WordEntryLayout layou
     grey.setColor(QPalette::Base, grey.color(QPalette::Button));
     Memo1->setPalette(grey);
     Memo1->setPlainText(m_layout.symbolTable.join(QLatin1Char('\n')));
-    // The captions name the fields; the screen reader takes them as the fields' names.
-    const std::pair<QLabel*, QWidget*> buddies[] = {
-        {wordLabel, Edit1}, {partLabel, ComboBox1}, {pronunciationLabel, Edit2}};
-    for (const auto& [caption, field] : buddies) {
-        caption->setBuddy(field);
-        field->setAccessibleName(caption->text());
-    }
     Panel1->setAccessibleName(QString::fromUtf8(m_layout.tableHeading));
     Memo1->setAccessibleName(QString::fromUtf8(m_layout.tableHeading) + QStringLiteral(" (") +
                              QString::fromUtf8(m_layout.generalHeading) + QLatin1Char(')'));
+}
 
+void WordEntryForm::createMarkButtons()
+{
     label(m_layout.specialHeading, Panel1, 138, 4);
     const int count = int(m_layout.marks.size());
     const int step = count > 0 ? std::min(26, 242 / count) : 0;
@@ -145,16 +165,22 @@ WordEntryForm::WordEntryForm(const DialogContext& context, WordEntryLayout layou
         m_markBoxes << box;
         m_markButtons << button;
     }
+}
 
+void WordEntryForm::createButtons()
+{
     Button14 = new QPushButton(QStringLiteral("OK"), this);
-    Button14->setGeometry(width - 168, 398, 76, 26);
+    Button14->setGeometry(m_layout.width - 168, 398, 76, 26);
     Button14->setDefault(true);
     Button13 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button13->setGeometry(width - 84, 398, 76, 26);
+    Button13->setGeometry(m_layout.width - 84, 398, 76, 26);
     connect(Button14, &QPushButton::clicked, this, &WordEntryForm::Button14Click);
     connect(Button13, &QPushButton::clicked, this, &WordEntryForm::reject);
+}
 
-    // Word, part of speech, pronunciation, the symbols, OK, Cancel.
+// Word, part of speech, pronunciation, the symbols, OK, Cancel.
+void WordEntryForm::setTabOrders()
+{
     QWidget* order[] = {Edit1, ComboBox1, Edit2, Memo1};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
@@ -165,13 +191,6 @@ WordEntryForm::WordEntryForm(const DialogContext& context, WordEntryLayout layou
     }
     setTabOrder(previous, Button14);
     setTabOrder(Button14, Button13);
-
-    const std::pair<QObject*, const char*> names[] = {
-        {Edit1, "Edit1"}, {ComboBox1, "ComboBox1"}, {Edit2, "Edit2"},      {Panel1, "Panel1"},
-        {Memo1, "Memo1"}, {Button13, "Button13"},   {Button14, "Button14"}};
-    for (const auto& [object, name] : names)
-        object->setObjectName(QString::fromLatin1(name));
-    setFixedSize(width, kHeight);
 }
 
 void WordEntryForm::FormCreate()

@@ -50,11 +50,11 @@ class WordEntryForm : public QDialog {
 
 public:
     // Edit1, ComboBox1, Edit2 are read by the browser after OK.
-    QLineEdit* Edit1;     // word
-    QComboBox* ComboBox1; // part of speech, the value as item data
-    QLineEdit* Edit2;     // pronunciation
-    QFrame* Panel1;       // the symbols
-    QPlainTextEdit* Memo1;
+    QLineEdit* Edit1;      // word
+    QComboBox* ComboBox1;  // part of speech, the value as item data
+    QLineEdit* Edit2;      // pronunciation
+    QFrame* Panel1;        // the symbols and mark buttons
+    QPlainTextEdit* Memo1; // the table of general symbols
     QPushButton* Button13; // Cancel
     QPushButton* Button14; // OK
 
@@ -79,6 +79,11 @@ protected:
     DialogContext m_context;
 
 private:
+    void createFields();
+    void createSymbolTable();
+    void createMarkButtons();
+    void createButtons();
+    void setTabOrders();
     void insertMark(int tag);
 
     WordEntryLayout m_layout;

@@ -41,40 +41,40 @@ public:
     bool HasEnglishVoice = false;
 
     // Voice page.
-    QFrame* Panel_Voice;
-    QComboBox* ComboBox1; // voice
-    QCheckBox* CheckBox2; // punctuation
-    QRadioButton* RadioButton1;
-    QRadioButton* RadioButton2;
-    QCheckBox* CheckBox1; // persist XML
-    QPushButton* Button5;
-    QSlider* TrackBar1; // volume
-    QLabel* Panel1;
-    QSlider* TrackBar2; // rate
-    QLabel* Panel2;
-    QComboBox* ComboBox2; // audio output
-    QComboBox* ComboBox3; // format
+    QFrame* Panel_Voice;        // every category's voice, volume, rate and output
+    QComboBox* ComboBox1;       // voice
+    QCheckBox* CheckBox2;       // punctuation
+    QRadioButton* RadioButton1; // TTS XMLを解釈しない
+    QRadioButton* RadioButton2; // TTS XMLを解釈する
+    QCheckBox* CheckBox1;       // persist XML
+    QPushButton* Button5;       // back to the default voice settings
+    QSlider* TrackBar1;         // volume
+    QLabel* Panel1;             // the volume as a number
+    QSlider* TrackBar2;         // rate
+    QLabel* Panel2;             // the rate as a number
+    QComboBox* ComboBox2;       // audio output
+    QComboBox* ComboBox3;       // format
     // Comment page.
-    QFrame* Panel_Comment;
-    QLineEdit* Edit2;
+    QFrame* Panel_Comment; // shown for category 2
+    QLineEdit* Edit2;      // comment marker (IN_CMNT)
     // Line-number page.
-    QFrame* Panel_LineNo;
-    QPushButton* Button3;
-    QLineEdit* Edit7;
-    QLineEdit* Edit8;
-    QLineEdit* Edit9;
-    QSlider* TrackBar3;
-    QLabel* Panel6;
+    QFrame* Panel_LineNo; // shown for category 3
+    QPushButton* Button3; // 試聴: preview the line number
+    QLineEdit* Edit7;     // prefix (LINENO_PRE)
+    QLineEdit* Edit8;     // suffix (LINENO_SUF)
+    QLineEdit* Edit9;     // silence after the number in ms (LINENO_SLNCE)
+    QSlider* TrackBar3;   // line number pitch
+    QLabel* Panel6;       // the pitch as a number
     // EOF page.
-    QFrame* Panel_Eof;
-    QPushButton* Button4;
-    QSlider* TrackBar4;
-    QLabel* Panel8;
-    QLineEdit* Edit11;
+    QFrame* Panel_Eof;    // shown for category 4
+    QPushButton* Button4; // 試聴: preview the EOF notice
+    QSlider* TrackBar4;   // EOF notice pitch
+    QLabel* Panel8;       // the pitch as a number
+    QLineEdit* Edit11;    // EOF message
     // Button bar.
-    QFrame* Panel_Button;
-    QPushButton* Button1;
-    QPushButton* Button2;
+    QFrame* Panel_Button; // OK and Cancel
+    QPushButton* Button1; // OK
+    QPushButton* Button2; // Cancel
 
     // The voice and audio output lists' texts, handed to the session that
     // configures the voice objects by them.

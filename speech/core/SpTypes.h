@@ -42,6 +42,7 @@ enum SpeechAudioFormatType {
     SAFTDefault = -1,
     SAFTNoAssignedFormat = 0,
     SAFT8kHz8BitMono = 4,
+    SAFT22kHz16BitMono = 22, // what a voice object speaks in until told otherwise
     SAFT48kHz16BitStereo = 39,
 };
 
@@ -98,12 +99,12 @@ private:
 // its Type takes effect when the stream is set on a voice again.
 class SpAudioFormat {
 public:
-    explicit SpAudioFormat(int type = 22 /* 22kHz 16 Bit Mono */) : m_type(type) {}
+    explicit SpAudioFormat(int type = SAFT22kHz16BitMono) : m_type(type) {}
     HRESULT get_Type(int* type) const;
     HRESULT put_Type(int type);
 
     int type() const { return m_type; }
-    static bool isValidType(int type) { return type >= 4 && type <= 39; }
+    static bool isValidType(int type) { return type >= SAFT8kHz8BitMono && type <= SAFT48kHz16BitStereo; }
     static int samplesPerSec(int type);
     static int bitsPerSample(int type);
     static int channels(int type);

@@ -1,16 +1,16 @@
 #include "speech/platform/SpVoice.h"
 
 #include "base/Logging.h"
+#include "speech/core/TokenMatch.h"
 #include "speech/engines/EngineSettings.h"
-#include "speech/sound/AudioOutputs.h"
-#include "speech/sound/FormatConverter.h"
 #include "speech/platform/Lexicon.h"
 #include "speech/platform/PlatformWindows.h"
 #include "speech/platform/SpFileStream.h"
 #include "speech/platform/SpProvider.h"
-#include "speech/text/TextFrontEnd.h"
-#include "speech/core/TokenMatch.h"
 #include "speech/platform/VoiceCatalog.h"
+#include "speech/sound/AudioOutputs.h"
+#include "speech/sound/FormatConverter.h"
+#include "speech/text/TextFrontEnd.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -55,7 +55,7 @@ QString tokenId(const SpTokenPtr& token)
 int nativeFormatType(const std::shared_ptr<SpeechEngine>& engine)
 {
     const int type = engine ? SpAudioFormat::typeFor(engine->sampleRate(), 16, 1) : 0;
-    return type ? type : 22; // 22kHz 16 Bit Mono
+    return type ? type : SAFT22kHz16BitMono;
 }
 
 struct Job {
@@ -67,7 +67,7 @@ struct Job {
     Prosody prosody;
     std::shared_ptr<SpFileStream> file; // set when speaking into a file
     std::string sink;                   // the device otherwise; empty = the default one
-    int formatType = 22;
+    int formatType = SAFT22kHz16BitMono;
 };
 
 // What queued events need after the voice object is gone.
@@ -91,7 +91,7 @@ public:
     SpTokenPtr voice;
     SpTokenPtr output; // nullptr: the default audio output
     SpStreamPtr stream;
-    int deviceFormatType = 22; // the format the device stream was last set with
+    int deviceFormatType = SAFT22kHz16BitMono; // the format the device stream was last set with
     int volume = 100;
     int rate = 0;
     bool allowFormatChanges = true;
@@ -131,7 +131,7 @@ private:
     HRESULT m_lastResult = S_OK;
     // The worker's alone.
     TextFrontEnd m_frontEnd{VoiceCatalog::resolveVoice};
-    MarkupState m_keptMarkup; // what flag 32 carries to the next Speak
+    MarkupState m_keptMarkup; // what SVSFPersistXML carries to the next Speak
     // Owned by the worker; guarded by m_mutex when replaced, since pause and purge reach it.
     std::unique_ptr<AudioOutput> m_output;
     std::shared_ptr<SpFileStream> m_outputFile; // what m_output speaks into

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -37,21 +38,65 @@ bool isBlank(QChar c)
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
-// An integer attribute value, saturating instead of overflowing; false when
-// the value does not start with a number.
+bool isAsciiDigit(const QString& text, qsizetype i)
+{
+    return i < text.size() && text[i] >= u'0' && text[i] <= u'9';
+}
+
+// An attribute value's number: digits with an optional fraction and
+// exponent ("70", "2.5e3", "1e308"), cut toward zero to a whole number that
+// saturates at a billion either way, so that every bound clamps it; false
+// when the value does not start with a number. Exact integer arithmetic:
+// only the digits that can reach the whole part are kept.
 bool parseNumber(const QString& value, long long* out)
 {
+    constexpr long long kLimit = 1000000000LL;
+    constexpr std::size_t kKeptDigits = 18;
     qsizetype i = 0;
     while (i < value.size() && isBlank(value[i]))
         ++i;
     bool negative = false;
     if (i < value.size() && (value[i] == u'-' || value[i] == u'+'))
         negative = value[i++] == u'-';
-    if (i >= value.size() || !value[i].isDigit() || value[i].unicode() > 0x7f)
+    if (!isAsciiDigit(value, i))
         return false;
+    // The number is digits × 10^shift; leading zeros are not kept.
+    std::string digits;
+    long long shift = 0;
+    for (; isAsciiDigit(value, i); ++i) {
+        if (digits.size() == kKeptDigits)
+            ++shift;
+        else if (!digits.empty() || value[i] != u'0')
+            digits += char(value[i].unicode());
+    }
+    if (i < value.size() && value[i] == u'.') {
+        for (++i; isAsciiDigit(value, i); ++i) {
+            if (digits.size() == kKeptDigits)
+                continue;
+            if (!digits.empty() || value[i] != u'0')
+                digits += char(value[i].unicode());
+            --shift;
+        }
+    }
+    if (i < value.size() && (value[i] == u'e' || value[i] == u'E')) {
+        qsizetype j = i + 1;
+        bool negativeExponent = false;
+        if (j < value.size() && (value[j] == u'-' || value[j] == u'+'))
+            negativeExponent = value[j++] == u'-';
+        long long exponent = 0;
+        for (; isAsciiDigit(value, j); ++j)
+            exponent = std::min(exponent * 10 + (value[j].unicode() - u'0'), kLimit);
+        shift += negativeExponent ? -exponent : exponent;
+    }
+    const long long wholeDigits = digits.empty() ? 0 : static_cast<long long>(digits.size()) + shift;
     long long v = 0;
-    for (; i < value.size() && value[i] >= u'0' && value[i] <= u'9'; ++i)
-        v = std::min(v * 10 + (value[i].unicode() - u'0'), 1000000000LL);
+    if (wholeDigits > 10) {
+        v = kLimit;
+    } else {
+        for (long long k = 0; k < wholeDigits; ++k)
+            v = v * 10 + (k < static_cast<long long>(digits.size()) ? digits[std::size_t(k)] - '0' : 0);
+        v = std::min(v, kLimit);
+    }
     *out = negative ? -v : v;
     return true;
 }
@@ -341,11 +386,17 @@ private:
         return nullptr;
     }
 
-    void apply(const ParsedTag& parsed, qsizetype start)
+    static int tagOf(const QString& name)
     {
         int tag = 0;
-        while (tag < TagCount && parsed.name.compare(QLatin1String(kTagNames[tag]), Qt::CaseInsensitive) != 0)
+        while (tag < TagCount && name.compare(QLatin1String(kTagNames[tag]), Qt::CaseInsensitive) != 0)
             ++tag;
+        return tag;
+    }
+
+    void apply(const ParsedTag& parsed, qsizetype start)
+    {
+        const int tag = tagOf(parsed.name);
         if (tag == TagCount)
             return; // unknown tags are skipped
         if (parsed.closing) {
@@ -355,23 +406,13 @@ private:
         Open open{Tag(tag), m_state};
         bool container = !parsed.empty;
         const MarkupState before = m_state;
-        long long v = 0;
         switch (Tag(tag)) {
         case Volume:
-            if (const QString* level = attribute(parsed, "level"); level && parseNumber(*level, &v))
-                m_state.volume = clampedNumber(v, 0, 100);
+            applyVolume(parsed);
             break;
         case Rate:
         case Pitch:
-            for (const Attribute& a : parsed.attributes) {
-                int& field = tag == Rate ? m_state.rate : m_state.pitch;
-                const bool absolute = a.name.compare(QLatin1String(tag == Rate ? "absspeed" : "absmiddle"),
-                                                     Qt::CaseInsensitive) == 0;
-                const bool relative =
-                    a.name.compare(QLatin1String(tag == Rate ? "speed" : "middle"), Qt::CaseInsensitive) == 0;
-                if ((absolute || relative) && parseNumber(a.value, &v))
-                    field = clampedNumber(absolute ? v : field + v, -10, 10);
-            }
+            applyRateOrPitch(Tag(tag), parsed);
             break;
         case Emph:
             if (container)
@@ -382,61 +423,23 @@ private:
                 m_state.spell = true;
             break;
         case Silence:
-            if (const QString* msec = attribute(parsed, "msec"); msec && parseNumber(*msec, &v) && v > 0) {
-                MarkupSegment s;
-                s.kind = MarkupSegment::Silence;
-                // A minute at most: a hostile value must not fill the disk with silence.
-                s.silenceMs = clampedNumber(v, 0, 60000);
-                s.sourcePos = int(start);
-                s.sourceEnd = int(parsed.end);
-                s.state = stateIndex();
-                m_doc.segments.push_back(std::move(s));
-            }
+            applySilence(parsed, start);
             container = false;
             break;
         case Pron:
-            if (const QString* sym = attribute(parsed, "sym"); sym && !sym->trimmed().isEmpty()) {
-                // The pronunciation replaces the text it encloses.
-                open.hidesText = container;
-                open.previousHidingSegment = m_hidingSegment;
-                if (m_hidden == 0) {
-                    MarkupSegment s;
-                    s.kind = MarkupSegment::Pronunciation;
-                    s.text = sym->trimmed();
-                    s.sourcePos = int(start);
-                    s.sourceEnd = int(parsed.end);
-                    s.state = stateIndex();
-                    m_doc.segments.push_back(std::move(s));
-                    if (container)
-                        m_hidingSegment = int(m_doc.segments.size()) - 1;
-                }
-            }
+            applyPron(parsed, start, container, &open);
             break;
         case PartOfSp:
-            if (const QString* part = attribute(parsed, "part"); part && container) {
-                static const std::pair<const char*, int> kParts[] = {
-                    {"noun", 0x1000},     {"verb", 0x2000},         {"modifier", 0x3000},
-                    {"function", 0x4000}, {"interjection", 0x5000}, {"unknown", 0}};
-                for (const auto& [name, value] : kParts) {
-                    if (part->trimmed().compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-                        m_state.partOfSpeech = value;
-                }
-            }
+            if (container)
+                applyPartOfSpeech(parsed);
             break;
         case Context:
             if (const QString* id = attribute(parsed, "id"); id && container)
                 m_state.context = readingContextFromId(*id);
             break;
-        case Voice: {
-            const QString* required = attribute(parsed, "required");
-            const QString* optional = attribute(parsed, "optional");
-            if ((required || optional) && m_resolve) {
-                if (SpTokenPtr token =
-                        m_resolve(required ? *required : QString(), optional ? *optional : QString()))
-                    m_state.voice = token;
-            }
+        case Voice:
+            applyVoice(parsed);
             break;
-        }
         case TagCount:
             break;
         }
@@ -448,6 +451,88 @@ private:
             ++m_openCount[std::size_t(tag)];
             m_stack.push_back(std::move(open));
         }
+    }
+
+    void applyVolume(const ParsedTag& parsed)
+    {
+        long long v = 0;
+        if (const QString* level = attribute(parsed, "level"); level && parseNumber(*level, &v))
+            m_state.volume = clampedNumber(v, 0, 100);
+    }
+
+    void applyRateOrPitch(Tag tag, const ParsedTag& parsed)
+    {
+        int& field = tag == Rate ? m_state.rate : m_state.pitch;
+        for (const Attribute& a : parsed.attributes) {
+            const bool absolute = a.name.compare(QLatin1String(tag == Rate ? "absspeed" : "absmiddle"),
+                                                 Qt::CaseInsensitive) == 0;
+            const bool relative =
+                a.name.compare(QLatin1String(tag == Rate ? "speed" : "middle"), Qt::CaseInsensitive) == 0;
+            long long v = 0;
+            if ((absolute || relative) && parseNumber(a.value, &v))
+                field = clampedNumber(absolute ? v : field + v, -10, 10);
+        }
+    }
+
+    void applySilence(const ParsedTag& parsed, qsizetype start)
+    {
+        long long v = 0;
+        const QString* msec = attribute(parsed, "msec");
+        if (!msec || !parseNumber(*msec, &v) || v <= 0)
+            return;
+        MarkupSegment s;
+        s.kind = MarkupSegment::Silence;
+        // A minute at most: a hostile value must not fill the disk with silence.
+        s.silenceMs = clampedNumber(v, 0, 60000);
+        s.sourcePos = int(start);
+        s.sourceEnd = int(parsed.end);
+        s.state = stateIndex();
+        m_doc.segments.push_back(std::move(s));
+    }
+
+    void applyPron(const ParsedTag& parsed, qsizetype start, bool container, Open* open)
+    {
+        const QString* sym = attribute(parsed, "sym");
+        if (!sym || sym->trimmed().isEmpty())
+            return;
+        // The pronunciation replaces the text it encloses.
+        open->hidesText = container;
+        open->previousHidingSegment = m_hidingSegment;
+        if (m_hidden > 0)
+            return;
+        MarkupSegment s;
+        s.kind = MarkupSegment::Pronunciation;
+        s.text = sym->trimmed();
+        s.sourcePos = int(start);
+        s.sourceEnd = int(parsed.end);
+        s.state = stateIndex();
+        m_doc.segments.push_back(std::move(s));
+        if (container)
+            m_hidingSegment = int(m_doc.segments.size()) - 1;
+    }
+
+    void applyPartOfSpeech(const ParsedTag& parsed)
+    {
+        static const std::pair<const char*, int> kParts[] = {{"noun", 0x1000},         {"verb", 0x2000},
+                                                             {"modifier", 0x3000},     {"function", 0x4000},
+                                                             {"interjection", 0x5000}, {"unknown", 0}};
+        const QString* part = attribute(parsed, "part");
+        if (!part)
+            return;
+        for (const auto& [name, value] : kParts) {
+            if (part->trimmed().compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                m_state.partOfSpeech = value;
+        }
+    }
+
+    void applyVoice(const ParsedTag& parsed)
+    {
+        const QString* required = attribute(parsed, "required");
+        const QString* optional = attribute(parsed, "optional");
+        if ((!required && !optional) || !m_resolve)
+            return;
+        if (SpTokenPtr token = m_resolve(required ? *required : QString(), optional ? *optional : QString()))
+            m_state.voice = token;
     }
 
     void close(Tag tag)

@@ -1,10 +1,10 @@
 #include "speech/text/TextFrontEnd.h"
 
-#include "speech/text/japanese/Japanese.h"
+#include "speech/core/LanguageIds.h"
+#include "speech/core/PhoneConvert.h"
 #include "speech/text/LexiconSnapshot.h"
 #include "speech/text/Numbers.h"
-#include "speech/core/PhoneConvert.h"
-#include "speech/core/LanguageIds.h"
+#include "speech/text/japanese/Japanese.h"
 
 #include <QRegularExpression>
 
@@ -482,84 +482,92 @@ private:
     int m_lastEnd = 0;
 };
 
-} // namespace
-
-FrontEndResult TextFrontEnd::prepare(const QString& text, int flags, const SpTokenPtr& voice,
-                                     MarkupState* kept, const LexiconSnapshot* lexicon)
-{
-    MarkupState start;
-    if (kept) {
-        start.volume = kept->volume;
-        start.rate = kept->rate;
-        start.pitch = kept->pitch;
-        start.voice = kept->voice;
+// Walks the segments of a markup document and hands the builder the words
+// of each: silences as they are, pronunciations as their symbols, text read
+// in the language of the voice that speaks it.
+class SegmentReader {
+public:
+    SegmentReader(const MarkupDocument& doc, PieceBuilder& builder, const SpTokenPtr& voice, bool punctuation,
+                  const LexiconSnapshot* lexicon)
+        : m_doc(doc), m_builder(builder), m_voice(voice), m_punctuation(punctuation), m_lexicon(lexicon)
+    {
     }
-    const MarkupDocument doc =
-        (flags & SVSFIsXML) ? parseMarkup(text, start, m_resolver) : literalDocument(text, start);
-    if (kept)
-        *kept = (flags & SVSFPersistXML) ? doc.lasting : MarkupState();
 
-    const bool punctuation = flags & SVSFNLPSpeakPunc;
-    PieceBuilder builder(text, punctuation);
-    const std::vector<MarkupSegment>& segments = doc.segments;
-    const auto stateOf = [&](int index) -> const MarkupState& { return doc.states[std::size_t(index)]; };
+    void run()
+    {
+        const std::vector<MarkupSegment>& segments = m_doc.segments;
+        std::size_t i = 0;
+        while (i < segments.size()) {
+            const MarkupSegment& segment = segments[i];
+            if (segment.kind == MarkupSegment::Silence) {
+                m_builder.addSilence(segment.silenceMs);
+                ++i;
+            } else if (segment.kind == MarkupSegment::Pronunciation) {
+                readPronunciation(segment);
+                ++i;
+            } else {
+                i = readTextRun(i);
+            }
+        }
+    }
+
+private:
+    const MarkupState& stateOf(int index) const { return m_doc.states[std::size_t(index)]; }
 
     // Reads text in the language of the voice that speaks it.
-    const auto readBlock = [&](const QString& block, const std::vector<int>& charState,
-                               const std::vector<int>& charSource, const std::vector<ReadingSpan>& spans,
-                               const SpTokenPtr& blockVoice) {
-        const SpTokenPtr& speaking = blockVoice ? blockVoice : voice;
+    void readBlock(const QString& block, const std::vector<int>& charState,
+                   const std::vector<int>& charSource, const std::vector<ReadingSpan>& spans,
+                   const SpTokenPtr& blockVoice)
+    {
+        const SpTokenPtr& speaking = blockVoice ? blockVoice : m_voice;
         const Language language = languageOf(languageIdOf(speaking));
         const int phoneLanguage = phoneLanguageOf(speaking);
         const std::vector<SpokenWord> words =
             language == Language::Japanese
-                ? Japanese::read(block, spans, punctuation,
-                                 phoneLanguage == PhoneConvert::kJapanese ? lexicon : nullptr)
+                ? Japanese::read(block, spans, m_punctuation,
+                                 phoneLanguage == PhoneConvert::kJapanese ? m_lexicon : nullptr)
                 : PlainReader(block, language == Language::English,
-                              phoneLanguage == PhoneConvert::kEnglishUs ? lexicon : nullptr)
+                              phoneLanguage == PhoneConvert::kEnglishUs ? m_lexicon : nullptr)
                       .run(spans);
         const int size = int(block.size());
         for (const SpokenWord& w : words) {
             const int begin = std::clamp(w.begin, 0, size - 1);
             const int end = std::clamp(w.end, begin + 1, size);
-            builder.addWord(w.text, stateOf(charState[std::size_t(begin)]), charSource[std::size_t(begin)],
-                            charSource[std::size_t(end - 1)] + 1, w.attach, w.sentenceEnd,
-                            language != Language::Japanese, w.phonemes);
+            m_builder.addWord(w.text, stateOf(charState[std::size_t(begin)]), charSource[std::size_t(begin)],
+                              charSource[std::size_t(end - 1)] + 1, w.attach, w.sentenceEnd,
+                              language != Language::Japanese, w.phonemes);
         }
-    };
+    }
 
-    std::size_t i = 0;
-    while (i < segments.size()) {
-        const MarkupSegment& first = segments[i];
-        if (first.kind == MarkupSegment::Silence) {
-            builder.addSilence(first.silenceMs);
-            ++i;
-            continue;
+    // The tag's symbols come before any lexicon: US English ones go to the
+    // engine as phonemes, Japanese ones as their katakana.
+    void readPronunciation(const MarkupSegment& segment)
+    {
+        const MarkupState& state = stateOf(segment.state);
+        const int languageId = phoneLanguageOf(state.voice ? state.voice : m_voice);
+        const bool phonemes = languageId == PhoneConvert::kEnglishUs &&
+                              !PhoneConvert::phoneToId(languageId, segment.text).empty();
+        const QString said = phonemes ? segment.text : PhoneConvert::toSpeakable(languageId, segment.text);
+        if (!said.isEmpty()) {
+            m_builder.addWord(said, state, segment.sourcePos, segment.sourceEnd, false, false, false,
+                              phonemes);
+        } else if (!segment.enclosed.isEmpty()) {
+            // Symbols the voice cannot use: the enclosed text is read instead.
+            std::vector<int> states(std::size_t(segment.enclosed.size()), segment.state);
+            std::vector<int> sources(std::size_t(segment.enclosed.size()), segment.sourcePos);
+            readBlock(segment.enclosed, states, sources,
+                      {ReadingSpan{0, int(segment.enclosed.size()), state.context, state.spell,
+                                   state.partOfSpeech}},
+                      state.voice);
         }
-        if (first.kind == MarkupSegment::Pronunciation) {
-            // The tag's symbols come before any lexicon: US English ones go
-            // to the engine as phonemes, Japanese ones as their katakana.
-            const MarkupState& state = stateOf(first.state);
-            const int languageId = phoneLanguageOf(state.voice ? state.voice : voice);
-            const bool phonemes = languageId == PhoneConvert::kEnglishUs &&
-                                  !PhoneConvert::phoneToId(languageId, first.text).empty();
-            const QString said = phonemes ? first.text : PhoneConvert::toSpeakable(languageId, first.text);
-            if (!said.isEmpty()) {
-                builder.addWord(said, state, first.sourcePos, first.sourceEnd, false, false, false, phonemes);
-            } else if (!first.enclosed.isEmpty()) {
-                // Symbols the voice cannot use: the enclosed text is read instead.
-                std::vector<int> states(std::size_t(first.enclosed.size()), first.state);
-                std::vector<int> sources(std::size_t(first.enclosed.size()), first.sourcePos);
-                readBlock(first.enclosed, states, sources,
-                          {ReadingSpan{0, int(first.enclosed.size()), state.context, state.spell,
-                                       state.partOfSpeech}},
-                          state.voice);
-            }
-            ++i;
-            continue;
-        }
-        // Neighbouring text with one voice is read as one block.
-        const SpTokenPtr blockVoice = stateOf(first.state).voice;
+    }
+
+    // Neighbouring text with one voice is read as one block; returns the
+    // index of the first segment after it.
+    std::size_t readTextRun(std::size_t i)
+    {
+        const std::vector<MarkupSegment>& segments = m_doc.segments;
+        const SpTokenPtr blockVoice = stateOf(segments[i].state).voice;
         QString block;
         std::vector<int> charState, charSource;
         std::vector<ReadingSpan> spans;
@@ -585,7 +593,36 @@ FrontEndResult TextFrontEnd::prepare(const QString& text, int flags, const SpTok
         }
         if (!block.isEmpty())
             readBlock(block, charState, charSource, spans, blockVoice);
+        return i;
     }
+
+    const MarkupDocument& m_doc;
+    PieceBuilder& m_builder;
+    const SpTokenPtr& m_voice;
+    const bool m_punctuation;
+    const LexiconSnapshot* m_lexicon;
+};
+
+} // namespace
+
+FrontEndResult TextFrontEnd::prepare(const QString& text, int flags, const SpTokenPtr& voice,
+                                     MarkupState* kept, const LexiconSnapshot* lexicon)
+{
+    MarkupState start;
+    if (kept) {
+        start.volume = kept->volume;
+        start.rate = kept->rate;
+        start.pitch = kept->pitch;
+        start.voice = kept->voice;
+    }
+    const MarkupDocument doc =
+        (flags & SVSFIsXML) ? parseMarkup(text, start, m_resolver) : literalDocument(text, start);
+    if (kept)
+        *kept = (flags & SVSFPersistXML) ? doc.lasting : MarkupState();
+
+    const bool punctuation = flags & SVSFNLPSpeakPunc;
+    PieceBuilder builder(text, punctuation);
+    SegmentReader(doc, builder, voice, punctuation, lexicon).run();
     return builder.finish();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "speech/core/Engine.h"
-#include "speech/text/Markup.h"
 #include "speech/core/SpTypes.h"
+#include "speech/text/Markup.h"
 
 #include <QString>
 
@@ -50,7 +50,7 @@ public:
     explicit TextFrontEnd(VoiceResolver resolver = VoiceResolver()) : m_resolver(std::move(resolver)) {}
 
     // `voice` is the voice object's voice; its language picks the reading.
-    // `kept` carries the state that flag 32 keeps from one Speak to the next
+    // `kept` carries the state that SVSFPersistXML keeps from one Speak to the next
     // (nullptr: none); it is updated for the next Speak. Words of `lexicon`
     // (nullptr: none) in the voice's language are said as their entries
     // give them, unless a pron tag says otherwise.
