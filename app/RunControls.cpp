@@ -96,9 +96,29 @@ bool TOrvelMain::isBusy() const
     return readingInProgress() && !paused();
 }
 
+void TOrvelMain::disableRunButton()
+{
+    // A disabled button hands its focus on to the next one, 終了, where the
+    // user's next Space would quit: the focus waits for the run button instead.
+    if (focusWidget() == Button7) {
+        m_runButtonFocus = true;
+        Button7->clearFocus();
+    }
+    Button7->setEnabled(false);
+}
+
+void TOrvelMain::enableRunButton()
+{
+    Button7->setEnabled(true);
+    // Only where nothing else took the focus in the meantime.
+    if (m_runButtonFocus && !focusWidget())
+        Button7->setFocus();
+    m_runButtonFocus = false;
+}
+
 void TOrvelMain::Button7Click()
 {
-    Button7->setEnabled(false);
+    disableRunButton();
     if (readingInProgress()) {
         m_stopAsked = true;
         Engine()->Stop();
@@ -116,7 +136,7 @@ void TOrvelMain::Button7Click()
     const RunCheckResult check =
         checkBeforeRun(input, Ini.get(), Msg.get(), Voice(0), Voice(1), &processEvents);
     if (!check.ok) {
-        Button7->setEnabled(true);
+        enableRunButton();
         QWidget* const targets[] = {nullptr, Button1, Edit1,    CheckBox2, Button4,
                                     Button5, Button3, Button12, Button13};
         if (QWidget* target = targets[int(check.focus)])
@@ -128,7 +148,7 @@ void TOrvelMain::Button7Click()
     EnterRunningState();
     ShowRunState(true);
     processEvents();
-    Button7->setEnabled(true);
+    enableRunButton();
     try {
         const bool ended = m_session->run();
         m_outcome = !ended        ? ReadingOutcome::Failed
@@ -139,12 +159,12 @@ void TOrvelMain::Button7Click()
         m_outcome = ReadingOutcome::Failed;
         EnterIdleState();
         ShowRunState(false);
-        Button7->setEnabled(true);
+        enableRunButton();
         throw;
     }
     EnterIdleState();
     ShowRunState(false);
-    Button7->setEnabled(true);
+    enableRunButton();
     if (CloseRequested)
         close();
     processEvents();

@@ -467,6 +467,44 @@ TEST_F(ReadingWindowTest, TextInAnotherCharacterSetIsNotedInTheStatusBarUntilThe
     EXPECT_EQ(state(), kIdle);
 }
 
+// A keyboard user runs and stops with Space on the run button: the focus must
+// stay there, never pass on to the quit button, which the next Space presses.
+TEST_F(ReadingWindowTest, FocusStaysOnTheRunButtonAcrossReadings)
+{
+    start(lines(30));
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    main->Button7->setFocus();
+    std::vector<std::pair<std::string, QWidget*>> seen;
+    const auto note = [&](const char* moment) { seen.emplace_back(moment, QApplication::focusWidget()); };
+    when(3, "1行目", [&] {
+        note("running");
+        main->Button8->click();
+        note("paused");
+        main->Button8->click();
+        note("resumed");
+        if (QWidget* focus = QApplication::focusWidget())
+            QTest::keyClick(focus, Qt::Key_Space);
+    });
+    QTest::keyClick(main->Button7, Qt::Key_Space);
+    note("stopped");
+    EXPECT_TRUE(main->isVisible()) << "the second Space quit the program";
+    EXPECT_LT(linesRead(), 30u);
+    expectIdleAfterStop();
+
+    // A reading that comes to its end.
+    std::ofstream(path("in.txt"), std::ios::binary) << "one\r\n";
+    presenter.answerNext(MSG_YES); // out.wav may be overwritten
+    QTest::keyClick(main->Button7, Qt::Key_Space);
+    note("ended");
+    EXPECT_EQ(linesRead(), 1u);
+    EXPECT_EQ(state(), kIdle);
+    for (const auto& [moment, focus] : seen)
+        EXPECT_EQ(focus, main->Button7)
+            << moment << ": " << (focus ? focus->objectName().toStdString() : "none");
+    EXPECT_EQ(seen.size(), 5u);
+}
+
 // End-of-stream events that arrive late (a message box's own loop delivers
 // them) each read the voice's latest result: the end of a line that went well
 // must not report the next line's failure a second time.
