@@ -365,6 +365,16 @@ void TOrvelMain::readingStateChanged(RunState state)
 
 void TOrvelMain::textEncodingChosen(const std::string& message)
 {
-    StatusBar1->showNote(CodePage::toQString(message), 10000);
+    // The path gives way in a short panel, never the name of the encoding.
+    const QString note = CodePage::toQString(message);
+    const QString path = CodePage::toQString(Ini->IN_TEXT);
+    StatusNoteLayout layout;
+    if (note.startsWith(path) && Engine() && Engine()->fileIn()) {
+        const QString name = QString::fromStdString(textEncodingName(Engine()->fileIn()->Encoding));
+        const qsizetype at = note.indexOf(name, path.size());
+        layout.path = path.size();
+        layout.kept = at < 0 ? path.size() : at + name.size();
+    }
+    StatusBar1->showNote(note, 10000, layout);
     StatusBar1->repaint();
 }
