@@ -186,6 +186,9 @@ private:
     void voiceSettingsReady(bool japaneseVoice, bool englishVoice);
     // Percent and line number of the reading, as the status bar shows them.
     void showProgress();
+    // Button7 off and on again, keeping the focus it had.
+    void disableRunButton();
+    void enableRunButton();
 
     void createMenu();
     void nameControls();
@@ -219,6 +222,8 @@ private:
     enum class ReadingOutcome { None, Finished, Stopped, Failed };
     ReadingOutcome m_outcome = ReadingOutcome::None;
     bool m_stopAsked = false;
+    // The run button had the focus when it was disabled: it gets it back.
+    bool m_runButtonFocus = false;
     // The refresh checks the distinction radio without checking both boxes.
     bool m_refreshing = false;
 };

@@ -122,9 +122,29 @@ QWidget* TOrvelMain::controlToCorrect(RunCheckSubject subject) const
     return nullptr;
 }
 
+void TOrvelMain::disableRunButton()
+{
+    // A disabled button hands its focus on to the next one, 終了, where the
+    // user's next Space would quit: the focus waits for the run button instead.
+    if (focusWidget() == Button7) {
+        m_runButtonFocus = true;
+        Button7->clearFocus();
+    }
+    Button7->setEnabled(false);
+}
+
+void TOrvelMain::enableRunButton()
+{
+    Button7->setEnabled(true);
+    // Only where nothing else took the focus in the meantime.
+    if (m_runButtonFocus && !focusWidget())
+        Button7->setFocus();
+    m_runButtonFocus = false;
+}
+
 void TOrvelMain::Button7Click()
 {
-    Button7->setEnabled(false);
+    disableRunButton();
     if (readingInProgress()) {
         m_stopAsked = true;
         Engine()->Stop();
@@ -142,7 +162,7 @@ void TOrvelMain::Button7Click()
     const RunCheckResult check =
         checkBeforeRun(input, Ini.get(), Msg.get(), Voice(0), Voice(1), &processEvents);
     if (!check.ok) {
-        Button7->setEnabled(true);
+        enableRunButton();
         if (QWidget* target = controlToCorrect(check.subject))
             target->setFocus();
         return;
@@ -152,7 +172,7 @@ void TOrvelMain::Button7Click()
     EnterRunningState();
     ShowRunState(true);
     processEvents();
-    Button7->setEnabled(true);
+    enableRunButton();
     try {
         const bool ended = m_session->run();
         m_outcome = !ended        ? ReadingOutcome::Failed
@@ -163,12 +183,12 @@ void TOrvelMain::Button7Click()
         m_outcome = ReadingOutcome::Failed;
         EnterIdleState();
         ShowRunState(false);
-        Button7->setEnabled(true);
+        enableRunButton();
         throw;
     }
     EnterIdleState();
     ShowRunState(false);
-    Button7->setEnabled(true);
+    enableRunButton();
     if (CloseRequested)
         close();
     processEvents();
@@ -369,6 +389,16 @@ void TOrvelMain::readingStateChanged(RunState state)
 
 void TOrvelMain::textEncodingChosen(const std::string& message)
 {
-    StatusBar1->showNote(CodePage::toQString(message), 10000);
+    // The path gives way in a short panel, never the name of the encoding.
+    const QString note = CodePage::toQString(message);
+    const QString path = CodePage::toQString(Ini->IN_TEXT);
+    StatusNoteLayout layout;
+    if (note.startsWith(path) && Engine() && Engine()->fileIn()) {
+        const QString name = QString::fromStdString(textEncodingName(Engine()->fileIn()->Encoding));
+        const qsizetype at = note.indexOf(name, path.size());
+        layout.path = path.size();
+        layout.kept = at < 0 ? path.size() : at + name.size();
+    }
+    StatusBar1->showNote(note, 10000, layout);
     StatusBar1->repaint();
 }

@@ -2,9 +2,11 @@
 
 #include <QAccessibleWidget>
 #include <QEvent>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QTimer>
+#include <QToolTip>
 #include <qdrawutil.h>
 
 #include <algorithm>
@@ -114,9 +116,12 @@ void TStatusBar::setPanelText(int panel, const QString& text)
     emit panelTextChanged(panel, text);
 }
 
-void TStatusBar::showNote(const QString& text, int msecs)
+void TStatusBar::showNote(const QString& text, int msecs, StatusNoteLayout layout)
 {
     m_note = text;
+    layout.path = std::clamp<qsizetype>(layout.path, 0, text.size());
+    layout.kept = std::clamp<qsizetype>(layout.kept, layout.path, text.size());
+    m_noteLayout = layout;
     m_noteTimer->start(msecs);
     update();
     emit noteChanged(m_note);
@@ -130,6 +135,44 @@ void TStatusBar::clearNote()
     m_note.clear();
     update();
     emit noteChanged(m_note);
+}
+
+QString TStatusBar::shownNote() const
+{
+    if (m_note.isEmpty() || m_stretchPanel < 0)
+        return QString();
+    const QFontMetrics metrics = fontMetrics();
+    const int width = textRect(m_stretchPanel).width();
+    if (metrics.horizontalAdvance(m_note) <= width)
+        return m_note;
+    const QString kept = m_note.mid(m_noteLayout.path, m_noteLayout.kept - m_noteLayout.path);
+    const QString rest = m_note.mid(m_noteLayout.kept);
+    int room = width - metrics.horizontalAdvance(kept);
+    if (room < 0)
+        return metrics.elidedText(kept + rest, Qt::ElideRight, width);
+    // Each part takes what it needs of the room left, or gives way in it.
+    const auto fit = [&](const QString& part, Qt::TextElideMode mode) {
+        QString shown = metrics.elidedText(part, mode, room);
+        if (metrics.horizontalAdvance(shown) > room)
+            shown.clear(); // not even the ellipsis
+        room -= metrics.horizontalAdvance(shown);
+        return shown;
+    };
+    const QString path = fit(m_note.left(m_noteLayout.path), Qt::ElideMiddle);
+    return path + kept + fit(rest, Qt::ElideRight);
+}
+
+bool TStatusBar::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && !m_note.isEmpty() && m_stretchPanel >= 0) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QRect panel = panelRect(m_stretchPanel);
+        if (panel.contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), m_note, this, panel);
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 QRect TStatusBar::panelRect(int panel) const
@@ -160,8 +203,7 @@ void TStatusBar::paintEvent(QPaintEvent*)
     for (int i = 0; i < panelCount(); ++i) {
         const Panel& p = m_panels[size_t(i)];
         if (i == notePanel)
-            painter.drawText(textRect(i), int(Qt::AlignLeft | Qt::AlignVCenter),
-                             fontMetrics().elidedText(m_note, Qt::ElideLeft, textRect(i).width()));
+            painter.drawText(textRect(i), int(Qt::AlignLeft | Qt::AlignVCenter), shownNote());
         else if (!p.ownerDrawn)
             painter.drawText(textRect(i), int(p.alignment | Qt::AlignVCenter), p.text);
     }

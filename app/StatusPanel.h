@@ -11,6 +11,15 @@
 class QPainter;
 class QTimer;
 
+// How a note gives way in a panel too short for it: the characters from
+// `path` to `kept` stay whole; the first `path` characters (a path) get what
+// room is left, losing their middle; what follows `kept` gets the rest,
+// losing its end.
+struct StatusNoteLayout {
+    qsizetype path = 0;
+    qsizetype kept = 0;
+};
+
 // A status bar of panels, each with its text and alignment; an owner-drawn
 // panel is painted by onDrawPanel instead of its text. A panel is as wide as
 // designed, or wider when one of the texts it can show needs it; the stretch
@@ -39,16 +48,19 @@ public:
     std::function<void(QPainter& painter, int panel, const QRect& rect)> onDrawPanel;
 
     // A passing message shown over the stretch panel for msecs milliseconds or
-    // until cleared; a note too long for the panel loses its start, not its end.
-    void showNote(const QString& text, int msecs);
+    // until cleared, and whole as that panel's tooltip.
+    void showNote(const QString& text, int msecs, StatusNoteLayout layout = {});
     void clearNote();
     QString note() const { return m_note; }
+    // The note as it is drawn in the space there is; empty without a note.
+    QString shownNote() const;
 
 signals:
     void panelTextChanged(int panel, const QString& text);
     void noteChanged(const QString& text);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -67,6 +79,7 @@ private:
     std::vector<Panel> m_panels;
     int m_stretchPanel = -1;
     QString m_note;
+    StatusNoteLayout m_noteLayout;
     QTimer* m_noteTimer;
 };
 

@@ -328,8 +328,12 @@ bool CFileIn::ReadLine()
     }
 }
 
+std::string textEncodingName(const std::string& encoding)
+{
+    return encoding == "CP932" ? "Shift-JIS (CP932)" : encoding;
+}
+
 std::string textEncodingMessage(const std::string& path, const std::string& encoding)
 {
-    const std::string name = encoding == "CP932" ? "Shift-JIS (CP932)" : encoding;
-    return path + CodePage::fromUtf8(": " + name + " として読みます");
+    return path + CodePage::fromUtf8(": " + textEncodingName(encoding) + " として読みます");
 }

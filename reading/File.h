@@ -98,3 +98,5 @@ private:
 // "path: Shift-JIS (CP932) として読みます": says that a text is read in
 // encoding (CFileIn::Encoding) instead of the system code page. System code page.
 std::string textEncodingMessage(const std::string& path, const std::string& encoding);
+// The name that message gives the encoding ("Shift-JIS (CP932)" for CP932), UTF-8.
+std::string textEncodingName(const std::string& encoding);

@@ -123,6 +123,9 @@ void CVoice::Again()
     qCInfo(lcReading, "repeat of the line requested");
     m_repeatRequested = true;
     CancelSpeech();
+    // A line's number and the line are one: the repeat starts over from the number at once.
+    if (m_announcingLine)
+        cancelSpeechOf(m_announcing);
 }
 
 void CVoice::Next()
@@ -130,6 +133,12 @@ void CVoice::Next()
     qCInfo(lcReading, "next line requested");
     if (m_current)
         CancelSpeech();
+    // During its number, the line goes with the number: a Next that only cut
+    // the number short would leave the click seemingly lost.
+    if (m_announcingLine) {
+        m_lineDropped = true;
+        cancelSpeechOf(m_announcing);
+    }
 }
 
 void CVoice::Pause()
@@ -425,14 +434,19 @@ void CVoice::noteTextEncoding()
 // Announces the line number when asked to and speaks the classified line.
 bool CVoice::speakLine()
 {
-    if (m_ini->LINENO && !AnnounceLineNumber(m_fileIn->LineCount, false)) {
+    m_lineDropped = false;
+    m_announcingLine = true;
+    const bool announced = !m_ini->LINENO || AnnounceLineNumber(m_fileIn->LineCount, false);
+    m_announcingLine = false;
+    if (!announced) {
         qCInfo(lcReading, "line %u: the line number could not be spoken", m_fileIn->LineCount);
         reportUtf8(lineMessage("行目の行番号がSpeakできませんでした"));
         m_lineText.clear();
         return false;
     }
-    // A stop during the announcement ends the reading before the line is spoken.
-    if (m_stopRequested) {
+    // A stop, next or again during the announcement leaves the line unspoken:
+    // the reading ends, goes on to the next line or starts this one over.
+    if (m_stopRequested || m_lineDropped || m_repeatRequested) {
         m_lineText.clear();
         return true;
     }

@@ -99,6 +99,8 @@ private:
     QString m_markupText;
     SpVoice* m_current = nullptr;
     SpVoice* m_announcing = nullptr; // the voice of the announcement being waited for
+    bool m_announcingLine = false;   // m_announcing speaks the current line's number
+    bool m_lineDropped = false;      // a Next came during the current line's number
     SpVoice* m_voices[4];
     SpFileStream* m_stream;
     CMsg* m_msg;

@@ -199,6 +199,48 @@ TEST_F(MainWindowTest, StatusPanelsShowEveryTextInFull)
     }
 }
 
+struct NoteCase {
+    const char* name;
+    QString note;
+    StatusNoteLayout layout;
+    QString shownStart; // what stays whole
+    bool cut;           // the end gives way
+};
+
+class StatusNote : public MainWindowTest, public ::testing::WithParamInterface<NoteCase> {};
+
+// A note too long for its panel gives way in this order: the middle of its
+// path, the end of what it says after the part kept whole, then that part.
+TEST_P(StatusNote, GivesWayInOrderAndStaysInsideItsPanel)
+{
+    const NoteCase& c = GetParam();
+    start("");
+    main->StatusBar1->showNote(c.note, 10000, c.layout);
+    const QString shown = main->StatusBar1->shownNote();
+    EXPECT_TRUE(shown.startsWith(c.shownStart)) << shown.toStdString();
+    EXPECT_EQ(shown.endsWith(QChar(0x2026)), c.cut) << shown.toStdString();
+    EXPECT_EQ(shown == c.note, !c.cut) << shown.toStdString();
+    EXPECT_LE(main->StatusBar1->fontMetrics().horizontalAdvance(shown),
+              main->StatusBar1->textRect(2).width());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StatusNote,
+    ::testing::Values(
+        NoteCase{"FitsWhole", "/a: EUC-JP として読みます", {2, 10}, "/a: EUC-JP として読みます", false},
+        NoteCase{"ShortPathStaysWholeAndTheEndGivesWay",
+                 "/a.txt: Shift-JIS (CP932) として読みます and some more words",
+                 {6, 25},
+                 "/a.txt: Shift-JIS (CP932)",
+                 true},
+        NoteCase{"KeptPartTooLongLosesItsEnd",
+                 "/a: " + QString(60, 'N') + " として読みます",
+                 {2, 64},
+                 ": NNN",
+                 true},
+        NoteCase{"PlainNoteLosesItsEnd", "a plain note " + QString(80, 'x'), {}, "a plain note", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(MainWindowTest, WindowOffersMinimiseAndCloseOnly)
 {
     start("");

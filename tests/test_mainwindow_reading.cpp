@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
@@ -30,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <fstream>
 #include <functional>
@@ -465,6 +467,92 @@ TEST_F(ReadingWindowTest, TextInAnotherCharacterSetIsNotedInTheStatusBarUntilThe
     EXPECT_EQ(main->StatusBar1->note(), QString());
     EXPECT_FALSE(panelHasText(main->StatusBar1, 2));
     EXPECT_EQ(state(), kIdle);
+}
+
+// A long path gives way in its middle; what the text is read as stays whole,
+// and the whole note is the panel's tooltip.
+TEST_F(ReadingWindowTest, LongPathOfANotedTextIsShortenedInItsMiddle)
+{
+    start("");
+    const QString folder = dir.filePath("a folder with a name long enough to fill the status bar twice over");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString input = folder + "/the text.txt";
+    std::ofstream(input.toStdString(), std::ios::binary)
+        << EncodedTexts::kSjis.substr(0, EncodedTexts::kLegacyFirstLine);
+    main->Edit1->setText(input);
+    main->Button7->click();
+    ASSERT_TRUE(presenter.messages().empty()) << presenter.dump();
+    const QString name = ": Shift-JIS (CP932)", tail = " として読みます";
+    ASSERT_EQ(main->StatusBar1->note(), input + name + tail);
+
+    const QString shown = main->StatusBar1->shownNote();
+    const qsizetype at = shown.indexOf(name);
+    ASSERT_GT(at, 0) << shown.toStdString();
+    // The path's start, an ellipsis, the path's end.
+    const QString path = shown.left(at);
+    const qsizetype ellipsis = path.indexOf(QChar(0x2026));
+    ASSERT_GT(ellipsis, 0) << shown.toStdString();
+    EXPECT_TRUE(input.startsWith(path.left(ellipsis))) << shown.toStdString();
+    EXPECT_LT(ellipsis + 1, path.size()) << shown.toStdString();
+    EXPECT_TRUE(input.endsWith(path.mid(ellipsis + 1))) << shown.toStdString();
+    // After the name, as much of the note's end as there is room for.
+    QString after = shown.mid(at + name.size());
+    if (after.endsWith(QChar(0x2026)))
+        after.chop(1);
+    EXPECT_TRUE(tail.startsWith(after)) << shown.toStdString();
+    EXPECT_LE(main->StatusBar1->fontMetrics().horizontalAdvance(shown),
+              main->StatusBar1->textRect(2).width());
+
+    const QRect panel = main->StatusBar1->panelRect(2);
+    QHelpEvent help(QEvent::ToolTip, panel.center(), main->StatusBar1->mapToGlobal(panel.center()));
+    QApplication::sendEvent(main->StatusBar1, &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), input + name + tail);
+    // Over the state panel the note is no tooltip.
+    QToolTip::hideText();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+    const QPoint overState = main->StatusBar1->panelRect(0).center();
+    QHelpEvent elsewhere(QEvent::ToolTip, overState, main->StatusBar1->mapToGlobal(overState));
+    QApplication::sendEvent(main->StatusBar1, &elsewhere);
+    EXPECT_FALSE(QToolTip::isVisible());
+}
+
+// A keyboard user runs and stops with Space on the run button: the focus must
+// stay there, never pass on to the quit button, which the next Space presses.
+TEST_F(ReadingWindowTest, FocusStaysOnTheRunButtonAcrossReadings)
+{
+    start(lines(30));
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    main->Button7->setFocus();
+    std::vector<std::pair<std::string, QWidget*>> seen;
+    const auto note = [&](const char* moment) { seen.emplace_back(moment, QApplication::focusWidget()); };
+    when(3, "1行目", [&] {
+        note("running");
+        main->Button8->click();
+        note("paused");
+        main->Button8->click();
+        note("resumed");
+        if (QWidget* focus = QApplication::focusWidget())
+            QTest::keyClick(focus, Qt::Key_Space);
+    });
+    QTest::keyClick(main->Button7, Qt::Key_Space);
+    note("stopped");
+    EXPECT_TRUE(main->isVisible()) << "the second Space quit the program";
+    EXPECT_LT(linesRead(), 30u);
+    expectIdleAfterStop();
+
+    // A reading that comes to its end.
+    std::ofstream(path("in.txt"), std::ios::binary) << "one\r\n";
+    presenter.answerNext(MSG_YES); // out.wav may be overwritten
+    QTest::keyClick(main->Button7, Qt::Key_Space);
+    note("ended");
+    EXPECT_EQ(linesRead(), 1u);
+    EXPECT_EQ(state(), kIdle);
+    for (const auto& [moment, focus] : seen)
+        EXPECT_EQ(focus, main->Button7)
+            << moment << ": " << (focus ? focus->objectName().toStdString() : "none");
+    EXPECT_EQ(seen.size(), 5u);
 }
 
 // End-of-stream events that arrive late (a message box's own loop delivers

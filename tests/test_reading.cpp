@@ -3,9 +3,9 @@
 #include "reading/Host.h"
 #include "reading/Voice.h"
 #include "settings/Ini.h"
-#include "speech/sound/AudioOutputs.h"
 #include "speech/platform/SpFileStream.h"
 #include "speech/platform/SpVoice.h"
+#include "speech/sound/AudioOutputs.h"
 #include "tests/support/Events.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/SecondSink.h"
@@ -374,6 +374,60 @@ TEST_F(ReadingTest, AgainSpeaksTheSameLineWithItsNumberWithoutAddingProgress)
     EXPECT_EQ(starts[2], 7); // line 5 announced twice
     EXPECT_EQ(engine->bytesConsumed(), 5u * 3 + 6);
 }
+
+struct AnnouncedRequestCase {
+    const char* name;
+    void (CVoice::*request)();
+    int numberStarts;
+    int bodyStarts;
+    bool firstLineSpoken;
+};
+
+class RequestDuringANumber : public ReadingTest,
+                             public ::testing::WithParamInterface<AnnouncedRequestCase> {};
+
+// A line's number and the line are one unit: a request that comes while the
+// number is announced acts on the line it announces. The number's sound is
+// held at its output so the request surely comes during it.
+TEST_P(RequestDuringANumber, ActsOnTheAnnouncedLine)
+{
+    const AnnouncedRequestCase& c = GetParam();
+    input("alpha\r\nbravo\r\ncharlie");
+    ini.LINENO = 1;
+    ini.WAV_OUT = 0;
+    const std::shared_ptr<OutputRecord> device = provider->useOutputDoubles();
+    device->hold(true);
+    bool requested = false;
+    host.onPoll = [&] {
+        SpVoiceStatus status;
+        voices[2]->get_Status(&status);
+        if (!requested && engine->fileIn()->LineCount == 1 && status.RunningState == SRSEIsSpeaking &&
+            device->counts().opens > 0) {
+            requested = true;
+            (engine.get()->*c.request)();
+            device->hold(false);
+        }
+    };
+    ASSERT_TRUE(engine->Run()) << presenter.dump();
+    settle();
+    ASSERT_TRUE(requested);
+    EXPECT_EQ(starts[2], c.numberStarts);
+    EXPECT_EQ(starts[0], c.bodyStarts);
+    const std::vector<std::string> texts = provider->engineTexts();
+    const bool spoken = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+        return t.find("alpha") != std::string::npos;
+    });
+    EXPECT_EQ(spoken, c.firstLineSpoken);
+    EXPECT_EQ(engine->fileIn()->LineCount, 3u);
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RequestDuringANumber,
+    ::testing::Values(AnnouncedRequestCase{"NextSkipsTheLine", &CVoice::Next, 3, 2, false},
+                      // The number again at once, then the line once.
+                      AnnouncedRequestCase{"AgainStartsOver", &CVoice::Again, 4, 3, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReadingTest, WavHeldByAnotherProgramGetsTheLockPrefixAndStaysWhole)
 {
