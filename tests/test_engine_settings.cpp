@@ -3,7 +3,9 @@
 #include "speech/engines/EngineSettings.h"
 #include "speech/platform/SpFileStream.h"
 #include "speech/platform/SpVoice.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/VoiceTests.h"
+#include "tests/support/WavFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,14 +29,6 @@ struct Rendering {
 };
 const Rendering kEnglishBefore{83305, QStringLiteral("46381048c1d4c24c")};
 const Rendering kJapaneseBefore{64922, QStringLiteral("93c99df086d5044b")};
-
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(data);
-}
 
 class EngineSettingsTest : public ::testing::Test {
 protected:
@@ -135,16 +129,6 @@ TEST_F(EngineSettingsTest, TheFileIsReadWithItsValuesBoundedAndAChangeIsSeenAtOn
     }
     QFile::remove(settingsFile());
     EXPECT_EQ(EngineSettings::current()->espeak, EspeakSettings());
-}
-
-double wavSeconds(const QString& path)
-{
-    SF_INFO info{};
-    SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!f)
-        return 0;
-    sf_close(f);
-    return double(info.frames) / info.samplerate;
 }
 
 TEST_F(EngineSettingsTest, AVoiceObjectTakesAChangeFromItsNextSpeak)
