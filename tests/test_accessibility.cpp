@@ -22,6 +22,7 @@
 #include "tests/support/Events.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/SpDoubles.h"
+#include "tests/support/WindowTest.h"
 
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
@@ -114,18 +115,17 @@ void recordEvent(QAccessibleEvent* event)
     g_recorded->push_back({event->type(), iface ? iface->text(QAccessible::Name) : QString()});
 }
 
-class AccessibilityTest : public ::testing::Test {
+class AccessibilityTest : public WindowTest {
 public:
     TOrvelMain* mainWindow() const { return main.get(); }
     void engineFailsOn(const char* marker) { provider->failEngineOn(marker); }
 
 protected:
+    AccessibilityTest() { provider = std::make_shared<TestProvider>(); }
+
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        Startup::setFailureMark(0);
-        QDir::setCurrent(dir.path());
-        installQueuedEventDispatcher();
+        WindowTest::SetUp();
         m_previous = QAccessible::installUpdateHandler(recordEvent);
         g_recorded = &recorded;
         // Offscreen, nothing switches the accessibility layer on as a screen
@@ -140,38 +140,14 @@ protected:
         g_recorded = nullptr;
         g_watched = nullptr;
         QAccessible::installUpdateHandler(m_previous);
-        main.reset();
-        spSetEventDispatcher(nullptr);
+        WindowTest::TearDown();
     }
 
-    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
-
-    // The window on in.txt holding text, into out.wav or to the device; extra lines go into [File].
-    void start(const std::string& text, bool wav = true, const std::string& extra = "")
+    // The window shown, its status bar watched.
+    void start(const TestSettings& settings)
     {
-        std::ofstream(path("in.txt"), std::ios::binary) << text;
-        std::ofstream(path("start.ini"), std::ios::binary)
-            << "[File]\r\nIN_TEXT=" << path("in.txt") << "\r\nOUT_WAV=" << path("out.wav")
-            << "\r\nWAV_OUT=" << (wav ? "ON" : "OFF") << "\r\n"
-            << extra
-            << "[Voice]\r\nVOICE1=eSpeak NG English (America)\r\nVOICE2=eSpeak NG English (America)\r\n";
-        StartOptions options;
-        options.arguments = {dir.filePath("start.ini")};
-        options.programFolder = dir.path();
-        options.presenter = &presenter;
-        options.provider = provider;
-        main = std::make_unique<TOrvelMain>(options);
-        new TVoiceForm(main->dialogContext(), main.get()); // the window owns it
-        ASSERT_TRUE(main->VoiceDialogReady);
-        main->show();
-        main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        ASSERT_NO_FATAL_FAILURE(startShown(settings));
         g_watched = main->StatusBar1;
-    }
-
-    TVoiceForm* voiceForm() const
-    {
-        return main->findChild<TVoiceForm*>(QString(), Qt::FindDirectChildrenOnly);
     }
 
     // The phases the status bar's name announced, without its prefix.
@@ -183,10 +159,6 @@ protected:
         return phases.join(QStringLiteral(" | ")).toStdString();
     }
 
-    QTemporaryDir dir;
-    RecordingPresenter presenter;
-    std::shared_ptr<TestProvider> provider = std::make_shared<TestProvider>();
-    std::unique_ptr<TOrvelMain> main;
     std::vector<Recorded> recorded;
 
 private:
@@ -195,7 +167,7 @@ private:
 
 TEST_F(AccessibilityTest, EveryControlOfTheWindowAndOfEveryDialogHasANameAndIsReachedWithTab)
 {
-    start("one\r\n");
+    start(readingOf("one\r\n"));
     TLAddForm japaneseEntry(main->dialogContext(), main.get());
     TLAdd2Form englishEntry(main->dialogContext(), main.get());
     main->Ini->ENG_LEXICON = 1; // both language tabs
@@ -210,7 +182,7 @@ TEST_F(AccessibilityTest, EveryControlOfTheWindowAndOfEveryDialogHasANameAndIsRe
     WordWindow japaneseWord(main->dialogContext(), 0x411, QStringLiteral("Add Remove Word"), main.get());
     WordWindow englishWord(main->dialogContext(), 0x409, QStringLiteral("Add Remove Word"), main.get());
 
-    QWidget* const windows[] = {main.get(), voiceForm(),         &japaneseEntry,    &englishEntry, &lexicon,
+    QWidget* const windows[] = {main.get(), voiceForm,           &japaneseEntry,    &englishEntry, &lexicon,
                                 &voiceInfo, &outputInfo,         &options,          &help,         &volume,
                                 &engine,    japaneseWord.form(), englishWord.form()};
     int controls = 0;
@@ -227,7 +199,7 @@ TEST_F(AccessibilityTest, EveryControlOfTheWindowAndOfEveryDialogHasANameAndIsRe
 
 TEST_F(AccessibilityTest, NamesAndDescriptionsSayWhatCaptionsDoNot)
 {
-    start("one\r\n");
+    start(readingOf("one\r\n"));
     const auto name = [](QWidget* w) {
         return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
     };
@@ -245,7 +217,7 @@ TEST_F(AccessibilityTest, NamesAndDescriptionsSayWhatCaptionsDoNot)
         << description(main->Button3).toStdString();
     EXPECT_TRUE(description(main->Button12).contains(QStringLiteral("未設定")))
         << description(main->Button12).toStdString();
-    TVoiceForm* form = voiceForm();
+    TVoiceForm* form = voiceForm;
     QTimer::singleShot(0, form, [form] { form->Button1->click(); });
     main->Button12Click();
     EXPECT_FALSE(description(main->Button12).contains(QStringLiteral("未設定")))
@@ -263,7 +235,7 @@ TEST_F(AccessibilityTest, NamesAndDescriptionsSayWhatCaptionsDoNot)
 
 TEST_F(AccessibilityTest, MenusHaveMnemonicsOfTheirOwn)
 {
-    start("one\r\n");
+    start(readingOf("one\r\n"));
     std::set<QChar> topLevel;
     for (QAction* top : main->menuBar()->actions()) {
         const int amp = int(top->text().indexOf(QLatin1Char('&')));
@@ -294,13 +266,13 @@ const QObject* tabStop(const QWidget* w)
 // Tab from the first control goes round every control the window shows, once each.
 TEST_F(AccessibilityTest, TabGoesRoundEveryShownControl)
 {
-    start("one\r\n");
+    start(readingOf("one\r\n"));
     struct Round {
         QWidget* window;
         QWidget* first;
     };
     TLAddForm entry(main->dialogContext(), main.get());
-    TVoiceForm* form = voiceForm();
+    TVoiceForm* form = voiceForm;
     form->Category = 3; // the line-number page: the most fields
     for (const Round& round :
          {Round{main.get(), main->Edit1}, Round{form, form->ComboBox1}, Round{&entry, entry.Edit1}}) {
@@ -348,7 +320,6 @@ class AnnouncedPhases : public AccessibilityTest, public ::testing::WithParamInt
 // Searching and back on every line, the announcement does not.
 const char* const kText = "body one\r\n//comment\r\nbody two\r\n//comment\r\nbody three\r\n//comment\r\n"
                           "body four\r\n";
-const char* const kBodyOnly = "COMMENT=ON\r\nCOMMENT_TYPE=1\r\nIN_CMNT=//\r\n";
 
 // Runs f once, when the state panel shows Writing again after the first
 // comment line was passed over: a body line is being read, so the buttons act.
@@ -365,7 +336,8 @@ void atThirdLine(TOrvelMain* main, std::function<void()> f)
 TEST_P(AnnouncedPhases, OncePerChangeOfPhaseNotPerLine)
 {
     const PhaseCase& c = GetParam();
-    start(kText, c.wav, kBodyOnly);
+    // Body lines only: the comment lines are passed over.
+    start(readingOf(kText, c.wav).file("COMMENT", true).file("COMMENT_TYPE", 1).file("IN_CMNT", "//"));
     int searching = 0;
     QObject::connect(main->StatusBar1, &TStatusBar::panelTextChanged, main.get(),
                      [&searching](int panel, const QString& value) {

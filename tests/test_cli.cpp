@@ -1,5 +1,7 @@
 // The console reader end to end, as a user runs it.
 #include "tests/support/EncodedTexts.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/WavFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,36 +24,6 @@
 
 namespace {
 
-struct Wav {
-    int rate = 0, channels = 0;
-    sf_count_t frames = 0;
-    double rms = 0;
-};
-
-Wav readWav(const QString& path)
-{
-    Wav w;
-    SF_INFO info{};
-    SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!f)
-        return w;
-    std::vector<short> samples(size_t(info.frames * info.channels));
-    w.frames = sf_readf_short(f, samples.data(), info.frames);
-    sf_close(f);
-    double sum = 0;
-    for (short s : samples)
-        sum += double(s) * s;
-    w.rate = info.samplerate;
-    w.channels = info.channels;
-    w.rms = samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
-    return w;
-}
-
-double seconds(const Wav& w)
-{
-    return w.rate ? double(w.frames) / w.rate : -1;
-}
-
 // UTF-8 text as a Shift-JIS terminal shows it (the Windows form, as the program writes it).
 std::string shiftJis(const std::string& utf8)
 {
@@ -70,7 +42,8 @@ std::string shiftJis(const std::string& utf8)
 
 class CliTest : public ::testing::Test {
 protected:
-    QString cli() const { return qEnvironmentVariable("ORVEL_BIN_DIR") + "/orvel-cli"; }
+    // The build's program, run from a folder where it finds no settings file.
+    static QString cli() { return privateProgram(QStringLiteral("orvel-cli")); }
     QString write(const QString& name, const std::string& data)
     {
         const QString path = dir.filePath(name);
@@ -108,11 +81,11 @@ TEST_F(CliTest, ReadsATextWithLineNumbersIntoAWav)
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     // The stream takes the body voice's format.
-    const Wav w = readWav(wav);
-    EXPECT_EQ(w.rate, 16000);
-    EXPECT_EQ(w.channels, 2);
-    EXPECT_GT(double(w.frames) / w.rate, 2.0);
-    EXPECT_GT(w.rms, 300.0);
+    const WavSound w = readWav(wav);
+    EXPECT_EQ(w.info.samplerate, 16000);
+    EXPECT_EQ(w.info.channels, 2);
+    EXPECT_GT(w.seconds(), 2.0);
+    EXPECT_GT(w.rms(), 300.0);
 }
 
 TEST_F(CliTest, RefusedChecksAndMissingFilesEndWithCode1)
@@ -179,7 +152,7 @@ TEST_F(CliTest, ExistingWavIsKeptUnlessTheQuestionIsAnsweredYes)
     yes.start(cli(), args + QStringList{"--yes"});
     ASSERT_TRUE(yes.waitForFinished(30000));
     EXPECT_EQ(yes.exitCode(), 0);
-    EXPECT_GT(readWav(wav).frames, 0);
+    EXPECT_GT(readWav(wav).info.frames, 0);
 }
 
 TEST_F(CliTest, InterruptStopsTheReadingLeavesAValidWavAndNamesTheLineReached)
@@ -210,11 +183,11 @@ TEST_F(CliTest, InterruptStopsTheReadingLeavesAValidWavAndNamesTheLineReached)
     EXPECT_EQ(stopped.captured(1), stopped.captured(2));
     EXPECT_GE(stopped.captured(1).toInt(), 2);
     EXPECT_LT(stopped.captured(1).toInt(), 3000);
-    const Wav w = readWav(wav);
-    EXPECT_GT(w.frames, 0);
+    const WavSound w = readWav(wav);
+    EXPECT_GT(w.info.frames, 0);
     // The header counts exactly the samples in the file.
-    EXPECT_EQ(QFileInfo(wav).size(), 44 + w.frames * 2);
-    EXPECT_LT(double(w.frames) / w.rate, 3000 * 3.0) << "stopped before the end";
+    EXPECT_EQ(QFileInfo(wav).size(), 44 + w.info.frames * 2);
+    EXPECT_LT(w.seconds(), 3000 * 3.0) << "stopped before the end";
 }
 
 // orvel-cli under a file size limit: writes past it fail as on a full disk
@@ -245,9 +218,9 @@ TEST_F(CliTest, AFullDiskStopsTheReadingWithItsCodeAndLeavesAValidWav)
         << err.toStdString();
     EXPECT_TRUE(err.contains("行目でSpeakメソッドにエラーが発生しました")) << err.toStdString();
     EXPECT_TRUE(err.contains("orvel-cli: wrote " + wav)) << "it wrote part of the text";
-    const Wav w = readWav(wav);
-    EXPECT_GT(double(w.frames) / w.rate, 1.0);
-    EXPECT_EQ(QFileInfo(wav).size(), 44 + w.frames * 2) << "the header counts what is in the file";
+    const WavSound w = readWav(wav);
+    EXPECT_GT(w.seconds(), 1.0);
+    EXPECT_EQ(QFileInfo(wav).size(), 44 + w.info.frames * 2) << "the header counts what is in the file";
     EXPECT_LE(QFileInfo(wav).size(), 600 * 512);
 }
 
@@ -301,8 +274,8 @@ TEST_F(CliTest, ShiftJisAndEucJpTextsAreReadAsTheUtf8TextAndSaySo)
         QProcess p;
         p.start(cli(), {"read", text, "--voice", "eSpeak NG Japanese", "--wav", wav});
         EXPECT_TRUE(p.waitForFinished(60000));
-        const Wav w = readWav(wav);
-        return Result{p.exitCode(), w.rate ? double(w.frames) / w.rate : 0.0,
+        const WavSound w = readWav(wav);
+        return Result{p.exitCode(), w.info.samplerate ? w.seconds() : 0.0,
                       QString::fromUtf8(p.readAllStandardError())};
     };
     const Result utf8 = readInto(write("utf8.txt", EncodedTexts::kUtf8), dir.filePath("utf8.wav"));
@@ -431,7 +404,7 @@ TEST_F(CliTest, FromLineReadsTheRestOfTheText)
             exec(QStringList{"read", input, "--voice", "eSpeak NG English (America)", "--wav", wav} + more);
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.err.find("行目はありません"), std::string::npos) << r.err;
-        return seconds(readWav(wav));
+        return readWav(wav).seconds();
     };
     const double whole = render(text, {});
     const double fromThree = render(text, {"--from-line", "3"});
@@ -448,9 +421,9 @@ TEST_F(CliTest, FromLinePastTheEndReadsNothingAndSaysSo)
         exec({"read", text, "--voice", "eSpeak NG English (America)", "--wav", wav, "--from-line", "10"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("orvel-cli: テキストは3行で、10行目はありません\n"), std::string::npos) << r.err;
-    const Wav w = readWav(wav);
-    EXPECT_GT(w.rate, 0) << "a valid, empty WAV file";
-    EXPECT_EQ(w.frames, 0);
+    const WavSound w = readWav(wav);
+    EXPECT_GT(w.info.samplerate, 0) << "a valid, empty WAV file";
+    EXPECT_EQ(w.info.frames, 0);
 }
 
 TEST_F(CliTest, FromLineWithoutALineNumberIsAUsageErrorWithCode1)
@@ -612,8 +585,8 @@ TEST_F(CliLexiconTest, AWordAddedIsHeardInTheNextReadingAndGoneWhenRemoved)
         p.start(cli(), {"read", text, "--settings", ini, "--wav", wav});
         EXPECT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-        const Wav w = readWav(wav);
-        return w.rate ? double(w.frames) / w.rate : 0.0;
+        const WavSound w = readWav(wav);
+        return w.info.samplerate ? w.seconds() : 0.0;
     };
     const double plain = seconds("plain.wav");
     ASSERT_EQ(run({"add", "cat", "Noun", "k ae 1 t ax l ow g", "--lang", "409"}).code, 0);
@@ -816,7 +789,7 @@ TEST_F(CliTest, VoiceThatNamesNoInstalledVoiceIsAWrongCommandLine)
     // Letter case aside, as the settings name voices.
     const Outcome read = exec({"read", text, "--wav", wav, "--voice", "espeak ng english (america)"});
     EXPECT_EQ(read.code, 0) << read.err;
-    EXPECT_GT(readWav(wav).frames, 0);
+    EXPECT_GT(readWav(wav).info.frames, 0);
     const Outcome reading = exec({"reading", "The cat.", "--voice", "ESPEAK NG ENGLISH (AMERICA)"});
     EXPECT_EQ(reading.code, 0) << reading.err;
     EXPECT_EQ(reading.out, "The cat.\n");

@@ -4,7 +4,9 @@
 #include "speech/platform/SpFileStream.h"
 #include "speech/platform/SpVoice.h"
 #include "tests/support/InChild.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/VoiceTests.h"
+#include "tests/support/WavFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,14 +31,6 @@ struct Rendering {
 };
 const Rendering kEnglishBefore{83305, QStringLiteral("46381048c1d4c24c")};
 const Rendering kJapaneseBefore{64922, QStringLiteral("93c99df086d5044b")};
-
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(data);
-}
 
 class EngineSettingsTest : public ::testing::Test {
 protected:
@@ -184,16 +178,6 @@ TEST_F(EngineSettingsTest, WhatStandsInTheFilesPlaceGivesTheDefaultsWithoutWaiti
         EXPECT_EQ(*answer,
                   "defaults\nthe engine settings " + path + " " + c.told + "; the defaults are used\n");
     }
-}
-
-double wavSeconds(const QString& path)
-{
-    SF_INFO info{};
-    SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!f)
-        return 0;
-    sf_close(f);
-    return double(info.frames) / info.samplerate;
 }
 
 TEST_F(EngineSettingsTest, AVoiceObjectTakesAChangeFromItsNextSpeak)

@@ -2,6 +2,7 @@
 #include "speech/platform/SpFileStream.h"
 #include "speech/sound/WavWriter.h"
 #include "tests/support/SpDoubles.h"
+#include "tests/support/WavFiles.h"
 
 #include <QTemporaryDir>
 
@@ -37,25 +38,6 @@ std::string block(int type, int frames, int value)
         }
     }
     return bytes;
-}
-
-struct WavInfo {
-    bool ok = false;
-    SF_INFO info{};
-    std::vector<short> samples; // interleaved, 16-bit scale
-};
-
-WavInfo readWav(const QString& path)
-{
-    WavInfo w;
-    SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &w.info);
-    if (!f)
-        return w;
-    w.ok = true;
-    w.samples.resize(size_t(w.info.frames * w.info.channels));
-    sf_read_short(f, w.samples.data(), sf_count_t(w.samples.size()));
-    sf_close(f);
-    return w;
 }
 
 // The sizes the header itself declares; readers such as Python's wave trust these.
@@ -119,7 +101,7 @@ TEST_P(WavFormatTest, fileCarriesTheFormatAndEveryUtterance)
     ASSERT_EQ(stream->writeUtterance(block(type, 200, -8192).data(), size_t(200 * frameBytes(type))), S_OK);
     ASSERT_EQ(stream->Close(), S_OK);
 
-    const WavInfo w = readWav(path("out.wav"));
+    const WavSound w = readWav(path("out.wav"));
     ASSERT_TRUE(w.ok);
     EXPECT_EQ(w.info.samplerate, SpAudioFormat::samplesPerSec(type));
     EXPECT_EQ(w.info.channels, SpAudioFormat::channels(type));
@@ -156,7 +138,7 @@ TEST_F(FileStreamTest, formatIsFixedAtOpenAndOpenTruncates)
     EXPECT_EQ(stream->openFormatType(), 39);
     ASSERT_EQ(stream->writeUtterance(block(39, 10, 1).data(), 40), S_OK);
     stream->Close();
-    const WavInfo w = readWav(path("a.wav"));
+    const WavSound w = readWav(path("a.wav"));
     EXPECT_EQ(w.info.frames, 10);
     EXPECT_EQ(w.info.samplerate, 48000);
 }
@@ -193,7 +175,7 @@ TEST_F(FileStreamTest, twoWritersInTurnKeepUtterancesWhole)
     b.join();
     stream->Close();
 
-    const WavInfo w = readWav(path("two.wav"));
+    const WavSound w = readWav(path("two.wav"));
     ASSERT_EQ(w.info.frames, 2 * kEach * kFrames);
     int next[3] = {0, 1000, 2000};
     for (size_t at = 0; at < w.samples.size(); at += kFrames) {
@@ -212,7 +194,7 @@ TEST_F(FileStreamTest, fileIsReadableBeforeCloseAndAfterACrash)
     ASSERT_EQ(stream->Open(path("live.wav"), SSFMCreateForWrite, false), S_OK);
     for (int u = 1; u <= 3; ++u) {
         ASSERT_EQ(stream->writeUtterance(block(6, 100, u).data(), 200), S_OK);
-        const WavInfo w = readWav(path("live.wav"));
+        const WavSound w = readWav(path("live.wav"));
         ASSERT_TRUE(w.ok);
         EXPECT_EQ(w.info.frames, 100 * u);
         EXPECT_EQ(header(path("live.wav")).dataSize, 200 * u);
@@ -235,7 +217,7 @@ TEST_F(FileStreamTest, fileIsReadableBeforeCloseAndAfterACrash)
     const Header h = header(path("crash.wav"));
     EXPECT_EQ(h.dataSize, 5 * 441 * 4);
     EXPECT_EQ(h.riffSize, h.fileSize - 8);
-    const WavInfo w = readWav(path("crash.wav"));
+    const WavSound w = readWav(path("crash.wav"));
     ASSERT_TRUE(w.ok);
     EXPECT_EQ(w.info.frames, 5 * 441);
     EXPECT_EQ(w.info.channels, 2);
@@ -386,7 +368,7 @@ TEST_F(FileStreamTest, dataPastThePlainLimitTurnsTheFileIntoRf64)
         const QByteArray bytes = bytesOf(name);
         EXPECT_TRUE(bytes.startsWith("RF64"));
         EXPECT_EQ(bytes.size(), 80 + 1340 * frame + (1340 * frame) % 2);
-        const WavInfo w = readWav(name);
+        const WavSound w = readWav(name);
         ASSERT_TRUE(w.ok);
         EXPECT_EQ(w.info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_RF64);
         ASSERT_EQ(w.info.frames, 1340);
@@ -450,7 +432,7 @@ TEST_F(FileStreamTest, aFullDiskFailsTheUtteranceAndKeepsTheFileValid)
     const Header h = header(name);
     EXPECT_EQ(h.dataSize, 2 * 882);
     EXPECT_EQ(h.riffSize, h.fileSize - 8);
-    const WavInfo w = readWav(name);
+    const WavSound w = readWav(name);
     ASSERT_TRUE(w.ok);
     EXPECT_EQ(w.info.frames, 2 * 441) << "only whole utterances";
     EXPECT_EQ(w.samples.back(), 101);

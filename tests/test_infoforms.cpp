@@ -13,6 +13,7 @@
 #include "speech/platform/SpVoice.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/SecondSink.h"
+#include "tests/support/WindowTest.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -154,26 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- The dialogs over the real voices and sinks -------------------------------
 
-class InfoFormTest : public ::testing::Test {
+class InfoFormTest : public WindowTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        Startup::setFailureMark(0);
-        QDir::setCurrent(dir.path());
-    }
-    void TearDown() override { main.reset(); }
-
-    void start()
-    {
-        StartOptions options;
-        options.programFolder = dir.path();
-        options.presenter = &presenter;
-        main = std::make_unique<TOrvelMain>(options);
-        voiceForm = new TVoiceForm(main->dialogContext(), main.get());
-        ASSERT_TRUE(main->VoiceDialogReady) << presenter.dump();
-    }
-
     SpObjectTokens voices() const
     {
         SpObjectTokens tokens;
@@ -187,11 +170,6 @@ protected:
         main->SpareVoice()->get_Voice(&token);
         return token ? token->Id() : QString();
     }
-
-    QTemporaryDir dir;
-    RecordingPresenter presenter;
-    std::unique_ptr<TOrvelMain> main;
-    TVoiceForm* voiceForm = nullptr;
 };
 
 TEST_F(InfoFormTest, ShowsEveryVoiceAndTheFirstOnesAttributes)

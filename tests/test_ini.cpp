@@ -3,6 +3,7 @@
 #include "settings/IniPaths.h"
 #include "tests/support/InChild.h"
 #include "tests/support/Recorder.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -15,19 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& data)
-{
-    std::ofstream(path, std::ios::binary) << data;
-}
 
 // Keys of a section, in file order.
 std::vector<std::string> keysOf(const std::string& data, const std::string& section)

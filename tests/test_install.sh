@@ -48,6 +48,7 @@ programs=$(cd "$prefix/bin" && ls)
 # The user's folders are empty ones of this test; no sound server is reachable,
 # which a WAV file does not need.
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+export XDG_CACHE_HOME=$work/cache XDG_STATE_HOME=$work/state
 export PULSE_SERVER=unix:/nonexistent
 mkdir -p "$HOME"
 cli=$prefix/bin/orvel-cli

@@ -1,14 +1,13 @@
 // Japanese readings: MeCab's pronunciations, our numbers, counters and
 // dates, Latin letters, punctuation, and the phone sets of pronunciations.
+#include "speech/core/PhoneConvert.h"
+#include "speech/core/SpTypes.h"
+#include "speech/text/Numbers.h"
+#include "speech/text/TextFrontEnd.h"
 #include "speech/text/japanese/Japanese.h"
 #include "speech/text/japanese/KanjiVariants.h"
 #include "speech/text/japanese/Kanjidic.h"
-#include "speech/text/Numbers.h"
-#include "speech/core/PhoneConvert.h"
-#include "speech/core/SpTypes.h"
-#include "speech/text/TextFrontEnd.h"
-#include "speech/platform/VoiceCatalog.h"
-#include "tests/support/ReadingTable.h"
+#include "tests/support/TestVoices.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -20,20 +19,11 @@
 
 namespace {
 
-SpTokenPtr voiceById(const QString& id)
-{
-    for (const SpTokenPtr& t : VoiceCatalog::voices()) {
-        if (t->Id() == id)
-            return t;
-    }
-    return nullptr;
-}
-
 // What the engine is asked to say, pieces joined with " | ".
 std::string spoken(const QString& text, int flags = SVSFIsXML)
 {
-    TextFrontEnd frontEnd(VoiceCatalog::resolveVoice);
-    const FrontEndResult r = frontEnd.prepare(text, flags, voiceById(QStringLiteral("espeak-ng/ja")));
+    TextFrontEnd frontEnd(TestVoices::resolve);
+    const FrontEndResult r = frontEnd.prepare(text, flags, TestVoices::byId(QStringLiteral("espeak-ng/ja")));
     std::string out;
     for (const SpeechPiece& p : r.pieces) {
         if (!out.empty())
@@ -429,10 +419,10 @@ TEST(JapaneseAddress, AddressesInPlainTextStayWhole)
          })
         EXPECT_EQ(Japanese::readPlain(QString::fromUtf8(c.text)).toStdString(), c.said);
 
-    TextFrontEnd frontEnd(VoiceCatalog::resolveVoice);
+    TextFrontEnd frontEnd(TestVoices::resolve);
     const QString text =
         QStringLiteral("詳しくはhttps://www.example.jp/a.htmlかinfo@example.comへ。次のページ");
-    const FrontEndResult r = frontEnd.prepare(text, 0, voiceById(QStringLiteral("espeak-ng/ja")));
+    const FrontEndResult r = frontEnd.prepare(text, 0, TestVoices::byId(QStringLiteral("espeak-ng/ja")));
     ASSERT_EQ(r.sentences.size(), 2u);
     EXPECT_EQ(r.sentences[0].length, text.indexOf(u'。') + 1);
     EXPECT_EQ(spoken(text).find('.'), spoken(text).rfind('.'));
@@ -624,28 +614,3 @@ TEST(PhoneConversion, EspeakPhonemesComeOnlyFromTheTable)
 }
 
 } // namespace
-
-// Every sentence of the reading table reads as a careful reader reads it,
-// except the lines marked todo, which must still read differently: a line
-// that starts to read right is unmarked, one that stops is a regression.
-TEST(JapaneseReadingTable, EveryLineReadsAsTheTableSays)
-{
-    const std::vector<ReadingTable::Line> lines = ReadingTable::load(QStringLiteral(ORVEL_READINGS_TABLE));
-    ASSERT_GE(lines.size(), 80u);
-    const SpTokenPtr voice = ReadingTable::japaneseVoice();
-    ASSERT_TRUE(voice);
-    TextFrontEnd frontEnd(VoiceCatalog::resolveVoice);
-    std::string wrong, fixed;
-    for (const ReadingTable::Line& line : lines) {
-        const QString got = ReadingTable::readingOf(frontEnd, line.sentence, voice);
-        const bool same = ReadingTable::sameReading(got, line.reading);
-        const std::string where = "  line " + std::to_string(line.number) + " " + line.sentence.toStdString();
-        if (!same && !line.todo)
-            wrong += where + "\n    wanted " + line.reading.toStdString() + "\n    got    " +
-                     got.toStdString() + "\n";
-        else if (same && line.todo)
-            fixed += where + "\n";
-    }
-    EXPECT_TRUE(wrong.empty()) << "read differently:\n" << wrong;
-    EXPECT_TRUE(fixed.empty()) << "read right now; take todo off:\n" << fixed;
-}

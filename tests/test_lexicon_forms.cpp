@@ -9,8 +9,11 @@
 #include "dialogs/lexicon/LexFrm.h"
 #include "settings/Ini.h"
 #include "speech/platform/Lexicon.h"
+#include "tests/support/ModalDialogs.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/SpDoubles.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WindowTest.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -46,19 +49,6 @@ QString u(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
-std::string readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "<missing>";
-}
-
-void writeBytes(const QString& path, const std::string& data)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(data.data(), qint64(data.size()));
-}
-
 // The rows of a list as "word|name|pronunciation", in list order.
 std::vector<std::string> rows(const QTreeWidget* list)
 {
@@ -69,17 +59,6 @@ std::vector<std::string> rows(const QTreeWidget* list)
                           .toStdString());
     }
     return out;
-}
-
-// Runs f on the next modal file dialog once it is shown.
-void onNextFileDialog(std::function<void(QFileDialog*)> f, int triesLeft = 200)
-{
-    QTimer::singleShot(5, [f = std::move(f), triesLeft] {
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
-            f(dialog);
-        else if (triesLeft > 0)
-            onNextFileDialog(f, triesLeft - 1);
-    });
 }
 
 void selectRows(QTreeWidget* list, std::initializer_list<int> indexes)
@@ -934,14 +913,14 @@ TEST_F(LexiconTest, AnUnreadableUserLexiconKeepsTheOldCount)
     show();
     EXPECT_EQ(lex->Label1->text(), QStringLiteral("1件 "));
     // Another program left a file that is not a lexicon.
-    writeBytes(Lexicon::userFilePath(), "not a lexicon\n");
+    writeFile(Lexicon::userFilePath(), "not a lexicon\n");
     EntryScript script({enter("二", 0, "ニ")});
     lex->Button4->click();
     EXPECT_EQ(texts(), (std::vector<std::string>{"1:語句が追加できませんでした",
                                                  "1:SAPI 5.1: Lexiconオブジェクトにアクセスできません"}));
     EXPECT_TRUE(rows(lex->ListView1).empty());
     EXPECT_EQ(lex->Label1->text(), QStringLiteral("1件 "));
-    EXPECT_EQ(readBytes(Lexicon::userFilePath()), "not a lexicon\n");
+    EXPECT_EQ(readFile(Lexicon::userFilePath()), "not a lexicon\n");
 }
 
 // ---- Export and import ----
@@ -955,13 +934,13 @@ TEST_F(LexiconTest, ExportWritesTheListedRowsWithCrLf)
     chosen = dir.filePath(QStringLiteral("out.txt"));
     lex->Button2->click();
     EXPECT_EQ(asked, std::vector<bool>{true});
-    EXPECT_EQ(readBytes(chosen), std::string(" 東京\t名詞\tトー'キョー\r\n何\t未定義\tナニ\r\n"));
+    EXPECT_EQ(readFile(chosen), std::string(" 東京\t名詞\tトー'キョー\r\n何\t未定義\tナニ\r\n"));
     EXPECT_EQ(lex->LexFileName, chosen);
     EXPECT_TRUE(lex->Button2->isEnabled());
 
     lex->PageControl1->setCurrentWidget(lex->TabSheet2);
     lex->Button2->click();
-    EXPECT_EQ(readBytes(chosen), std::string("hello\tNoun\th eh 1 l ow\r\n"));
+    EXPECT_EQ(readFile(chosen), std::string("hello\tNoun\th eh 1 l ow\r\n"));
     EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
 }
 
@@ -992,7 +971,7 @@ TEST_F(LexiconTest, AFailedExportKeepsThePreviousFile)
     show();
     chosen = dir.filePath(QStringLiteral("old.txt"));
     const std::string old("old\tcontent\r\n");
-    writeBytes(chosen, old);
+    writeFile(chosen, old);
 
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -1005,7 +984,7 @@ TEST_F(LexiconTest, AFailedExportKeepsThePreviousFile)
     std::signal(SIGXFSZ, previous);
 
     EXPECT_EQ(texts(), std::vector<std::string>{"1:ファイルに書き出せませんでした"});
-    EXPECT_EQ(readBytes(chosen), old);
+    EXPECT_EQ(readFile(chosen), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.txt"}); // no temporary left
     EXPECT_TRUE(lex->Button2->isEnabled());
 
@@ -1023,25 +1002,25 @@ TEST_F(LexiconTest, ExportInAMultibyteCodePageRefusesRowsItCannotHold)
     show();
     chosen = dir.filePath(QStringLiteral("sjis.txt"));
     lex->Button2->click();
-    EXPECT_EQ(readBytes(chosen), CodePage::fromUtf8("東京\t名詞\tトーキョー\r\n"));
-    EXPECT_EQ(readBytes(chosen).substr(0, 4), std::string("\x93\x8c\x8b\x9e"));
+    EXPECT_EQ(readFile(chosen), CodePage::fromUtf8("東京\t名詞\tトーキョー\r\n"));
+    EXPECT_EQ(readFile(chosen).substr(0, 4), std::string("\x93\x8c\x8b\x9e"));
 
     // Hangul has no Shift-JIS form: it would be dropped and another word written.
     seed(kJa, "한국", SPSNoun, "ハングク");
     lex->RadioButton2->click();
     lex->RadioButton1->click();
     ASSERT_EQ(rows(lex->ListView1).size(), 2u);
-    const std::string before = readBytes(chosen);
+    const std::string before = readFile(chosen);
     lex->Button2->click();
     EXPECT_EQ(texts(), std::vector<std::string>{"1:ファイルに書き出せませんでした"});
-    EXPECT_EQ(readBytes(chosen), before);
+    EXPECT_EQ(readFile(chosen), before);
 }
 
 TEST_F(LexiconTest, ImportCountsTheLinesItCouldNotEnter)
 {
     show();
     chosen = dir.filePath(QStringLiteral("in.txt"));
-    writeBytes(chosen, "一\t名詞\tイチ\r\n\r\n二\t動詞\tニ\n三\t未定義\tサン");
+    writeFile(chosen, "一\t名詞\tイチ\r\n\r\n二\t動詞\tニ\n三\t未定義\tサン");
     lex->Button3->click();
     EXPECT_EQ(asked, std::vector<bool>{false});
     EXPECT_EQ(texts(), std::vector<std::string>{"2:全4件のうち1件処理できない行がありました"});
@@ -1067,7 +1046,7 @@ TEST_P(ImportLines, EnterWhatTheTabsLanguageAccepts)
     seed(kJa, "元", SPSNoun, "モト");
     c.english ? showEnglish() : show();
     chosen = dir.filePath(QStringLiteral("in.txt"));
-    writeBytes(chosen, c.file);
+    writeFile(chosen, c.file);
     lex->Button3->click();
     if (c.message)
         EXPECT_EQ(texts(), std::vector<std::string>{std::string("2:") + c.message});
@@ -1112,7 +1091,7 @@ TEST_F(LexiconTest, ImportingTwiceGivesTheSameRows)
 {
     show();
     chosen = dir.filePath(QStringLiteral("in.txt"));
-    writeBytes(chosen, "一\t名詞\tイチ\r\n二\t動詞\tニ\r\nx\tbad\r\n");
+    writeFile(chosen, "一\t名詞\tイチ\r\n二\t動詞\tニ\r\nx\tbad\r\n");
     lex->Button3->click();
     const std::vector<std::string> first = rows(lex->ListView1);
     EXPECT_EQ(first.size(), 2u);
@@ -1161,20 +1140,21 @@ TEST_F(LexiconTest, ExportDeleteAllImportGivesTheSameRows)
 
 // The window tells the browser its voices and hands it the shared lexicon
 // file dialogs; its menu item shows the browser.
-TEST_F(LexiconTest, TheWindowServesTheBrowser)
+class LexiconWindowTest : public WindowTest {
+protected:
+    LexiconWindowTest() { provider = std::make_shared<TestProvider>(); }
+};
+
+TEST_F(LexiconWindowTest, TheWindowServesTheBrowser)
 {
-    StartOptions options;
-    options.programFolder = dir.path();
-    options.presenter = &presenter;
-    options.provider = std::make_shared<TestProvider>();
-    Startup::setFailureMark(0);
-    TOrvelMain main(options);
-    const DialogContext windowContext = main.dialogContext();
+    // No voice settings dialog: the test says what it reports.
+    main = openWindow();
+    const DialogContext windowContext = main->dialogContext();
     // As the voice settings dialog reports at start-up: a Japanese voice only.
     windowContext.voiceDialogReady(true, false);
-    auto* entry = new TLAddForm(windowContext, &main);
-    auto* entry2 = new TLAdd2Form(windowContext, &main);
-    auto* browser = new TLexForm(windowContext, entry, entry2, &main);
+    auto* entry = new TLAddForm(windowContext, main.get());
+    auto* entry2 = new TLAdd2Form(windowContext, main.get());
+    auto* browser = new TLexForm(windowContext, entry, entry2, main.get());
     EXPECT_TRUE(browser->PageControl1->isTabVisible(0));
     EXPECT_FALSE(browser->PageControl1->isTabVisible(1));
 
@@ -1183,7 +1163,7 @@ TEST_F(LexiconTest, TheWindowServesTheBrowser)
         shown = QApplication::activeModalWidget() == browser;
         browser->Button1->click();
     });
-    main.Lexicon1Click();
+    main->Lexicon1Click();
     EXPECT_TRUE(shown);
     EXPECT_EQ(browser->result(), QDialog::Accepted);
 

@@ -12,7 +12,10 @@
 #include "speech/core/SpTypes.h"
 #include "speech/platform/SpVoice.h"
 #include "tests/support/Events.h"
+#include "tests/support/ModalDialogs.h"
 #include "tests/support/Recorder.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WindowTest.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,25 +41,6 @@
 
 namespace {
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Runs f on the next modal file dialog once it is shown.
-void onNextFileDialog(std::function<void(QFileDialog*)> f, int triesLeft = 200)
-{
-    QTimer::singleShot(5, [f = std::move(f), triesLeft] {
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
-            f(dialog);
-        else if (triesLeft > 0)
-            onNextFileDialog(f, triesLeft - 1);
-    });
-}
-
 // Records what the desktop would be asked to open.
 class UrlRecorder : public QObject {
     Q_OBJECT
@@ -68,64 +52,30 @@ public slots:
     void open(const QUrl& url) { urls << url; }
 };
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public WindowTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        Startup::setFailureMark(0);
-        QDir::setCurrent(dir.path());
-        installQueuedEventDispatcher();
-    }
-    void TearDown() override
-    {
-        main.reset();
-        spSetEventDispatcher(nullptr);
-    }
-
-    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
-
-    // Starts the window with a settings file holding these lines ("" for none).
-    void start(const std::string& settings)
-    {
-        StartOptions options;
-        if (!settings.empty()) {
-            std::ofstream(path("start.ini"), std::ios::binary) << settings;
-            options.arguments = {dir.filePath("start.ini")};
-        }
-        options.programFolder = dir.path();
-        options.presenter = &presenter;
-        main = std::make_unique<TOrvelMain>(options);
-        new TVoiceForm(main->dialogContext(), main.get()); // the window owns it
-        ASSERT_TRUE(main->VoiceDialogReady);
-        main->show();
-        main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-    }
-
     // A window ready to read in.txt into out.wav with one body voice.
     void startReady()
     {
-        std::ofstream(path("in.txt"), std::ios::binary) << "one\r\n";
-        start("[File]\r\nIN_TEXT=" + path("in.txt") + "\r\nOUT_WAV=" + path("out.wav") +
-              "\r\nWAV_OUT=ON\r\n[Voice]\r\nVOICE1=eSpeak NG English (America)\r\n");
+        writeFile(path("in.txt"), "one\r\n");
+        startShown(TestSettings()
+                       .file("IN_TEXT", path("in.txt"))
+                       .file("OUT_WAV", path("out.wav"))
+                       .file("WAV_OUT", true)
+                       .voice("VOICE1", "eSpeak NG English (America)"));
     }
 
     void setBusy(bool running, bool paused)
     {
         main->setRunState(paused ? RunState::Paused : running ? RunState::Writing : RunState::Idle);
     }
-
-    QTemporaryDir dir;
-    RecordingPresenter presenter;
-    std::unique_ptr<TOrvelMain> main;
 };
 
 // --- Layout -------------------------------------------------------------
 
 TEST_F(MainWindowTest, RunButtonsStatusPanelsAndMenuAreLaidOutAsDesigned)
 {
-    start("");
+    startShown();
     EXPECT_EQ(main->centralWidget()->size(), QSize(378, 325));
     EXPECT_EQ(QFontInfo(main->font()).family(), QString("IPAPGothic")) << "Japanese captions need the font";
     struct ButtonRow {
@@ -176,7 +126,7 @@ TEST_F(MainWindowTest, RunButtonsStatusPanelsAndMenuAreLaidOutAsDesigned)
 
 TEST_F(MainWindowTest, StatusPanelsShowEveryTextInFull)
 {
-    start("");
+    startShown();
     const TStatusBar* bar = main->StatusBar1;
     const QFontMetrics metrics(bar->font());
     EXPECT_EQ(QFontInfo(bar->font()).family(), QString("IPAPGothic"));
@@ -214,7 +164,7 @@ class StatusNote : public MainWindowTest, public ::testing::WithParamInterface<N
 TEST_P(StatusNote, GivesWayInOrderAndStaysInsideItsPanel)
 {
     const NoteCase& c = GetParam();
-    start("");
+    start();
     main->StatusBar1->showNote(c.note, 10000, c.layout);
     const QString shown = main->StatusBar1->shownNote();
     EXPECT_TRUE(shown.startsWith(c.shownStart)) << shown.toStdString();
@@ -243,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MainWindowTest, WindowOffersMinimiseAndCloseOnly)
 {
-    start("");
+    startShown();
     const Qt::WindowFlags flags = main->windowHandle()->flags();
     EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window);
     // Without the customize hint, a window manager may decorate with its defaults.
@@ -256,7 +206,7 @@ TEST_F(MainWindowTest, WindowOffersMinimiseAndCloseOnly)
 
 TEST_F(MainWindowTest, FirstStartMarksEverySettingStillToBeGiven)
 {
-    start("");
+    startShown();
     EXPECT_TRUE(main->Shape1->filled());
     EXPECT_FALSE(main->Button2->isEnabled());
     EXPECT_TRUE(main->RadioButton4->isChecked());
@@ -284,7 +234,7 @@ class InputField : public MainWindowTest, public ::testing::WithParamInterface<I
 
 TEST_P(InputField, IsTrimmedIntoTheSettingAndMarksAnEmptyPath)
 {
-    start("");
+    startShown();
     main->Edit1->setText("x");
     main->Edit1->setText(QString::fromUtf8(GetParam().typed));
     EXPECT_EQ(main->Ini->IN_TEXT, GetParam().setting);
@@ -301,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(Table, InputField,
 
 TEST_F(MainWindowTest, OutputRadiosSwitchTheWavRowAndKeepEachVoiceFormat)
 {
-    start("");
+    startShown();
     FormatCatalog::setType(main->Voice(1), 22);
     main->RadioButton5->click();
     EXPECT_EQ(main->Ini->WAV_OUT, 1);
@@ -335,7 +285,7 @@ public:
         qputenv("PATH", folder.toLocal8Bit() + ":" + m_oldPath);
     }
     ~FakeOpener() { qputenv("PATH", m_oldPath); }
-    QString opened() const { return QString::fromStdString(readFile(m_log.toStdString())); }
+    QString opened() const { return QString::fromStdString(readFile(m_log)); }
 
 private:
     QString m_log;
@@ -345,7 +295,7 @@ private:
 TEST_F(MainWindowTest, EditOpensTheTrimmedPathThroughTheDesktopUnlessTooLong)
 {
     FakeOpener opener(dir.filePath("bin"), 0);
-    start("");
+    startShown();
     main->Edit1->setText("  " + dir.filePath("a.txt") + " ");
     main->Button2Click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !opener.opened().isEmpty(); }));
@@ -361,7 +311,7 @@ TEST_F(MainWindowTest, EditNamesTheFileWhenNoProgramOpensIt)
 {
     // xdg-open exits with 3 when no program on the desktop takes the file.
     FakeOpener opener(dir.filePath("bin"), 3);
-    start("");
+    startShown();
     main->Edit1->setText(dir.filePath("a.txt"));
     main->Button2Click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !presenter.messages().empty(); }));
@@ -379,7 +329,7 @@ class UncheckBothKinds : public MainWindowTest, public ::testing::WithParamInter
 
 TEST_P(UncheckBothKinds, SwitchesToNoDistinctionOnlyWhileARunningReadingIsNotPaused)
 {
-    start("[Voice]\r\nVOICE1=a\r\nVOICE2=b\r\n");
+    startShown(TestSettings().voice("VOICE1", "a").voice("VOICE2", "b"));
     main->RadioButton7->click();
     ASSERT_TRUE(main->CheckBox2->isChecked() && main->CheckBox3->isChecked());
     setBusy(GetParam() != Busyness::Idle, GetParam() == Busyness::Paused);
@@ -409,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(States, UncheckBothKinds,
 
 TEST_F(MainWindowTest, OneKindAtATimeSetsCommentType)
 {
-    start("[Voice]\r\nVOICE1=a\r\nVOICE2=b\r\n");
+    startShown(TestSettings().voice("VOICE1", "a").voice("VOICE2", "b"));
     main->RadioButton7->click();
     EXPECT_EQ(main->Ini->COMMENT_TYPE, 0);
     main->CheckBox3->click();
@@ -427,7 +377,11 @@ class DistinguishWhileBusy : public MainWindowTest, public ::testing::WithParamI
 TEST_P(DistinguishWhileBusy, NeedsACommentVoice)
 {
     const bool commentVoice = GetParam();
-    start(std::string("[Voice]\r\nVOICE1=a\r\n") + (commentVoice ? "VOICE2=b\r\n" : ""));
+    TestSettings settings;
+    settings.voice("VOICE1", "a");
+    if (commentVoice)
+        settings.voice("VOICE2", "b");
+    startShown(settings);
     setBusy(true, false);
     main->RadioButton7->click();
     EXPECT_EQ(main->Ini->COMMENT, commentVoice ? 1 : 0);
@@ -447,7 +401,7 @@ INSTANTIATE_TEST_SUITE_P(CommentVoice, DistinguishWhileBusy, ::testing::Bool(),
 
 TEST_F(MainWindowTest, LineNumberAndEofSwitchesTurnTheirCategoryOnAndOff)
 {
-    start("[Voice]\r\nVOICE3=a\r\n");
+    startShown(TestSettings().voice("VOICE3", "a"));
     main->CheckBox1->click();
     EXPECT_EQ(main->Ini->LINENO, 1);
     EXPECT_TRUE(main->Button12->isEnabled());
@@ -465,8 +419,11 @@ TEST_F(MainWindowTest, SummaryFieldsShowTheStartOfLongVoiceDescriptions)
 {
     // Wider than the field: the user saw "peak NG English (America)".
     const std::string longName = "eSpeak NG English (America)";
-    start("[Voice]\r\nVOICE1=" + longName + "\r\nVOICE2=" + longName + "\r\nVOICE3=" + longName +
-          "\r\nVOICE4=" + longName + "\r\n");
+    startShown(TestSettings()
+                   .voice("VOICE1", longName)
+                   .voice("VOICE2", longName)
+                   .voice("VOICE3", longName)
+                   .voice("VOICE4", longName));
     for (QLineEdit* field : {main->Edit3, main->Edit4, main->Edit6, main->Edit10}) {
         EXPECT_EQ(field->text().toStdString(), longName);
         EXPECT_EQ(field->cursorPosition(), 0) << field->objectName().toStdString();
@@ -491,10 +448,13 @@ class RefreshAfterLoad : public MainWindowTest, public ::testing::WithParamInter
 TEST_P(RefreshAfterLoad, ShowsTheDistinctionAndKeepsTheLoadedCommentType)
 {
     const LoadCase& c = GetParam();
-    start("[Voice]\r\nVOICE1=a\r\nVOICE2=b\r\n");
+    startShown(TestSettings().voice("VOICE1", "a").voice("VOICE2", "b"));
     ASSERT_TRUE(main->RadioButton6->isChecked());
-    std::ofstream(path("load.ini"), std::ios::binary)
-        << "[File]\r\nCOMMENT=ON\r\nCOMMENT_TYPE=" << c.commentType << "\r\nIN_CMNT=//\r\n";
+    writeFile(path("load.ini"), TestSettings()
+                                    .file("COMMENT", true)
+                                    .file("COMMENT_TYPE", c.commentType)
+                                    .file("IN_CMNT", "//")
+                                    .text());
     ASSERT_TRUE(main->Ini->ReadIni(path("load.ini")));
     main->RefreshSettingsPanel();
     EXPECT_TRUE(main->RadioButton7->isChecked());
@@ -620,7 +580,7 @@ class FileDialogVariant : public MainWindowTest, public ::testing::WithParamInte
 TEST_P(FileDialogVariant, HasItsFiltersSuffixAndOptions)
 {
     const DialogCase& c = GetParam();
-    start("");
+    startShown();
     bool seen = false;
     onNextFileDialog([&](QFileDialog* d) {
         seen = true;
@@ -662,7 +622,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MainWindowTest, SettingsSavedUnderANameWithoutExtensionGetLst)
 {
-    start("");
+    startShown();
     onNextFileDialog([&](QFileDialog* d) {
         d->selectFile(dir.filePath("mine"));
         QMetaObject::invokeMethod(d, "accept");
@@ -673,7 +633,7 @@ TEST_F(MainWindowTest, SettingsSavedUnderANameWithoutExtensionGetLst)
 
 TEST_F(MainWindowTest, InputTextChosenInTheDialogFillsTheFieldAndOffersItNextTime)
 {
-    start("");
+    startShown();
     std::ofstream(path("a.txt")) << "a\r\n";
     onNextFileDialog([&](QFileDialog* d) {
         d->selectFile(dir.filePath("a.txt"));
@@ -695,7 +655,7 @@ TEST_F(MainWindowTest, InputTextChosenInTheDialogFillsTheFieldAndOffersItNextTim
 
 TEST_F(MainWindowTest, WavPathInAMissingFolderCreatesIt)
 {
-    start("");
+    startShown();
     main->RadioButton5->click();
     onNextFileDialog([&](QFileDialog* d) {
         d->selectFile(dir.filePath("new/sub/out.wav"));
@@ -711,7 +671,7 @@ TEST_F(MainWindowTest, WavPathInAMissingFolderCreatesIt)
 
 TEST_F(MainWindowTest, WavPathWhoseFolderCannotBeCreatedIsRefused)
 {
-    start("");
+    startShown();
     main->RadioButton5->click();
     main->Edit5->setText(dir.filePath("old.wav"));
     std::ofstream(path("plain")) << "a file, not a folder";

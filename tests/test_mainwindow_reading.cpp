@@ -14,8 +14,11 @@
 #include "speech/platform/SpVoice.h"
 #include "tests/support/EncodedTexts.h"
 #include "tests/support/Events.h"
+#include "tests/support/ProgramFolder.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/SpDoubles.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WindowTest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -65,43 +68,19 @@ std::ostream& operator<<(std::ostream& os, const State& s)
               << s.voiceButtonEnabled;
 }
 
-class ReadingWindowTest : public ::testing::Test {
+class ReadingWindowTest : public WindowTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        Startup::setFailureMark(0);
-        QDir::setCurrent(dir.path());
-        installQueuedEventDispatcher();
-    }
-    void TearDown() override
-    {
-        main.reset();
-        spSetEventDispatcher(nullptr);
-    }
+    ReadingWindowTest() { provider = std::make_shared<TestProvider>(); }
 
-    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
-
-    // Starts the window on in.txt holding text; extra lines go into [File].
-    void start(const std::string& text, bool wav = true, const std::string& extra = "")
+    // The window shown on these settings, its lexicon menu on.
+    void start(const TestSettings& settings)
     {
-        std::ofstream(path("in.txt"), std::ios::binary) << text;
-        std::ofstream(path("start.ini"), std::ios::binary)
-            << "[File]\r\nIN_TEXT=" << path("in.txt") << "\r\nOUT_WAV=" << path("out.wav")
-            << "\r\nWAV_OUT=" << (wav ? "ON" : "OFF") << "\r\n"
-            << extra
-            << "[Voice]\r\nVOICE1=eSpeak NG English (America)\r\nVOICE2=eSpeak NG English (America)\r\n";
-        StartOptions options;
-        options.arguments = {dir.filePath("start.ini")};
-        options.programFolder = dir.path();
-        options.presenter = &presenter;
-        options.provider = provider;
-        main = std::make_unique<TOrvelMain>(options);
-        new TVoiceForm(main->dialogContext(), main.get());
+        ASSERT_NO_FATAL_FAILURE(WindowTest::start(settings));
         main->LexiconEnabled = true;
-        main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        showActive();
     }
+    // On in.txt holding text.
+    void start(const std::string& text, bool wav = true) { start(readingOf(text, wav)); }
 
     State state() const
     {
@@ -163,11 +142,6 @@ protected:
                     " of a text long enough that the voice takes a while over it, even into a file\r\n";
         return text;
     }
-
-    QTemporaryDir dir;
-    RecordingPresenter presenter;
-    std::shared_ptr<TestProvider> provider = std::make_shared<TestProvider>();
-    std::unique_ptr<TOrvelMain> main;
 };
 
 const State kIdle{"実行", true, 0, false, "一時停止", 0, false, true, "Ready", true, true, true, true};
@@ -211,8 +185,10 @@ INSTANTIATE_TEST_SUITE_P(Output, StateTable, ::testing::Bool(),
 
 TEST_F(ReadingWindowTest, PauseAgainAndNextDoNothingWhileSearching)
 {
-    start("body one\r\nbody two\r\nbody three\r\n//the comment\r\n", true,
-          "COMMENT=ON\r\nCOMMENT_TYPE=2\r\nIN_CMNT=//\r\n");
+    start(readingOf("body one\r\nbody two\r\nbody three\r\n//the comment\r\n")
+              .file("COMMENT", true)
+              .file("COMMENT_TYPE", 2)
+              .file("IN_CMNT", "//"));
     ASSERT_FALSE(main->CheckBox2->isChecked());
     bool checked = false;
     when(0, "Searching", [&] {
@@ -305,7 +281,7 @@ TEST_P(EndWhilePaused, EndsTheReadingWithoutAMessage)
     std::string text;
     for (int i = 1; i <= 30; ++i)
         text += "line number " + std::to_string(i) + " of the text\r\n";
-    start(c.wav ? lines(30) : text, c.wav, "COMMENT=ON\r\nIN_CMNT=//\r\n");
+    start(readingOf(c.wav ? lines(30) : text, c.wav).file("COMMENT", true).file("IN_CMNT", "//"));
     when(3, "2行目", [&] { main->Button8->click(); });
     QTimer queuedBehindPause;
     QObject::connect(&queuedBehindPause, &QTimer::timeout, [&] {
@@ -628,15 +604,15 @@ TEST_F(ReadingWindowTest, VoiceStillSpeakingRefusesTheRun)
 TEST_F(ReadingWindowTest, BatchFormReadsTheFileAndEndsWithCodeZero)
 {
     std::ofstream(path("batch.txt"), std::ios::binary) << "hello\r\n";
-    std::ofstream(path("batch.ini"), std::ios::binary)
-        << "[File]\r\nWAV_OUT=ON\r\nOUT_WAV=" << path("never.wav") << "\r\n[Voice]\r\nVOICE1=x\r\n";
+    writeFile(
+        path("batch.ini"),
+        TestSettings().file("WAV_OUT", true).file("OUT_WAV", path("never.wav")).voice("VOICE1", "x").text());
     QProcess orvel;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_RUNTIME_DIR", dir.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
     orvel.setProcessEnvironment(env);
-    orvel.start(qEnvironmentVariable("ORVEL_BIN_DIR") + "/orvel",
-                {"/f", dir.filePath("batch.txt"), dir.filePath("batch.ini")});
+    orvel.start(privateProgram("orvel"), {"/f", dir.filePath("batch.txt"), dir.filePath("batch.ini")});
     ASSERT_TRUE(orvel.waitForFinished(60000)) << "the batch form must end by itself";
     EXPECT_EQ(orvel.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(orvel.exitCode(), 0) << orvel.readAllStandardError().toStdString();

@@ -21,17 +21,20 @@
 #include "dialogs/platform/WordWindow.h"
 #include "dialogs/voice/VoiceFrm.h"
 #include "settings/Ini.h"
-#include "speech/sound/AudioOutputs.h"
 #include "speech/core/SpTypes.h"
+#include "speech/sound/AudioOutputs.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestSettings.h"
+#include "tests/support/WindowTest.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
 
 namespace {
@@ -106,9 +109,11 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     CodePage::initFromLocale();
-    // The lexicon browser lists an empty user lexicon, not the one of whoever runs this.
+    // The lexicon browser lists an empty user lexicon, not the one of whoever
+    // runs this, and no engine settings of theirs change the voices.
     QTemporaryDir userData;
-    qputenv("XDG_DATA_HOME", userData.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(userData.filePath(QStringLiteral("data"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(userData.filePath(QStringLiteral("config"))));
     QApplication app(argc, argv);
     const QString out = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".")).absolutePath();
     QDir().mkpath(out);
@@ -124,35 +129,49 @@ int main(int argc, char** argv)
         StartOptions options;
         options.programFolder = empty.path();
         options.presenter = &presenter;
-        TOrvelMain main(options);
-        TVoiceForm voiceForm(main.dialogContext(), &main);
-        main.show();
+        const StartedWindow first = startWindow(options);
+        first.main->show();
         app.processEvents();
-        ok = main.grab().save(out + QStringLiteral("/orvel-defaults.png"));
+        ok = first.main->grab().save(out + QStringLiteral("/orvel-defaults.png"));
     }
 
     QTemporaryDir dir;
     const std::string text = dir.filePath("sample.txt").toStdString();
-    std::ofstream(text, std::ios::binary) << "これは本文の一行目です。\r\n//コメント行です。\r\n"
-                                             "二行目の本文を読みます。\r\nThe third line is English.\r\n"
-                                             "最後の行です。\r\n";
+    writeFile(text, "これは本文の一行目です。\r\n//コメント行です。\r\n二行目の本文を読みます。\r\n"
+                    "The third line is English.\r\n最後の行です。\r\n");
     const QString ini = dir.filePath("shot.ini");
-    std::ofstream(ini.toStdString(), std::ios::binary)
-        << "[File]\r\nIN_TEXT=" << text << "\r\nOUT_WAV=" << dir.filePath("sample.wav").toStdString()
-        << "\r\nLINENO_PRE=第\r\nLINENO_SLNCE=200\r\nEOF_MESSAGE=ファイルの終わりです。"
-        << "\r\nWAV_OUT=ON\r\nCOMMENT=ON\r\nCOMMENT_TYPE=0\r\nIN_CMNT=//\r\nLINENO=ON\r\nEOFMSG=OFF\r\n"
-        << "[Voice]\r\nVOICE1=eSpeak NG Japanese\r\nVOICE2=eSpeak NG English (America)\r\n"
-        << "VOICE3=eSpeak NG Japanese\r\nAUDIO_FORMAT1=22kHz 16 Bit Mono\r\nAUDIO_FORMAT2=16kHz 16 Bit "
-           "Mono\r\n"
-        << "AUDIO_FORMAT3=22kHz 16 Bit Mono\r\nXML1=ON\r\nPRESIST_XML1=ON\r\nVOLUME2=80\r\nRATE2=2\r\n";
+    writeFile(ini, TestSettings()
+                       .file("IN_TEXT", text)
+                       .file("OUT_WAV", dir.filePath("sample.wav").toStdString())
+                       .file("LINENO_PRE", "第")
+                       .file("LINENO_SLNCE", 200)
+                       .file("EOF_MESSAGE", "ファイルの終わりです。")
+                       .file("WAV_OUT", true)
+                       .file("COMMENT", true)
+                       .file("COMMENT_TYPE", 0)
+                       .file("IN_CMNT", "//")
+                       .file("LINENO", true)
+                       .file("EOFMSG", false)
+                       .voice("VOICE1", "eSpeak NG Japanese")
+                       .voice("VOICE2", "eSpeak NG English (America)")
+                       .voice("VOICE3", "eSpeak NG Japanese")
+                       .voice("AUDIO_FORMAT1", "22kHz 16 Bit Mono")
+                       .voice("AUDIO_FORMAT2", "16kHz 16 Bit Mono")
+                       .voice("AUDIO_FORMAT3", "22kHz 16 Bit Mono")
+                       .voice("XML1", true)
+                       .voice("PRESIST_XML1", true)
+                       .voice("VOLUME2", 80)
+                       .voice("RATE2", 2)
+                       .text());
 
     StartOptions options;
     options.arguments = {ini};
     options.programFolder = dir.path();
     options.presenter = &presenter;
     Startup::setFailureMark(0);
-    TOrvelMain main(options);
-    TVoiceForm voiceForm(main.dialogContext(), &main);
+    const StartedWindow window = startWindow(options);
+    TOrvelMain& main = *window.main;
+    TVoiceForm& voiceForm = *window.voiceForm;
     if (Startup::failureMark())
         return 1;
     main.show();

@@ -1,11 +1,11 @@
 // The markup reader and the speak flags: what text with tags asks the
 // engines to say, piece by piece.
 #include "speech/core/SpTypes.h"
-#include "speech/platform/Lexicon.h"
-#include "speech/platform/VoiceCatalog.h"
+#include "speech/text/LexiconSnapshot.h"
 #include "speech/text/Markup.h"
 #include "speech/text/TextFrontEnd.h"
 #include "speech/text/japanese/Japanese.h"
+#include "tests/support/TestVoices.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +14,7 @@
 
 namespace {
 
-SpTokenPtr voiceById(const QString& id)
-{
-    for (const SpTokenPtr& t : VoiceCatalog::voices()) {
-        if (t->Id() == id)
-            return t;
-    }
-    return nullptr;
-}
+using TestVoices::byId;
 
 // One piece: "~silence 'text' v<volume> r<rate> p<pitch> @<voice> punct", defaults left out;
 // words given as phonemes in braces.
@@ -64,8 +57,8 @@ class MarkupToPieces : public ::testing::TestWithParam<MarkupCase> {};
 TEST_P(MarkupToPieces, EngineIsAskedFor)
 {
     const MarkupCase& c = GetParam();
-    TextFrontEnd frontEnd(VoiceCatalog::resolveVoice);
-    const SpTokenPtr voice = *c.voice ? voiceById(QString::fromUtf8(c.voice)) : nullptr;
+    TextFrontEnd frontEnd(TestVoices::resolve);
+    const SpTokenPtr voice = *c.voice ? byId(QString::fromUtf8(c.voice)) : nullptr;
     EXPECT_EQ(describe(frontEnd.prepare(QString::fromUtf8(c.text), c.flags, voice)), c.pieces);
 }
 
@@ -196,7 +189,7 @@ class PersistedState : public ::testing::TestWithParam<PersistCase> {};
 TEST_P(PersistedState, CarriesToTheNextSpeak)
 {
     const PersistCase& c = GetParam();
-    TextFrontEnd frontEnd(VoiceCatalog::resolveVoice);
+    TextFrontEnd frontEnd(TestVoices::resolve);
     MarkupState kept;
     frontEnd.prepare(QString::fromUtf8(c.first), c.firstFlags, nullptr, &kept);
     EXPECT_EQ(describe(frontEnd.prepare(QString::fromUtf8(c.second), 0, nullptr, &kept)), c.secondPieces);
@@ -220,9 +213,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SentenceMap, RefersToTheLineAsWritten)
 {
-    TextFrontEnd frontEnd(VoiceCatalog::resolveVoice);
+    TextFrontEnd frontEnd(TestVoices::resolve);
     const QString text = QStringLiteral("<volume level=\"50\">Hello there.</volume> Next one!  ");
-    const FrontEndResult r = frontEnd.prepare(text, X, voiceById(QString::fromLatin1(kEnglish)));
+    const FrontEndResult r = frontEnd.prepare(text, X, byId(QString::fromLatin1(kEnglish)));
     ASSERT_EQ(r.sentences.size(), 3u);
     EXPECT_EQ(text.mid(r.sentences[0].position, r.sentences[0].length),
               QStringLiteral("<volume level=\"50\">Hello there."));
@@ -235,9 +228,9 @@ TEST(SentenceMap, RefersToTheLineAsWritten)
 
 TEST(SentenceMap, JapaneseKanjiMapToTheirCharacters)
 {
-    TextFrontEnd frontEnd(VoiceCatalog::resolveVoice);
+    TextFrontEnd frontEnd(TestVoices::resolve);
     const QString text = QStringLiteral("今日は晴れ。明日は雨。");
-    const FrontEndResult r = frontEnd.prepare(text, 0, voiceById(QStringLiteral("espeak-ng/ja")));
+    const FrontEndResult r = frontEnd.prepare(text, 0, byId(QStringLiteral("espeak-ng/ja")));
     ASSERT_GE(r.sentences.size(), 2u);
     EXPECT_EQ(text.mid(r.sentences[0].position, r.sentences[0].length), QStringLiteral("今日は晴れ。"));
     EXPECT_EQ(text.mid(r.sentences[1].position, r.sentences[1].length), QStringLiteral("明日は雨。"));
@@ -245,7 +238,7 @@ TEST(SentenceMap, JapaneseKanjiMapToTheirCharacters)
 
 TEST(SentenceMap, MarkupAloneStillHasALength)
 {
-    TextFrontEnd frontEnd(VoiceCatalog::resolveVoice);
+    TextFrontEnd frontEnd(TestVoices::resolve);
     const QString text = QStringLiteral("<silence msec=\"100\"/>");
     EXPECT_EQ(frontEnd.prepare(text, X).sentenceLength, text.size());
 }
@@ -257,8 +250,7 @@ TEST(SilenceSum, TagsAddUpPastTheIntRangeExactly)
     QString text;
     for (int i = 0; i < kTags; ++i)
         text += QStringLiteral("<silence msec=\"99999\"/>");
-    const FrontEndResult r =
-        TextFrontEnd(VoiceCatalog::resolveVoice).prepare(text + QStringLiteral("end"), X);
+    const FrontEndResult r = TextFrontEnd(TestVoices::resolve).prepare(text + QStringLiteral("end"), X);
     std::int64_t total = 0;
     for (const SpeechPiece& p : r.pieces)
         total += p.silenceMs;
@@ -271,7 +263,7 @@ class HostileInput : public ::testing::TestWithParam<std::pair<const char*, QStr
 TEST_P(HostileInput, ReadsToTheEnd)
 {
     const QString& text = GetParam().second;
-    TextFrontEnd frontEnd(VoiceCatalog::resolveVoice);
+    TextFrontEnd frontEnd(TestVoices::resolve);
     MarkupState kept;
     const FrontEndResult r = frontEnd.prepare(text, X | SVSFPersistXML, nullptr, &kept);
     std::size_t spoken = 0;
@@ -312,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HostileInput, LiteralMegabyteKeepsEveryCharacter)
 {
     const QString text = repeated("<&", kMegabyte / 2);
-    TextFrontEnd frontEnd(VoiceCatalog::resolveVoice);
+    TextFrontEnd frontEnd(TestVoices::resolve);
     const FrontEndResult r = frontEnd.prepare(text, X);
     std::size_t spoken = 0;
     for (const SpeechPiece& p : r.pieces)
@@ -336,8 +328,8 @@ TEST_P(LexiconWords, AreSaidAsTheirEntriesGiveThem)
 {
     const LexiconCase& c = GetParam();
     const LexiconSnapshot lexicon(c.user, c.application);
-    TextFrontEnd frontEnd(VoiceCatalog::resolveVoice);
-    const SpTokenPtr voice = voiceById(QString::fromUtf8(c.voice));
+    TextFrontEnd frontEnd(TestVoices::resolve);
+    const SpTokenPtr voice = byId(QString::fromUtf8(c.voice));
     ASSERT_TRUE(voice) << c.voice;
     EXPECT_EQ(describe(frontEnd.prepare(QString::fromUtf8(c.text), X, voice, nullptr, &lexicon)), c.pieces);
 }
@@ -471,9 +463,8 @@ TEST(LexiconWords, JapaneseWordsKeepTheirPlaceInTheLine)
     EXPECT_EQ(text.mid(found->begin, found->end - found->begin), QStringLiteral("東京。"));
     EXPECT_TRUE(found->sentenceEnd);
 
-    const FrontEndResult r =
-        TextFrontEnd(VoiceCatalog::resolveVoice)
-            .prepare(text, 0, voiceById(QString::fromLatin1(kJapanese)), nullptr, &lexicon);
+    const FrontEndResult r = TextFrontEnd(TestVoices::resolve)
+                                 .prepare(text, 0, byId(QString::fromLatin1(kJapanese)), nullptr, &lexicon);
     ASSERT_GE(r.sentences.size(), 2u);
     EXPECT_EQ(text.mid(r.sentences[0].position, r.sentences[0].length), QStringLiteral("今日は東京。"));
     EXPECT_EQ(text.mid(r.sentences[1].position, r.sentences[1].length), QStringLiteral("明日は雨。"));

@@ -11,7 +11,10 @@
 #include "settings/Ini.h"
 #include "speech/core/SpTypes.h"
 #include "speech/platform/SpVoice.h"
+#include "tests/support/ModalDialogs.h"
 #include "tests/support/Recorder.h"
+#include "tests/support/VoiceTests.h"
+#include "tests/support/WindowTest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,61 +39,14 @@
 
 namespace {
 
-// Runs f on the next modal file dialog once it is shown.
-void onNextFileDialog(std::function<void(QFileDialog*)> f, int triesLeft = 200)
-{
-    QTimer::singleShot(5, [f = std::move(f), triesLeft] {
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
-            f(dialog);
-        else if (triesLeft > 0)
-            onNextFileDialog(f, triesLeft - 1);
-    });
-}
-
-QString voiceDescription(SpVoice* voice)
-{
-    SpTokenPtr token;
-    voice->get_Voice(&token);
-    QString text;
-    token->GetDescription(0, &text);
-    return text;
-}
-
-class MenuTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        Startup::setFailureMark(0);
-        QDir::setCurrent(dir.path());
-    }
-    void TearDown() override { main.reset(); }
-
-    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
-
-    void start(const std::string& settings)
-    {
-        std::ofstream(path("start.ini"), std::ios::binary) << settings;
-        StartOptions options;
-        options.arguments = {dir.filePath("start.ini")};
-        options.programFolder = dir.path();
-        options.presenter = &presenter;
-        main = std::make_unique<TOrvelMain>(options);
-        new TVoiceForm(main->dialogContext(), main.get());
-        ASSERT_TRUE(main->VoiceDialogReady) << presenter.dump();
-        main->show();
-    }
-
-    QTemporaryDir dir;
-    RecordingPresenter presenter;
-    std::unique_ptr<TOrvelMain> main;
-};
+// The window shown on the settings a test gives.
+class MenuTest : public WindowTest {};
 
 } // namespace
 
 TEST_F(MenuTest, EveryItemHasItsCaptionAndTheLockSparesTwo)
 {
-    start("");
+    startShown();
     struct Item {
         QAction* action;
         const char* caption;
@@ -155,7 +111,7 @@ bool proportional(const QRawFont& face)
 // the menus of the edit fields too.
 TEST_F(MenuTest, PopupMenusUseTheWindowsProportionalFont)
 {
-    start("");
+    start();
     const QString family = QFontInfo(main->font()).family();
     std::unique_ptr<QMenu> editMenu(main->Edit1->createStandardContextMenu());
     // The information menu is the parent of its items.
@@ -179,7 +135,7 @@ TEST_F(MenuTest, PopupMenusUseTheWindowsProportionalFont)
 
 TEST_F(MenuTest, EndItemClosesTheWindow)
 {
-    start("");
+    startShown();
     ASSERT_TRUE(main->isVisible());
     main->Exit1->trigger();
     EXPECT_FALSE(main->isVisible());
@@ -187,8 +143,12 @@ TEST_F(MenuTest, EndItemClosesTheWindow)
 
 TEST_F(MenuTest, SaveThenLoadThroughTheMenu)
 {
-    start("[File]\r\nWAV_OUT=OFF\r\nOUT_WAV=" + path("a.wav") +
-          "\r\n[Voice]\r\nVOICE1=eSpeak NG Japanese\r\nVOLUME1=35\r\nAUDIO_FORMAT1=16kHz 16 Bit Mono\r\n");
+    startShown(TestSettings()
+                   .file("WAV_OUT", false)
+                   .file("OUT_WAV", path("a.wav"))
+                   .voice("VOICE1", "eSpeak NG Japanese")
+                   .voice("VOLUME1", 35)
+                   .voice("AUDIO_FORMAT1", "16kHz 16 Bit Mono"));
     // A name without extension gets "lst".
     onNextFileDialog([this](QFileDialog* d) {
         d->selectFile(dir.filePath("saved"));
@@ -235,7 +195,7 @@ TEST_F(MenuTest, SaveThenLoadThroughTheMenu)
 
 TEST_F(MenuTest, CancellingTheDialogsChangesNothing)
 {
-    start("[Voice]\r\nVOICE1=eSpeak NG Japanese\r\n");
+    startShown(TestSettings().voice("VOICE1", "eSpeak NG Japanese"));
     const std::string before = main->Ini->VOICE1;
     for (QAction* item : {main->S1, main->L1}) {
         onNextFileDialog([](QFileDialog* d) { d->reject(); });
@@ -250,20 +210,9 @@ TEST_F(MenuTest, CancellingTheDialogsChangesNothing)
     EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
 }
 
-// Runs f on the next modal dialog of type D once it is shown.
-template <typename D> void onNextDialog(std::function<void(D*)> f, int triesLeft = 400)
-{
-    QTimer::singleShot(5, [f = std::move(f), triesLeft] {
-        if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget()))
-            f(dialog);
-        else if (triesLeft > 0)
-            onNextDialog<D>(f, triesLeft - 1);
-    });
-}
-
 TEST_F(MenuTest, InformationHelpAndOptionItemsShowTheirDialogOnceEach)
 {
-    start("[File]\r\nMAX_IN_SIZE=12\r\n");
+    startShown(TestSettings().file("MAX_IN_SIZE", 12));
     QStringList titles;
     auto closeWith = [&titles](QDialog* d) {
         titles << d->windowTitle();

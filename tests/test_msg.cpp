@@ -5,6 +5,7 @@
 #include "base/Msg.h"
 #include "base/SpError.h"
 #include "tests/support/Recorder.h"
+#include "tests/support/UserFolders.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
@@ -197,6 +198,7 @@ TEST(Application, QtDialogsSpeakTheLanguageOfTheLocale)
 
 int main(int argc, char** argv)
 {
+    isolateUserFolders();
     CodePage::initFromLocale();
     OrvelApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

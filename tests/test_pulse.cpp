@@ -1,10 +1,10 @@
 // Audio outputs and playback on a real sound server: the test script's null
 // sink (ORVEL_PULSE_SINK), heard through its monitor.
+#include "speech/core/SpTypes.h"
+#include "speech/platform/SpVoice.h"
 #include "speech/sound/AudioOutputs.h"
 #include "speech/sound/FormatConverter.h"
 #include "speech/sound/PulseOutput.h"
-#include "speech/core/SpTypes.h"
-#include "speech/platform/SpVoice.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -12,6 +12,7 @@
 
 #include "tests/support/SecondSink.h"
 #include "tests/support/SoundMonitor.h"
+#include "tests/support/UserFolders.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -11,6 +11,7 @@
 #include "tests/support/SecondSink.h"
 #include "tests/support/SoundMonitor.h"
 #include "tests/support/SpDoubles.h"
+#include "tests/support/WavFiles.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -42,17 +43,6 @@ public:
     int repaints = 0;
     std::vector<std::string> statuses;
 };
-
-// Seconds of audio in a WAV file; -1 when it cannot be read.
-double wavSeconds(const std::string& path)
-{
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    if (!f)
-        return -1;
-    sf_close(f);
-    return double(info.frames) / info.samplerate;
-}
 
 class ReadingTest : public ::testing::Test {
 protected:

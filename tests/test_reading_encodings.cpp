@@ -13,6 +13,8 @@
 #include "tests/support/Events.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/SpDoubles.h"
+#include "tests/support/VoiceTests.h"
+#include "tests/support/WavFiles.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -41,24 +43,6 @@ public:
     std::vector<std::string> notes;
 };
 
-double wavSeconds(const std::string& path)
-{
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    if (!f)
-        return -1;
-    sf_close(f);
-    return double(info.frames) / info.samplerate;
-}
-
-SpTokenPtr japaneseVoice()
-{
-    for (const SpTokenPtr& t : VoiceCatalog::voices())
-        if (t->Id() == QStringLiteral("espeak-ng/ja"))
-            return t;
-    return nullptr;
-}
-
 class EncodingReadingTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -66,7 +50,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         installQueuedEventDispatcher();
         device = provider->useOutputDoubles();
-        const SpTokenPtr japanese = japaneseVoice();
+        const SpTokenPtr japanese = voiceById(QStringLiteral("espeak-ng/ja"));
         ASSERT_TRUE(japanese) << "the Japanese voice is not installed";
         for (auto& voice : voices) {
             ASSERT_EQ(SpVoice::create(&voice, provider), S_OK);

@@ -7,6 +7,7 @@
 #include "tests/support/Events.h"
 #include "tests/support/SpDoubles.h"
 #include "tests/support/VoiceTests.h"
+#include "tests/support/WavFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,32 +21,6 @@
 #include <functional>
 
 namespace {
-
-struct WavInfo {
-    int rate = 0, channels = 0, format = 0;
-    double seconds = 0, rms = 0;
-};
-
-WavInfo readWav(const QString& path)
-{
-    WavInfo w;
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.toLocal8Bit().constData(), SFM_READ, &info);
-    if (!f)
-        return w;
-    std::vector<short> samples(size_t(info.frames * info.channels));
-    sf_readf_short(f, samples.data(), info.frames);
-    sf_close(f);
-    double sum = 0;
-    for (short s : samples)
-        sum += double(s) * s;
-    w.rate = info.samplerate;
-    w.channels = info.channels;
-    w.format = info.format & SF_FORMAT_SUBMASK;
-    w.seconds = double(info.frames) / info.samplerate;
-    w.rms = samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
-    return w;
-}
 
 class SpVoiceTest : public ::testing::Test {
 protected:
@@ -68,13 +43,14 @@ TEST_P(WavFormat, SpeaksIntoAFileInTheStreamFormat)
     ASSERT_TRUE(waitDone(voice.get()));
     ASSERT_EQ(stream->Close(), S_OK);
 
-    const WavInfo w = readWav(path);
-    EXPECT_EQ(w.rate, SpAudioFormat::samplesPerSec(type));
-    EXPECT_EQ(w.channels, SpAudioFormat::channels(type));
-    EXPECT_EQ(w.format, SpAudioFormat::bitsPerSample(type) == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
-    EXPECT_GT(w.seconds, 1.5);
-    EXPECT_LT(w.seconds, 5.0);
-    EXPECT_GT(w.rms, 300.0);
+    const WavSound w = readWav(path);
+    EXPECT_EQ(w.info.samplerate, SpAudioFormat::samplesPerSec(type));
+    EXPECT_EQ(w.info.channels, SpAudioFormat::channels(type));
+    EXPECT_EQ(w.info.format & SF_FORMAT_SUBMASK,
+              SpAudioFormat::bitsPerSample(type) == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
+    EXPECT_GT(w.seconds(), 1.5);
+    EXPECT_LT(w.seconds(), 5.0);
+    EXPECT_GT(w.rms(), 300.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, WavFormat, ::testing::Values(4, 11, 18, 22, 23, 34, 39));
@@ -96,11 +72,11 @@ TEST_F(SpVoiceTest, TwoVoicesWriteIntoOneStreamInTurn)
         japanese->Speak(QStringLiteral("こんにちは"), SVSFlagsAsync, nullptr);
         ASSERT_TRUE(waitDone(japanese.get()));
         if (i == 0)
-            alone = readWav(path).seconds; // the header is right before Close
+            alone = readWav(path).seconds(); // the header is right before Close
     }
     stream->Close();
     EXPECT_GT(alone, 0.5);
-    EXPECT_NEAR(readWav(path).seconds, 3 * alone, 0.1 * alone);
+    EXPECT_NEAR(readWav(path).seconds(), 3 * alone, 0.1 * alone);
 }
 
 TEST_F(SpVoiceTest, FormatFollowsTheVoiceOnlyWhenAllowed)
@@ -461,7 +437,7 @@ TEST_F(SpVoiceTest, SilenceWrittenInBlocksHasItsFullLength)
     EXPECT_EQ(status.LastHResult, S_OK);
     stream->Close();
     // The trailing pause of every utterance comes on top.
-    EXPECT_NEAR(readWav(path).seconds, 180 + 1.234 + 0.1, 0.01);
+    EXPECT_NEAR(readWav(path).seconds(), 180 + 1.234 + 0.1, 0.01);
 }
 
 // A line long enough to go into the file in parts holds the file until it
@@ -530,7 +506,7 @@ TEST_F(SpVoiceTest, APausedFileReadingHoldsItsSynthesis)
     ASSERT_EQ(stream->Open(path, SSFMCreateForWrite, false), S_OK);
     voice->putref_AudioOutputStream(stream);
     voice->Speak("before", SVSFDefault, nullptr);
-    const double before = readWav(path).seconds;
+    const double before = readWav(path).seconds();
     EXPECT_GT(before, 0.2);
 
     // Paused in the middle of its synthesis: the engine's sound waits.
@@ -542,10 +518,10 @@ TEST_F(SpVoiceTest, APausedFileReadingHoldsItsSynthesis)
     bool done = true;
     voice->WaitUntilDone(100, &done);
     EXPECT_FALSE(done);
-    EXPECT_EQ(readWav(path).seconds, before);
+    EXPECT_EQ(readWav(path).seconds(), before);
     voice->Resume();
     ASSERT_TRUE(waitDone(voice.get()));
-    const double resumed = readWav(path).seconds;
+    const double resumed = readWav(path).seconds();
     EXPECT_GT(resumed, before + 0.2);
 
     // Purged while paused, in its synthesis or still queued: nothing of either line reaches the file.
@@ -558,9 +534,9 @@ TEST_F(SpVoiceTest, APausedFileReadingHoldsItsSynthesis)
     voice->Speak(QString(), SVSFPurgeBeforeSpeak, nullptr);
     EXPECT_TRUE(waitDone(voice.get(), 2000)) << "a purge ends a paused line";
     voice->Resume();
-    EXPECT_EQ(readWav(path).seconds, resumed);
+    EXPECT_EQ(readWav(path).seconds(), resumed);
     voice->Speak("last", SVSFDefault, nullptr);
-    EXPECT_GT(readWav(path).seconds, resumed);
+    EXPECT_GT(readWav(path).seconds(), resumed);
     stream->Close();
 }
 

@@ -4,8 +4,12 @@
 #include "dialogs/voice/VoiceFrm.h"
 #include "settings/Ini.h"
 #include "speech/platform/SpVoice.h"
+#include "tests/support/ProgramFolder.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/SpDoubles.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/UserFolders.h"
+#include "tests/support/WindowTest.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,44 +28,19 @@ const char* kExtensionMessage =
     "[Orvel] 引数でiniファイルを指定する場合、その拡張子は\".ini\"でなければいけません";
 const char* kSwitchMessage = "[Orvel] 有効なパラメータ・オプションは /f のみです";
 
-std::string readFile(const QString& path)
-{
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const QString& path, const std::string& data)
-{
-    std::ofstream(path.toStdString(), std::ios::binary) << data;
-}
-
-class StartupTest : public ::testing::Test {
+// Windows started as the program starts, on the command line a test gives;
+// the default settings file is the one of the test's folder.
+class StartupTest : public WindowTest {
 protected:
+    StartupTest() { provider = std::make_shared<TestProvider>(); }
+
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        Startup::setFailureMark(0);
-        QDir::setCurrent(dir.path());
+        WindowTest::SetUp();
         defaultIni = dir.filePath("Orvel.ini");
     }
-    void TearDown() override { Startup::setFailureMark(0); }
 
-    std::unique_ptr<TOrvelMain> start(const QStringList& args)
-    {
-        StartOptions options;
-        options.arguments = args;
-        options.programFolder = dir.path();
-        options.presenter = &presenter;
-        options.provider = provider;
-        return std::make_unique<TOrvelMain>(options);
-    }
-
-    QTemporaryDir dir;
     QString defaultIni;
-    RecordingPresenter presenter;
-    std::shared_ptr<TestProvider> provider = std::make_shared<TestProvider>();
 };
 
 struct CommandLineCase {
@@ -77,7 +56,7 @@ class CommandLine : public StartupTest, public ::testing::WithParamInterface<Com
 TEST_P(CommandLine, ChoosesTheSettingsFileOrRefuses)
 {
     const CommandLineCase& c = GetParam();
-    auto main = start(c.args);
+    auto main = openWindow(c.args);
     if (c.message) {
         ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
         EXPECT_EQ(presenter.messages()[0].kind, MSG_ERROR);
@@ -115,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StartupTest, MissingDefaultFileUsesDefaultsAndIsWrittenAtExit)
 {
-    auto main = start({});
+    auto main = openWindow({});
     EXPECT_TRUE(presenter.messages().empty());
     EXPECT_EQ(main->Ini->VOLUME1, 100);
     main.reset();
@@ -125,13 +104,14 @@ TEST_F(StartupTest, MissingDefaultFileUsesDefaultsAndIsWrittenAtExit)
 TEST_F(StartupTest, NamedFileIsReadButTheDefaultFileIsWrittenAtExit)
 {
     const QString named = dir.filePath("named.ini");
-    writeFile(named, "[Voice]\r\nVOLUME1=30\r\n");
-    writeFile(defaultIni, "[Voice]\r\nVOLUME1=60\r\n");
-    auto main = start({named});
+    const std::string namedSettings = TestSettings().voice("VOLUME1", 30).text();
+    writeFile(named, namedSettings);
+    writeFile(defaultIni, TestSettings().voice("VOLUME1", 60).text());
+    auto main = openWindow({named});
     EXPECT_EQ(main->Ini->VOLUME1, 30);
     main->Ini->RATE1 = 4;
     main.reset();
-    EXPECT_EQ(readFile(named), "[Voice]\r\nVOLUME1=30\r\n");
+    EXPECT_EQ(readFile(named), namedSettings);
     const std::string written = readFile(defaultIni);
     EXPECT_NE(written.find("VOLUME1=30\r\n"), std::string::npos);
     EXPECT_NE(written.find("RATE1=4\r\n"), std::string::npos);
@@ -140,22 +120,24 @@ TEST_F(StartupTest, NamedFileIsReadButTheDefaultFileIsWrittenAtExit)
 TEST_F(StartupTest, BatchFormTakesTheTextSpeaksToDevicesAndNeverSaves)
 {
     const QString settings = dir.filePath("b.ini");
-    writeFile(settings, "[File]\r\nIN_TEXT=other.txt\r\nWAV_OUT=ON\r\n[Voice]\r\nVOLUME2=20\r\n");
-    auto main = start({"/f", "../rel/a.txt", settings});
+    const std::string batchSettings =
+        TestSettings().file("IN_TEXT", "other.txt").file("WAV_OUT", true).voice("VOLUME2", 20).text();
+    writeFile(settings, batchSettings);
+    auto main = openWindow({"/f", "../rel/a.txt", settings});
     EXPECT_EQ(main->Ini->IN_TEXT, "../rel/a.txt"); // as given, not expanded
     EXPECT_EQ(main->Ini->WAV_OUT, 0);
     EXPECT_EQ(main->Ini->VOLUME2, 20);
     EXPECT_TRUE(main->windowState() & Qt::WindowMinimized);
     main.reset();
     EXPECT_FALSE(QFile::exists(defaultIni));
-    EXPECT_EQ(readFile(settings), "[File]\r\nIN_TEXT=other.txt\r\nWAV_OUT=ON\r\n[Voice]\r\nVOLUME2=20\r\n");
+    EXPECT_EQ(readFile(settings), batchSettings);
 }
 
 TEST_F(StartupTest, BatchFormPostsTheStartReadingMessageOnceTheVoiceDialogIsReady)
 {
-    auto main = start({"/f", "a.txt"});
+    auto main = openWindow({"/f", "a.txt"});
     main->show();
-    TVoiceForm voiceForm(main->dialogContext(), main.get());
+    TVoiceForm dialog(main->dialogContext(), main.get());
     EXPECT_TRUE(main->VoiceDialogReady);
     EXPECT_TRUE(main->isVisible());
     QCoreApplication::processEvents();
@@ -169,7 +151,7 @@ TEST_F(StartupTest, UnreadableSettingsFileEndsStartupWithoutSaving)
 {
     const QString broken = dir.filePath("broken.ini");
     ASSERT_TRUE(QDir().mkpath(broken)); // a folder cannot be read as a file
-    auto main = start({broken});
+    auto main = openWindow({broken});
     ASSERT_EQ(presenter.messages().size(), 1u);
     EXPECT_EQ(presenter.messages()[0].text, broken.toStdString() + " が読み込めません");
     EXPECT_EQ(Startup::failureMark(), 1);
@@ -180,8 +162,8 @@ TEST_F(StartupTest, UnreadableSettingsFileEndsStartupWithoutSaving)
 
 TEST_F(StartupTest, LaterWindowsDoNothingAfterAFailedStart)
 {
-    auto main = start({"x.txt"});
-    TVoiceForm voiceForm(main->dialogContext(), main.get());
+    auto main = openWindow({"x.txt"});
+    TVoiceForm dialog(main->dialogContext(), main.get());
     EXPECT_FALSE(main->VoiceDialogReady);
 }
 
@@ -198,7 +180,7 @@ TEST_P(SpeechCreation, FailureForgetsEveryObjectAndEndsStartup)
 {
     const CreationCase& c = GetParam();
     provider->failCreation(c.object, c.after);
-    auto main = start({});
+    auto main = openWindow({});
     ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
     EXPECT_EQ(presenter.messages()[0].text, c.message);
     EXPECT_EQ(Startup::failureMark(), 1);
@@ -222,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Objects, SpeechCreation,
 
 TEST_F(StartupTest, CategoryVoicesGetTheirSettingsAndTheSpareOnlyTheFormatRule)
 {
-    auto main = start({});
+    auto main = openWindow({});
     for (int i = 0; i < 4; ++i) {
         SpVoice* voice = main->Voice(i);
         bool allow = true;
@@ -244,15 +226,14 @@ TEST_F(StartupTest, DefaultSettingsFileMovesToTheConfigFolderWhenTheProgramFolde
 {
     EXPECT_EQ(TOrvelMain::defaultIniPathFor(dir.path()), dir.filePath("Orvel.ini").toStdString());
     EXPECT_EQ(TOrvelMain::defaultIniPathFor(dir.path() + "/"), dir.filePath("Orvel.ini").toStdString());
-    qputenv("XDG_CONFIG_HOME", dir.filePath("cfg").toUtf8());
+    const ScopedEnv config("XDG_CONFIG_HOME", dir.filePath("cfg").toStdString());
     EXPECT_EQ(TOrvelMain::defaultIniPathFor(dir.filePath("not-there")),
               dir.filePath("cfg/orvel/Orvel.ini").toStdString());
-    qunsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(StartupTest, WindowHasItsCaptionAndFixedClientSize)
 {
-    auto main = start({});
+    auto main = openWindow({});
     EXPECT_EQ(main->windowTitle(), QString("Orvel"));
     // The client area below the menu bar.
     EXPECT_EQ(main->centralWidget()->size(), QSize(378, 325));
@@ -264,7 +245,7 @@ TEST_F(StartupTest, WindowHasItsCaptionAndFixedClientSize)
 
 TEST_F(StartupTest, SecondInstanceEndsAtOnceWithCode1)
 {
-    qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8());
+    const ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().toStdString());
     SingleInstanceLock first(QStringLiteral("Orvel"));
     ASSERT_TRUE(first.acquired());
     EXPECT_FALSE(SingleInstanceLock(QStringLiteral("Orvel")).acquired());
@@ -274,12 +255,11 @@ TEST_F(StartupTest, SecondInstanceEndsAtOnceWithCode1)
     env.insert("XDG_RUNTIME_DIR", dir.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
     second.setProcessEnvironment(env);
-    second.start(qEnvironmentVariable("ORVEL_BIN_DIR") + "/orvel", {});
+    second.start(privateProgram("orvel"), {});
     ASSERT_TRUE(second.waitForFinished(10000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 1);
     EXPECT_TRUE(second.readAllStandardError().isEmpty());
-    qunsetenv("XDG_RUNTIME_DIR");
 }
 
 } // namespace

@@ -8,13 +8,15 @@
 #include "dialogs/voice/VoiceFrm.h"
 #include "reading/FormatCatalog.h"
 #include "settings/Ini.h"
-#include "speech/platform/SpFileStream.h"
 #include "speech/core/SpTypes.h"
+#include "speech/platform/SpFileStream.h"
 #include "speech/platform/SpVoice.h"
 #include "tests/support/Events.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/SecondSink.h"
 #include "tests/support/SpDoubles.h"
+#include "tests/support/VoiceTests.h"
+#include "tests/support/WindowTest.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -88,22 +90,6 @@ std::set<std::string> changedKeys(const std::map<std::string, std::string>& a,
     return changed;
 }
 
-QString voiceDescription(SpVoice* voice)
-{
-    SpTokenPtr token;
-    voice->get_Voice(&token);
-    QString text;
-    token->GetDescription(0, &text);
-    return text;
-}
-
-QString outputId(SpVoice* voice)
-{
-    SpTokenPtr token;
-    voice->get_AudioOutput(&token);
-    return token ? token->Id() : QString();
-}
-
 // The voice object settings calls, as orvel.speech logs them while the log lives.
 class SettingLog {
 public:
@@ -152,60 +138,25 @@ int proposedPosition(const QString& description)
     return -1;
 }
 
-class VoiceFormTest : public ::testing::Test {
+// The window on the real engines through a test provider; the dialog is not shown.
+class VoiceFormTest : public WindowTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        Startup::setFailureMark(0);
-        QDir::setCurrent(dir.path());
-        installQueuedEventDispatcher();
-    }
-    void TearDown() override
-    {
-        if (form)
-            form->hide();
-        main.reset();
-        spSetEventDispatcher(nullptr);
-    }
-
-    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
-
-    void start(const std::string& settings = "")
-    {
-        StartOptions options;
-        if (!settings.empty()) {
-            std::ofstream(path("start.ini"), std::ios::binary) << settings;
-            options.arguments = {dir.filePath("start.ini")};
-        }
-        options.programFolder = dir.path();
-        options.presenter = &presenter;
-        options.provider = provider;
-        main = std::make_unique<TOrvelMain>(options);
-        form = new TVoiceForm(main->dialogContext(), main.get());
-        ASSERT_TRUE(main->VoiceDialogReady) << presenter.dump();
-    }
+    VoiceFormTest() { provider = std::make_shared<TestProvider>(); }
 
     // Shows the dialog for a category without a modal loop.
     void show(int category)
     {
-        form->Category = category;
-        form->show();
+        voiceForm->Category = category;
+        voiceForm->show();
     }
 
     void selectVoice(const char* description)
     {
-        const int i = form->ComboBox1->findText(QString::fromUtf8(description));
+        const int i = voiceForm->ComboBox1->findText(QString::fromUtf8(description));
         ASSERT_GE(i, 0) << description;
-        form->ComboBox1->setCurrentIndex(i);
-        emit form->ComboBox1->activated(i);
+        voiceForm->ComboBox1->setCurrentIndex(i);
+        emit voiceForm->ComboBox1->activated(i);
     }
-
-    QTemporaryDir dir;
-    RecordingPresenter presenter;
-    std::shared_ptr<TestProvider> provider = std::make_shared<TestProvider>();
-    std::unique_ptr<TOrvelMain> main;
-    TVoiceForm* form = nullptr;
 };
 
 } // namespace
@@ -274,26 +225,30 @@ INSTANTIATE_TEST_SUITE_P(Attributes, LanguageFlag,
 
 TEST_F(VoiceFormTest, CreationFillsTheListsSetsTheFlagsAndConfiguresTheVoices)
 {
-    start("[Voice]\r\nVOICE1=eSpeak NG Japanese\r\nVOLUME1=30\r\nRATE2=-4\r\nAUDIO_FORMAT3=8kHz 16 Bit "
-          "Mono\r\n");
+    start(TestSettings()
+              .voice("VOICE1", "eSpeak NG Japanese")
+              .voice("VOLUME1", 30)
+              .voice("RATE2", -4)
+              .voice("AUDIO_FORMAT3", "8kHz 16 Bit Mono"));
     SpObjectTokens voices, outputs;
     main->SpareVoice()->GetVoices(QString(), QString(), &voices);
     main->SpareVoice()->GetAudioOutputs(QString(), QString(), &outputs);
-    ASSERT_EQ(form->ComboBox1->count(), voices.Count());
-    ASSERT_EQ(form->ComboBox2->count(), outputs.Count());
+    ASSERT_EQ(voiceForm->ComboBox1->count(), voices.Count());
+    ASSERT_EQ(voiceForm->ComboBox2->count(), outputs.Count());
     for (int i = 0; i < voices.Count(); ++i) {
         SpTokenPtr token;
         voices.Item(i, &token);
         QString text;
         token->GetDescription(0, &text);
-        EXPECT_EQ(form->ComboBox1->itemText(i), text);
+        EXPECT_EQ(voiceForm->ComboBox1->itemText(i), text);
     }
-    ASSERT_EQ(form->ComboBox3->count(), 36);
+    ASSERT_EQ(voiceForm->ComboBox3->count(), 36);
     for (int k = 0; k < 36; ++k) {
-        EXPECT_EQ(form->ComboBox3->itemText(k), QString(kLabels[k]));
-        EXPECT_EQ(form->ComboBox3->itemData(k).toInt(), 4 + k);
+        EXPECT_EQ(voiceForm->ComboBox3->itemText(k), QString(kLabels[k]));
+        EXPECT_EQ(voiceForm->ComboBox3->itemData(k).toInt(), 4 + k);
     }
-    EXPECT_EQ(form->ComboBox1->itemText(form->DefaultVoiceIndex), voiceDescription(main->SpareVoice()));
+    EXPECT_EQ(voiceForm->ComboBox1->itemText(voiceForm->DefaultVoiceIndex),
+              voiceDescription(main->SpareVoice()));
     EXPECT_TRUE(main->HasJapaneseVoice);
     EXPECT_TRUE(main->HasEnglishVoice);
     EXPECT_TRUE(main->LexiconEnabled);
@@ -324,27 +279,28 @@ TEST_P(VoiceFormPages, CaptionPageAndSizePerCategory)
     start();
     const PageCase& c = GetParam();
     show(c.category);
-    EXPECT_EQ(form->windowTitle(), QString::fromUtf8(c.caption));
-    int height = form->Panel_Voice->height();
-    for (QFrame* page : {form->Panel_Comment, form->Panel_LineNo, form->Panel_Eof}) {
+    EXPECT_EQ(voiceForm->windowTitle(), QString::fromUtf8(c.caption));
+    int height = voiceForm->Panel_Voice->height();
+    for (QFrame* page : {voiceForm->Panel_Comment, voiceForm->Panel_LineNo, voiceForm->Panel_Eof}) {
         const bool shown = page->objectName() == c.page;
         EXPECT_EQ(page->isVisible(), shown) << page->objectName().toStdString();
         if (shown) {
-            EXPECT_EQ(page->y(), form->Panel_Voice->height());
+            EXPECT_EQ(page->y(), voiceForm->Panel_Voice->height());
             height += page->height();
         }
     }
-    EXPECT_EQ(form->Panel_Button->y(), height);
-    EXPECT_EQ(form->height(), height + form->Panel_Button->height());
-    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    EXPECT_EQ(voiceForm->Panel_Button->y(), height);
+    EXPECT_EQ(voiceForm->height(), height + voiceForm->Panel_Button->height());
+    EXPECT_EQ(voiceForm->minimumSize(), voiceForm->maximumSize());
     const bool xmlPage = c.category <= 2 || c.category > 4;
-    for (QWidget* w : {static_cast<QWidget*>(form->RadioButton1), static_cast<QWidget*>(form->RadioButton2),
-                       static_cast<QWidget*>(form->CheckBox2)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(voiceForm->RadioButton1), static_cast<QWidget*>(voiceForm->RadioButton2),
+          static_cast<QWidget*>(voiceForm->CheckBox2)})
         EXPECT_EQ(w->isEnabled(), xmlPage) << w->objectName().toStdString();
     if (!xmlPage) {
-        EXPECT_FALSE(form->RadioButton1->isChecked());
-        EXPECT_FALSE(form->RadioButton2->isChecked());
-        EXPECT_FALSE(form->CheckBox1->isEnabled());
+        EXPECT_FALSE(voiceForm->RadioButton1->isChecked());
+        EXPECT_FALSE(voiceForm->RadioButton2->isChecked());
+        EXPECT_FALSE(voiceForm->CheckBox1->isEnabled());
     }
 }
 
@@ -360,32 +316,37 @@ TEST_F(VoiceFormTest, NeverConfiguredCategoryShowsFirstVoiceFirstOutputAndItsFor
 {
     start();
     show(2);
-    EXPECT_EQ(form->ComboBox1->currentIndex(), 0);
-    EXPECT_EQ(form->ComboBox2->currentIndex(), 0);
-    EXPECT_EQ(form->ComboBox3->currentIndex(), proposedPosition(form->ComboBox1->itemText(0)));
-    EXPECT_EQ(form->TrackBar1->value(), 100);
-    EXPECT_EQ(form->Panel1->text(), QString("100"));
-    EXPECT_EQ(form->Panel2->text(), QString("0"));
+    EXPECT_EQ(voiceForm->ComboBox1->currentIndex(), 0);
+    EXPECT_EQ(voiceForm->ComboBox2->currentIndex(), 0);
+    EXPECT_EQ(voiceForm->ComboBox3->currentIndex(), proposedPosition(voiceForm->ComboBox1->itemText(0)));
+    EXPECT_EQ(voiceForm->TrackBar1->value(), 100);
+    EXPECT_EQ(voiceForm->Panel1->text(), QString("100"));
+    EXPECT_EQ(voiceForm->Panel2->text(), QString("0"));
 }
 
 TEST_F(VoiceFormTest, StoredTextsAreFoundWithoutRegardToCaseAndUnknownOnesShowTheFirstEntry)
 {
-    start(
-        "[Voice]\r\nVOICE1=ESPEAK NG JAPANESE\r\nAUDIO_FORMAT1=16khz 16 bit mono\r\nVOLUME1=40\r\nRATE1=3\r\n"
-        "VOICE2=No Such Voice\r\nAUDIO_OUT2=No Such Device\r\nAUDIO_FORMAT2=96kHz 24 Bit\r\n");
+    start(TestSettings()
+              .voice("VOICE1", "ESPEAK NG JAPANESE")
+              .voice("AUDIO_FORMAT1", "16khz 16 bit mono")
+              .voice("VOLUME1", 40)
+              .voice("RATE1", 3)
+              .voice("VOICE2", "No Such Voice")
+              .voice("AUDIO_OUT2", "No Such Device")
+              .voice("AUDIO_FORMAT2", "96kHz 24 Bit"));
     show(1);
-    EXPECT_EQ(form->ComboBox1->currentText(), QString(kJapanese));
-    EXPECT_EQ(form->ComboBox3->currentText(), QString("16kHz 16 Bit Mono"));
-    EXPECT_EQ(form->Panel1->text(), QString("40"));
-    EXPECT_EQ(form->Panel2->text(), QString("3"));
-    form->hide();
+    EXPECT_EQ(voiceForm->ComboBox1->currentText(), QString(kJapanese));
+    EXPECT_EQ(voiceForm->ComboBox3->currentText(), QString("16kHz 16 Bit Mono"));
+    EXPECT_EQ(voiceForm->Panel1->text(), QString("40"));
+    EXPECT_EQ(voiceForm->Panel2->text(), QString("3"));
+    voiceForm->hide();
     show(2);
-    EXPECT_EQ(form->ComboBox1->currentIndex(), 0);
-    EXPECT_EQ(form->ComboBox2->currentIndex(), 0);
-    EXPECT_EQ(form->ComboBox3->currentIndex(), 0);
-    form->Edit2->setText("#");
-    form->Button1Click();
-    EXPECT_EQ(main->Ini->VOICE2, CodePage::fromQString(form->ComboBox1->itemText(0)));
+    EXPECT_EQ(voiceForm->ComboBox1->currentIndex(), 0);
+    EXPECT_EQ(voiceForm->ComboBox2->currentIndex(), 0);
+    EXPECT_EQ(voiceForm->ComboBox3->currentIndex(), 0);
+    voiceForm->Edit2->setText("#");
+    voiceForm->Button1Click();
+    EXPECT_EQ(main->Ini->VOICE2, CodePage::fromQString(voiceForm->ComboBox1->itemText(0)));
     EXPECT_EQ(main->Ini->AUDIO_FORMAT2, "8kHz 8 Bit Mono");
 }
 
@@ -396,9 +357,9 @@ TEST_F(VoiceFormTest, ChoosingAVoiceProposesItsFormat)
     provider->failCreation(SpObjectKind::Voice, 0);
     show(1);
     selectVoice(kKal8);
-    EXPECT_EQ(form->ComboBox3->currentText(), QString("8kHz 16 Bit Mono"));
+    EXPECT_EQ(voiceForm->ComboBox3->currentText(), QString("8kHz 16 Bit Mono"));
     selectVoice(kAmerican);
-    EXPECT_EQ(form->ComboBox3->currentIndex(), proposedPosition(kAmerican));
+    EXPECT_EQ(voiceForm->ComboBox3->currentIndex(), proposedPosition(kAmerican));
     EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
 }
 
@@ -413,35 +374,35 @@ class VoiceFormOk : public VoiceFormTest, public ::testing::WithParamInterface<O
 
 TEST_P(VoiceFormOk, StoresExactlyTheCategoryFields)
 {
-    start("[File]\r\nIN_CMNT=//\r\n[Voice]\r\nXML1=OFF\r\nXML2=OFF\r\n");
+    start(TestSettings().file("IN_CMNT", "//").voice("XML1", false).voice("XML2", false));
     const OkCase& c = GetParam();
     const auto before = iniKeys(main->Ini.get(), path("before.ini"));
     show(c.category);
     // Every control gets a value that differs from what is stored.
     selectVoice(kFemale);
-    form->ComboBox3->setCurrentText("44kHz 16 Bit Stereo");
-    form->TrackBar1->setValue(33);
-    form->TrackBar2->setValue(-7);
-    if (form->RadioButton2->isEnabled()) {
-        form->RadioButton2->click();
-        form->CheckBox1->setChecked(true);
-        form->CheckBox2->setChecked(true);
+    voiceForm->ComboBox3->setCurrentText("44kHz 16 Bit Stereo");
+    voiceForm->TrackBar1->setValue(33);
+    voiceForm->TrackBar2->setValue(-7);
+    if (voiceForm->RadioButton2->isEnabled()) {
+        voiceForm->RadioButton2->click();
+        voiceForm->CheckBox1->setChecked(true);
+        voiceForm->CheckBox2->setChecked(true);
     }
-    form->Edit2->setText("##");
-    form->Edit7->setText(" No. ");
-    form->Edit8->setText("ban");
-    form->Edit9->setText("250");
-    form->TrackBar3->setValue(4);
-    form->TrackBar4->setValue(-3);
-    form->Edit11->setText("  The end.  ");
-    form->Button1Click();
-    EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(form->result(), QDialog::Accepted);
+    voiceForm->Edit2->setText("##");
+    voiceForm->Edit7->setText(" No. ");
+    voiceForm->Edit8->setText("ban");
+    voiceForm->Edit9->setText("250");
+    voiceForm->TrackBar3->setValue(4);
+    voiceForm->TrackBar4->setValue(-3);
+    voiceForm->Edit11->setText("  The end.  ");
+    voiceForm->Button1Click();
+    EXPECT_FALSE(voiceForm->isVisible());
+    EXPECT_EQ(voiceForm->result(), QDialog::Accepted);
     const auto after = iniKeys(main->Ini.get(), path("after.ini"));
     EXPECT_EQ(changedKeys(before, after), c.keys);
     const int n = c.category;
     EXPECT_EQ(main->Ini->voiceOf(n), kFemale);
-    EXPECT_EQ(main->Ini->audioOutOf(n), CodePage::fromQString(form->ComboBox2->itemText(0)));
+    EXPECT_EQ(main->Ini->audioOutOf(n), CodePage::fromQString(voiceForm->ComboBox2->itemText(0)));
     EXPECT_EQ(main->Ini->audioFormatOf(n), "44kHz 16 Bit Stereo");
     EXPECT_EQ(main->Ini->volumeOf(n), 33);
     EXPECT_EQ(main->Ini->rateOf(n), -7);
@@ -480,12 +441,12 @@ TEST_F(VoiceFormTest, CancelStoresNothing)
         const auto before = iniKeys(main->Ini.get(), path("before.ini"));
         show(category);
         selectVoice(kFemale);
-        form->TrackBar1->setValue(12);
-        form->Edit2->setText("%%");
-        form->Edit9->setText("x");
-        form->Button2->click();
-        EXPECT_FALSE(form->isVisible());
-        EXPECT_EQ(form->result(), QDialog::Rejected);
+        voiceForm->TrackBar1->setValue(12);
+        voiceForm->Edit2->setText("%%");
+        voiceForm->Edit9->setText("x");
+        voiceForm->Button2->click();
+        EXPECT_FALSE(voiceForm->isVisible());
+        EXPECT_EQ(voiceForm->result(), QDialog::Rejected);
         EXPECT_EQ(iniKeys(main->Ini.get(), path("after.ini")), before) << category;
     }
     EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
@@ -505,11 +466,11 @@ TEST_P(VoiceFormXml, PersistCountsOnlyWithXml)
     start();
     const XmlCase& c = GetParam();
     show(1);
-    (c.xml ? form->RadioButton2 : form->RadioButton1)->click();
-    EXPECT_EQ(form->CheckBox1->isEnabled(), c.xml);
-    form->CheckBox1->setChecked(c.persistBox);
-    form->CheckBox2->setChecked(c.punct);
-    form->Button1Click();
+    (c.xml ? voiceForm->RadioButton2 : voiceForm->RadioButton1)->click();
+    EXPECT_EQ(voiceForm->CheckBox1->isEnabled(), c.xml);
+    voiceForm->CheckBox1->setChecked(c.persistBox);
+    voiceForm->CheckBox2->setChecked(c.punct);
+    voiceForm->Button1Click();
     EXPECT_EQ(main->Ini->XML1, c.XML);
     EXPECT_EQ(main->Ini->PRESIST_XML1, c.PRESIST);
     EXPECT_EQ(main->Ini->PUNC_CHAR1, c.PUNC);
@@ -523,22 +484,22 @@ INSTANTIATE_TEST_SUITE_P(Choices, VoiceFormXml,
 
 TEST_F(VoiceFormTest, XmlRadiosSwitchPersistAndKeepItsState)
 {
-    start("[Voice]\r\nXML2=ON\r\nPRESIST_XML2=ON\r\nPUNC_CHAR2=ON\r\n");
+    start(TestSettings().voice("XML2", true).voice("PRESIST_XML2", true).voice("PUNC_CHAR2", true));
     show(2);
-    EXPECT_TRUE(form->RadioButton2->isChecked());
-    EXPECT_TRUE(form->CheckBox1->isChecked());
-    EXPECT_TRUE(form->CheckBox2->isChecked());
-    form->RadioButton1->click();
-    EXPECT_FALSE(form->CheckBox1->isEnabled());
-    EXPECT_FALSE(form->CheckBox1->isChecked());
-    form->RadioButton2->click();
-    EXPECT_TRUE(form->CheckBox1->isEnabled());
-    EXPECT_FALSE(form->CheckBox1->isChecked()) << "its check state stays as it was";
-    form->hide();
+    EXPECT_TRUE(voiceForm->RadioButton2->isChecked());
+    EXPECT_TRUE(voiceForm->CheckBox1->isChecked());
+    EXPECT_TRUE(voiceForm->CheckBox2->isChecked());
+    voiceForm->RadioButton1->click();
+    EXPECT_FALSE(voiceForm->CheckBox1->isEnabled());
+    EXPECT_FALSE(voiceForm->CheckBox1->isChecked());
+    voiceForm->RadioButton2->click();
+    EXPECT_TRUE(voiceForm->CheckBox1->isEnabled());
+    EXPECT_FALSE(voiceForm->CheckBox1->isChecked()) << "its check state stays as it was";
+    voiceForm->hide();
     main->Ini->XML2 = 0; // persist without XML shows unchecked
     show(2);
-    EXPECT_TRUE(form->RadioButton1->isChecked());
-    EXPECT_FALSE(form->CheckBox1->isChecked());
+    EXPECT_TRUE(voiceForm->RadioButton1->isChecked());
+    EXPECT_FALSE(voiceForm->CheckBox1->isChecked());
 }
 
 struct MarkerCase {
@@ -551,13 +512,13 @@ class CommentMarker : public VoiceFormTest, public ::testing::WithParamInterface
 
 TEST_P(CommentMarker, TrimmedAndCutToThreeBytes)
 {
-    start("[File]\r\nIN_CMNT=//\r\n");
+    start(TestSettings().file("IN_CMNT", "//"));
     const MarkerCase& c = GetParam();
     show(2);
     selectVoice(kFemale);
-    form->Edit2->setText(QString::fromUtf8(c.field));
-    form->Button1Click();
-    EXPECT_EQ(form->isVisible(), !c.accepted);
+    voiceForm->Edit2->setText(QString::fromUtf8(c.field));
+    voiceForm->Button1Click();
+    EXPECT_EQ(voiceForm->isVisible(), !c.accepted);
     if (c.accepted) {
         EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
         EXPECT_EQ(main->Ini->commentMarker(), c.stored);
@@ -566,7 +527,7 @@ TEST_P(CommentMarker, TrimmedAndCutToThreeBytes)
         ASSERT_EQ(presenter.messages().size(), 1u);
         EXPECT_EQ(presenter.messages()[0].kind, MSG_INFO);
         EXPECT_EQ(presenter.messages()[0].text, "コメント行の条件を指定してください");
-        EXPECT_EQ(form->focusWidget(), form->Edit2);
+        EXPECT_EQ(voiceForm->focusWidget(), voiceForm->Edit2);
         EXPECT_EQ(main->Ini->commentMarker(), "//");
         EXPECT_EQ(main->Ini->VOICE2, "") << "nothing is stored";
     }
@@ -588,12 +549,12 @@ class SilenceField : public VoiceFormTest, public ::testing::WithParamInterface<
 
 TEST_P(SilenceField, WholeNumbersWithLeadingBlanksOnly)
 {
-    start("[File]\r\nLINENO_SLNCE=120\r\n");
+    start(TestSettings().file("LINENO_SLNCE", 120));
     const SilenceCase& c = GetParam();
     show(3);
-    form->Edit9->setText(c.field);
-    form->Button1Click();
-    EXPECT_EQ(form->isVisible(), !c.accepted);
+    voiceForm->Edit9->setText(c.field);
+    voiceForm->Button1Click();
+    EXPECT_EQ(voiceForm->isVisible(), !c.accepted);
     if (c.accepted) {
         EXPECT_EQ(main->Ini->LINENO_SLNCE, c.value);
         EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
@@ -630,19 +591,19 @@ class VoiceFormRunState : public VoiceFormTest, public ::testing::WithParamInter
 TEST_P(VoiceFormRunState, DisablesWhatAReadingUses)
 {
     const RunStateCase& c = GetParam();
-    start(std::string("[File]\r\nWAV_OUT=") + (c.wav ? "ON" : "OFF") +
-          "\r\n[Voice]\r\nAUDIO_FORMAT3=24kHz 8 Bit Mono\r\n");
+    start(TestSettings().file("WAV_OUT", c.wav).voice("AUDIO_FORMAT3", "24kHz 8 Bit Mono"));
     main->setRunState(c.reading ? RunState::Paused : RunState::Idle);
     show(3);
-    EXPECT_EQ(form->ComboBox2->isEnabled(), c.outputs);
-    EXPECT_EQ(form->Button5->isEnabled(), c.outputs);
-    EXPECT_EQ(form->ComboBox3->isEnabled(), c.formats);
-    EXPECT_EQ(form->Button3->isEnabled(), c.formats);
-    EXPECT_EQ(form->Button4->isEnabled(), c.formats);
-    EXPECT_TRUE(form->ComboBox1->isEnabled());
-    EXPECT_TRUE(form->TrackBar1->isEnabled());
+    EXPECT_EQ(voiceForm->ComboBox2->isEnabled(), c.outputs);
+    EXPECT_EQ(voiceForm->Button5->isEnabled(), c.outputs);
+    EXPECT_EQ(voiceForm->ComboBox3->isEnabled(), c.formats);
+    EXPECT_EQ(voiceForm->Button3->isEnabled(), c.formats);
+    EXPECT_EQ(voiceForm->Button4->isEnabled(), c.formats);
+    EXPECT_TRUE(voiceForm->ComboBox1->isEnabled());
+    EXPECT_TRUE(voiceForm->TrackBar1->isEnabled());
     selectVoice(kKal8);
-    EXPECT_EQ(form->ComboBox3->currentText(), QString(c.formats ? "8kHz 16 Bit Mono" : "24kHz 8 Bit Mono"));
+    EXPECT_EQ(voiceForm->ComboBox3->currentText(),
+              QString(c.formats ? "8kHz 16 Bit Mono" : "24kHz 8 Bit Mono"));
     main->setRunState(RunState::Idle);
 }
 
@@ -654,50 +615,60 @@ INSTANTIATE_TEST_SUITE_P(States, VoiceFormRunState,
 
 TEST_F(VoiceFormTest, ResetChangesOnlyTheFiveControls)
 {
-    start("[Voice]\r\nVOICE1=Flite kal (US English, Male, 8 kHz)\r\nAUDIO_FORMAT1=48kHz 8 Bit Mono\r\n"
-          "VOLUME1=10\r\nRATE1=9\r\nXML1=ON\r\nPRESIST_XML1=ON\r\nPUNC_CHAR1=ON\r\n");
+    start(TestSettings()
+              .voice("VOICE1", "Flite kal (US English, Male, 8 kHz)")
+              .voice("AUDIO_FORMAT1", "48kHz 8 Bit Mono")
+              .voice("VOLUME1", 10)
+              .voice("RATE1", 9)
+              .voice("XML1", true)
+              .voice("PRESIST_XML1", true)
+              .voice("PUNC_CHAR1", true));
     main->SpareVoice()->put_Volume(77);
     main->SpareVoice()->put_Rate(-2);
     show(1);
-    form->Button5Click();
-    EXPECT_EQ(form->ComboBox1->currentIndex(), form->DefaultVoiceIndex);
-    EXPECT_EQ(form->ComboBox3->currentIndex(), proposedPosition(form->ComboBox1->currentText()));
-    EXPECT_EQ(form->ComboBox2->currentText(), form->ComboBox2->itemText(form->ComboBox2->currentIndex()));
+    voiceForm->Button5Click();
+    EXPECT_EQ(voiceForm->ComboBox1->currentIndex(), voiceForm->DefaultVoiceIndex);
+    EXPECT_EQ(voiceForm->ComboBox3->currentIndex(), proposedPosition(voiceForm->ComboBox1->currentText()));
+    EXPECT_EQ(voiceForm->ComboBox2->currentText(),
+              voiceForm->ComboBox2->itemText(voiceForm->ComboBox2->currentIndex()));
     SpTokenPtr output;
     main->SpareVoice()->get_AudioOutput(&output);
     QString description;
     output->GetDescription(0, &description);
-    EXPECT_EQ(form->ComboBox2->currentText(), description);
-    EXPECT_EQ(form->TrackBar1->value(), 77);
-    EXPECT_EQ(form->Panel1->text(), QString("77"));
-    EXPECT_EQ(form->TrackBar2->value(), -2);
-    EXPECT_EQ(form->Panel2->text(), QString("-2"));
-    EXPECT_TRUE(form->RadioButton2->isChecked());
-    EXPECT_TRUE(form->CheckBox1->isChecked());
-    EXPECT_TRUE(form->CheckBox2->isChecked());
+    EXPECT_EQ(voiceForm->ComboBox2->currentText(), description);
+    EXPECT_EQ(voiceForm->TrackBar1->value(), 77);
+    EXPECT_EQ(voiceForm->Panel1->text(), QString("77"));
+    EXPECT_EQ(voiceForm->TrackBar2->value(), -2);
+    EXPECT_EQ(voiceForm->Panel2->text(), QString("-2"));
+    EXPECT_TRUE(voiceForm->RadioButton2->isChecked());
+    EXPECT_TRUE(voiceForm->CheckBox1->isChecked());
+    EXPECT_TRUE(voiceForm->CheckBox2->isChecked());
     EXPECT_EQ(main->Ini->VOICE1, kKal8) << "nothing is stored before OK";
     EXPECT_EQ(main->Ini->VOLUME1, 10);
 }
 
 TEST_F(VoiceFormTest, ResetKeepsThePageFields)
 {
-    start("[File]\r\nLINENO_PRE=No.\r\nLINENO_PITCH=5\r\n");
+    start(TestSettings().file("LINENO_PRE", "No.").file("LINENO_PITCH", 5));
     show(3);
-    form->Edit9->setText("42");
-    form->Button5Click();
-    EXPECT_EQ(form->Edit7->text(), QString("No."));
-    EXPECT_EQ(form->TrackBar3->value(), 5);
-    EXPECT_EQ(form->Panel6->text(), QString("5"));
-    EXPECT_EQ(form->Edit9->text(), QString("42"));
+    voiceForm->Edit9->setText("42");
+    voiceForm->Button5Click();
+    EXPECT_EQ(voiceForm->Edit7->text(), QString("No."));
+    EXPECT_EQ(voiceForm->TrackBar3->value(), 5);
+    EXPECT_EQ(voiceForm->Panel6->text(), QString("5"));
+    EXPECT_EQ(voiceForm->Edit9->text(), QString("42"));
 }
 
 // --- Voice object configuration ----------------------------------------------------
 
 TEST_F(VoiceFormTest, ApplyingTheSameSettingsTwiceMakesNoSecondSettingCall)
 {
-    start("[Voice]\r\nVOICE2=eSpeak NG Japanese\r\nAUDIO_FORMAT2=11kHz 16 Bit "
-          "Stereo\r\nVOLUME2=20\r\nRATE2=5\r\n");
-    main->Ini->AUDIO_OUT2 = CodePage::fromQString(form->ComboBox2->itemText(0));
+    start(TestSettings()
+              .voice("VOICE2", "eSpeak NG Japanese")
+              .voice("AUDIO_FORMAT2", "11kHz 16 Bit Stereo")
+              .voice("VOLUME2", 20)
+              .voice("RATE2", 5));
+    main->Ini->AUDIO_OUT2 = CodePage::fromQString(voiceForm->ComboBox2->itemText(0));
     main->Ini->VOICE2 = kFemale;
     main->Ini->AUDIO_FORMAT2 = "32kHz 16 Bit Mono";
     SettingLog log;
@@ -712,7 +683,7 @@ TEST_F(VoiceFormTest, ApplyingTheSameSettingsTwiceMakesNoSecondSettingCall)
 
 TEST_F(VoiceFormTest, AVoiceNotInstalledLeavesTheVoiceButVolumeAndRateApply)
 {
-    start("[Voice]\r\nVOICE1=eSpeak NG Japanese\r\n");
+    start(TestSettings().voice("VOICE1", "eSpeak NG Japanese"));
     for (const char* missing : {"Retired Voice", ""}) {
         main->Ini->VOICE1 = missing;
         main->Ini->VOLUME1 = 45;
@@ -733,14 +704,14 @@ TEST_F(VoiceFormTest, AVoiceNotInstalledLeavesTheVoiceButVolumeAndRateApply)
 
 TEST_F(VoiceFormTest, CategoryButtonOpensTheDialogAndAppliesItsResult)
 {
-    start("[File]\r\nCOMMENT=ON\r\nIN_CMNT=//\r\n");
+    start(TestSettings().file("COMMENT", true).file("IN_CMNT", "//"));
     QTimer::singleShot(0, [this] {
-        ASSERT_TRUE(form->isVisible());
+        ASSERT_TRUE(voiceForm->isVisible());
         selectVoice(kJapanese);
-        form->ComboBox3->setCurrentText("16kHz 16 Bit Mono");
-        form->TrackBar1->setValue(60);
-        form->TrackBar2->setValue(2);
-        form->Button1->click();
+        voiceForm->ComboBox3->setCurrentText("16kHz 16 Bit Mono");
+        voiceForm->TrackBar1->setValue(60);
+        voiceForm->TrackBar2->setValue(2);
+        voiceForm->Button1->click();
     });
     main->Button4Click();
     EXPECT_EQ(main->Edit4->text(), QString(kJapanese));
@@ -752,7 +723,7 @@ TEST_F(VoiceFormTest, CategoryButtonOpensTheDialogAndAppliesItsResult)
 
     QTimer::singleShot(0, [this] {
         selectVoice(kFemale);
-        form->Button2->click();
+        voiceForm->Button2->click();
     });
     main->Button4Click();
     EXPECT_EQ(main->Edit4->text(), QString(kJapanese));
@@ -767,8 +738,11 @@ TEST_F(VoiceFormTest, VoiceFieldsShowLongNamesCutShortWithTheirTooltip)
     const char* const names[] = {"eSpeak NG Japanese", "eSpeak NG English (America)",
                                  "eSpeak NG English (America, New York City)",
                                  "Flite slt (US English, Female)"};
-    start(std::string("[Voice]\r\nVOICE1=") + names[0] + "\r\nVOICE2=" + names[1] + "\r\nVOICE3=" + names[2] +
-          "\r\nVOICE4=" + names[3] + "\r\n");
+    start(TestSettings()
+              .voice("VOICE1", names[0])
+              .voice("VOICE2", names[1])
+              .voice("VOICE3", names[2])
+              .voice("VOICE4", names[3]));
     main->show();
     QLineEdit* const fields[] = {main->Edit3, main->Edit4, main->Edit6, main->Edit10};
     for (int i = 0; i < 4; ++i) {
@@ -803,18 +777,18 @@ protected:
 
 TEST_F(VoiceFormDevices, PausedReadingOkChangesVoiceVolumeRateButNotTheDevice)
 {
-    start("[File]\r\nCOMMENT=ON\r\nIN_CMNT=//\r\n[Voice]\r\nVOICE2=eSpeak NG Japanese\r\n");
-    const int second = form->ComboBox2->findText("Orvel_Second_Output");
+    start(TestSettings().file("COMMENT", true).file("IN_CMNT", "//").voice("VOICE2", "eSpeak NG Japanese"));
+    const int second = voiceForm->ComboBox2->findText("Orvel_Second_Output");
     ASSERT_GT(second, 0);
     const QString deviceBefore = outputId(main->Voice(1));
     main->setRunState(RunState::Paused);
     QTimer::singleShot(0, [this, second] {
-        EXPECT_FALSE(form->ComboBox2->isEnabled());
+        EXPECT_FALSE(voiceForm->ComboBox2->isEnabled());
         selectVoice(kFemale);
-        form->ComboBox2->setCurrentIndex(second); // as stored by an earlier showing
-        form->TrackBar1->setValue(25);
-        form->TrackBar2->setValue(-3);
-        form->Button1->click();
+        voiceForm->ComboBox2->setCurrentIndex(second); // as stored by an earlier showing
+        voiceForm->TrackBar1->setValue(25);
+        voiceForm->TrackBar2->setValue(-3);
+        voiceForm->Button1->click();
     });
     main->Button4Click();
     EXPECT_EQ(voiceDescription(main->Voice(1)), QString(kFemale));
@@ -834,12 +808,18 @@ TEST_F(VoiceFormDevices, PausedReadingOkChangesVoiceVolumeRateButNotTheDevice)
 TEST_F(VoiceFormDevices, SwitchingBackFromAWavReadingGivesTheDefaultDeviceAndKeepsTheFormat)
 {
     std::ofstream(path("in.txt"), std::ios::binary) << "one\r\n";
-    start("[File]\r\nIN_TEXT=" + path("in.txt") + "\r\nOUT_WAV=" + path("out.wav") +
-          "\r\nWAV_OUT=ON\r\nLINENO=ON\r\n[Voice]\r\nVOICE1=eSpeak NG English (America)\r\n"
-          "VOICE3=eSpeak NG English (America)\r\nAUDIO_OUT1=Orvel_Second_Output\r\n"
-          "AUDIO_FORMAT1=22kHz 16 Bit Mono\r\nAUDIO_FORMAT2=16kHz 8 Bit Stereo\r\nAUDIO_FORMAT3=11kHz 16 Bit "
-          "Mono\r\n"
-          "AUDIO_FORMAT4=48kHz 16 Bit Stereo\r\n");
+    start(TestSettings()
+              .file("IN_TEXT", path("in.txt"))
+              .file("OUT_WAV", path("out.wav"))
+              .file("WAV_OUT", true)
+              .file("LINENO", true)
+              .voice("VOICE1", "eSpeak NG English (America)")
+              .voice("VOICE3", "eSpeak NG English (America)")
+              .voice("AUDIO_OUT1", "Orvel_Second_Output")
+              .voice("AUDIO_FORMAT1", "22kHz 16 Bit Mono")
+              .voice("AUDIO_FORMAT2", "16kHz 8 Bit Stereo")
+              .voice("AUDIO_FORMAT3", "11kHz 16 Bit Mono")
+              .voice("AUDIO_FORMAT4", "48kHz 16 Bit Stereo"));
     SpTokenPtr defaultOutput;
     main->SpareVoice()->get_AudioOutput(&defaultOutput);
     ASSERT_NE(outputId(main->Voice(0)), defaultOutput->Id());

@@ -13,6 +13,8 @@
 #include "tests/support/Events.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/SecondSink.h"
+#include "tests/support/WavFiles.h"
+#include "tests/support/WindowTest.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -72,26 +74,6 @@ Fields fieldsOf(const CIni* ini)
             ini->LINENO_PRE,   ini->LINENO_SUF,   ini->EOF_MESSAGE};
 }
 
-// The 16-bit samples of a WAV file's data chunk.
-std::vector<std::int16_t> wavSamples(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = f.readAll();
-    for (qsizetype at = 12; at + 8 <= bytes.size();) {
-        quint32 size = 0;
-        std::memcpy(&size, bytes.constData() + at + 4, 4);
-        if (bytes.mid(at, 4) == "data") {
-            std::vector<std::int16_t> samples(std::min<qsizetype>(size, bytes.size() - at - 8) / 2);
-            std::memcpy(samples.data(), bytes.constData() + at + 8, samples.size() * 2);
-            return samples;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return {};
-}
-
 // The audible part: from the first to the last sample above a whisper.
 std::vector<std::int16_t> audible(const std::vector<std::int16_t>& s)
 {
@@ -131,42 +113,13 @@ double likeness(const std::vector<std::int16_t>& whole, const std::vector<std::i
     return best;
 }
 
-class PreviewTest : public ::testing::Test {
+// The window shown, with the line-number and EOF categories on.
+class PreviewTest : public WindowTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        Startup::setFailureMark(0);
-        QDir::setCurrent(dir.path());
-        installQueuedEventDispatcher();
-    }
-    void TearDown() override
-    {
-        if (form)
-            form->hide();
-        main.reset();
-        spSetEventDispatcher(nullptr);
-    }
-
-    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
-
-    void start(const std::string& settings)
-    {
-        std::ofstream(path("start.ini"), std::ios::binary) << settings;
-        StartOptions options;
-        options.arguments = {dir.filePath("start.ini")};
-        options.programFolder = dir.path();
-        options.presenter = &presenter;
-        main = std::make_unique<TOrvelMain>(options);
-        form = new TVoiceForm(main->dialogContext(), main.get());
-        ASSERT_TRUE(main->VoiceDialogReady) << presenter.dump();
-        main->show();
-    }
-
     void show(int category)
     {
-        form->Category = category;
-        form->show();
+        voiceForm->Category = category;
+        voiceForm->show();
     }
 
     void select(QComboBox* list, const char* text)
@@ -179,27 +132,33 @@ protected:
     // Dialog values that differ from every stored one.
     void changeEverything()
     {
-        select(form->ComboBox1, kFemale);
-        select(form->ComboBox3, "11kHz 8 Bit Stereo");
-        form->TrackBar1->setValue(40);
-        form->TrackBar2->setValue(4);
-        form->Edit7->setText(" Line ");
-        form->Edit8->setText(" now ");
-        form->Edit9->setText("");
-        form->TrackBar3->setValue(-6);
-        form->TrackBar4->setValue(7);
-        form->Edit11->setText(" That was the last line of the file. ");
+        select(voiceForm->ComboBox1, kFemale);
+        select(voiceForm->ComboBox3, "11kHz 8 Bit Stereo");
+        voiceForm->TrackBar1->setValue(40);
+        voiceForm->TrackBar2->setValue(4);
+        voiceForm->Edit7->setText(" Line ");
+        voiceForm->Edit8->setText(" now ");
+        voiceForm->Edit9->setText("");
+        voiceForm->TrackBar3->setValue(-6);
+        voiceForm->TrackBar4->setValue(7);
+        voiceForm->Edit11->setText(" That was the last line of the file. ");
     }
 
-    static constexpr const char* kSettings =
-        "[File]\r\nLINENO=ON\r\nEOFMSG=ON\r\nLINENO_PRE=No.\r\nLINENO_SLNCE=300\r\nEOF_MESSAGE=End.\r\n"
-        "[Voice]\r\nVOICE3=eSpeak NG English (America)\r\nVOICE4=eSpeak NG English (America)\r\n"
-        "AUDIO_FORMAT3=22kHz 16 Bit Mono\r\nAUDIO_FORMAT4=22kHz 16 Bit Mono\r\nVOLUME3=80\r\nRATE4=-2\r\n";
-
-    QTemporaryDir dir;
-    RecordingPresenter presenter;
-    std::unique_ptr<TOrvelMain> main;
-    TVoiceForm* form = nullptr;
+    static TestSettings announcements()
+    {
+        return TestSettings()
+            .file("LINENO", true)
+            .file("EOFMSG", true)
+            .file("LINENO_PRE", "No.")
+            .file("LINENO_SLNCE", 300)
+            .file("EOF_MESSAGE", "End.")
+            .voice("VOICE3", "eSpeak NG English (America)")
+            .voice("VOICE4", "eSpeak NG English (America)")
+            .voice("AUDIO_FORMAT3", "22kHz 16 Bit Mono")
+            .voice("AUDIO_FORMAT4", "22kHz 16 Bit Mono")
+            .voice("VOLUME3", 80)
+            .voice("RATE4", -2);
+    }
 };
 
 } // namespace
@@ -208,15 +167,16 @@ class PreviewCategory : public PreviewTest, public ::testing::WithParamInterface
 
 TEST_P(PreviewCategory, SpeaksTheDialogValuesAndPutsEverythingBack)
 {
-    start(kSettings);
+    startShown(announcements());
     const int n = GetParam();
     const Fields fields = fieldsOf(main->Ini.get());
     const VoiceState voice = stateOf(main->Voice(n - 1));
     show(n);
     changeEverything();
-    QPushButton* button = n == 3 ? form->Button3 : form->Button4;
+    QPushButton* button = n == 3 ? voiceForm->Button3 : voiceForm->Button4;
     bool disabledWhileSpeaking = false;
-    QTimer::singleShot(20, [&] { disabledWhileSpeaking = !button->isEnabled() && form->previewRunning(); });
+    QTimer::singleShot(20,
+                       [&] { disabledWhileSpeaking = !button->isEnabled() && voiceForm->previewRunning(); });
     button->click();
     EXPECT_TRUE(disabledWhileSpeaking);
     EXPECT_TRUE(button->isEnabled());
@@ -231,40 +191,40 @@ TEST_P(PreviewCategory, SpeaksTheDialogValuesAndPutsEverythingBack)
     }
     EXPECT_EQ(fieldsOf(main->Ini.get()), fields);
     EXPECT_EQ(stateOf(main->Voice(n - 1)), voice);
-    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(voiceForm->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(LineNumberAndEof, PreviewCategory, ::testing::Values(3, 4));
 
 TEST_F(PreviewTest, LettersInTheSilenceFieldSpeakNothingAndChangeNothing)
 {
-    start(kSettings);
+    startShown(announcements());
     const Fields fields = fieldsOf(main->Ini.get());
     const VoiceState voice = stateOf(main->Voice(2));
     show(3);
     changeEverything();
-    form->Edit9->setText("soon");
-    form->Button3->click();
+    voiceForm->Edit9->setText("soon");
+    voiceForm->Button3->click();
     ASSERT_EQ(presenter.messages().size(), 1u);
     EXPECT_EQ(presenter.messages()[0].kind, MSG_INFO);
     EXPECT_EQ(presenter.messages()[0].text, "整数の値を指定してください");
     EXPECT_EQ(main->Engine()->markup(), "") << "nothing spoken";
     EXPECT_EQ(fieldsOf(main->Ini.get()), fields);
     EXPECT_EQ(stateOf(main->Voice(2)), voice);
-    EXPECT_TRUE(form->Button3->isEnabled());
+    EXPECT_TRUE(voiceForm->Button3->isEnabled());
 }
 
 TEST_F(PreviewTest, CancelAfterAPreviewLeavesSettingsAndVoiceAsBefore)
 {
-    start(kSettings);
+    startShown(announcements());
     const Fields fields = fieldsOf(main->Ini.get());
     const VoiceState voice = stateOf(main->Voice(3));
     const std::string voice4 = main->Ini->VOICE4;
     show(4);
     changeEverything();
-    form->Button4->click();
-    form->Button2->click();
-    EXPECT_FALSE(form->isVisible());
+    voiceForm->Button4->click();
+    voiceForm->Button2->click();
+    EXPECT_FALSE(voiceForm->isVisible());
     EXPECT_EQ(fieldsOf(main->Ini.get()), fields);
     EXPECT_EQ(main->Ini->VOICE4, voice4);
     EXPECT_EQ(stateOf(main->Voice(3)), voice);
@@ -272,18 +232,18 @@ TEST_F(PreviewTest, CancelAfterAPreviewLeavesSettingsAndVoiceAsBefore)
 
 TEST_F(PreviewTest, OkDuringAPreviewIsCarriedOutAfterTheRestore)
 {
-    start(kSettings);
+    startShown(announcements());
     show(3);
     changeEverything();
-    form->Edit9->setText("120");
+    voiceForm->Edit9->setText("120");
     QTimer::singleShot(20, [this] {
-        EXPECT_TRUE(form->previewRunning());
-        form->Button1->click();
-        EXPECT_TRUE(form->isVisible()) << "the dialog waits for the preview";
+        EXPECT_TRUE(voiceForm->previewRunning());
+        voiceForm->Button1->click();
+        EXPECT_TRUE(voiceForm->isVisible()) << "the dialog waits for the preview";
     });
-    form->Button3->click();
-    EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(form->result(), QDialog::Accepted);
+    voiceForm->Button3->click();
+    EXPECT_FALSE(voiceForm->isVisible());
+    EXPECT_EQ(voiceForm->result(), QDialog::Accepted);
     // What OK stored is the dialog's, not what the preview put back.
     EXPECT_EQ(main->Ini->LINENO_PRE, "Line");
     EXPECT_EQ(main->Ini->LINENO_SUF, "now");
@@ -294,18 +254,18 @@ TEST_F(PreviewTest, OkDuringAPreviewIsCarriedOutAfterTheRestore)
 
 TEST_F(PreviewTest, CancelDuringAPreviewClosesOnceEverythingIsBack)
 {
-    start(kSettings);
+    startShown(announcements());
     const Fields fields = fieldsOf(main->Ini.get());
     const VoiceState voice = stateOf(main->Voice(3));
     show(4);
     changeEverything();
     QTimer::singleShot(20, [this] {
-        form->reject(); // the Escape key or the close button
-        EXPECT_TRUE(form->isVisible());
+        voiceForm->reject(); // the Escape key or the close button
+        EXPECT_TRUE(voiceForm->isVisible());
     });
-    form->Button4->click();
-    EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(form->result(), QDialog::Rejected);
+    voiceForm->Button4->click();
+    EXPECT_FALSE(voiceForm->isVisible());
+    EXPECT_EQ(voiceForm->result(), QDialog::Rejected);
     EXPECT_EQ(fieldsOf(main->Ini.get()), fields);
     EXPECT_EQ(stateOf(main->Voice(3)), voice);
 }
@@ -314,22 +274,22 @@ TEST_F(PreviewTest, AFailingStepIsReportedOnceAndEverythingIsStillPutBack)
 {
     SecondSink sink{"orvel_preview", "Orvel_Preview_Output"};
     ASSERT_TRUE(sink.loaded());
-    start(kSettings);
+    startShown(announcements());
     const Fields fields = fieldsOf(main->Ini.get());
     const VoiceState voice = stateOf(main->Voice(2));
     show(3);
     changeEverything();
-    select(form->ComboBox2, "Orvel_Preview_Output");
-    ASSERT_EQ(form->ComboBox2->currentIndex(), form->ComboBox2->count() - 1);
+    select(voiceForm->ComboBox2, "Orvel_Preview_Output");
+    ASSERT_EQ(voiceForm->ComboBox2->currentIndex(), voiceForm->ComboBox2->count() - 1);
     sink.unload(); // the chosen device is gone before the preview
-    form->Button3->click();
+    voiceForm->Button3->click();
     ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
     EXPECT_EQ(presenter.messages()[0].kind, MSG_ERROR);
     EXPECT_EQ(presenter.messages()[0].text, "試聴でエラーが発生しました");
     EXPECT_EQ(main->Engine()->markup(), "") << "nothing spoken";
     EXPECT_EQ(fieldsOf(main->Ini.get()), fields);
     EXPECT_EQ(stateOf(main->Voice(2)), voice);
-    EXPECT_TRUE(form->Button3->isEnabled());
+    EXPECT_TRUE(voiceForm->Button3->isEnabled());
 }
 
 // Four voices chosen through the dialog: each category's part of a reading
@@ -337,8 +297,14 @@ TEST_F(PreviewTest, AFailingStepIsReportedOnceAndEverythingIsStillPutBack)
 TEST_F(PreviewTest, AReadingSpeaksEachCategoryWithTheVoiceChosenForIt)
 {
     std::ofstream(path("in.txt"), std::ios::binary) << "Good morning.\r\n#Note this.\r\n";
-    start("[File]\r\nIN_TEXT=" + path("in.txt") + "\r\nOUT_WAV=" + path("all.wav") +
-          "\r\nWAV_OUT=ON\r\nCOMMENT=ON\r\nCOMMENT_TYPE=0\r\nLINENO=ON\r\nEOFMSG=ON\r\n");
+    startShown(TestSettings()
+                   .file("IN_TEXT", path("in.txt"))
+                   .file("OUT_WAV", path("all.wav"))
+                   .file("WAV_OUT", true)
+                   .file("COMMENT", true)
+                   .file("COMMENT_TYPE", 0)
+                   .file("LINENO", true)
+                   .file("EOFMSG", true));
     struct Choice {
         void (TOrvelMain::*button)();
         const char* voice;
@@ -349,12 +315,12 @@ TEST_F(PreviewTest, AReadingSpeaksEachCategoryWithTheVoiceChosenForIt)
                               {&TOrvelMain::Button13Click, kKal16}};
     for (const Choice& c : choices) {
         QTimer::singleShot(0, [this, c] {
-            select(form->ComboBox1, c.voice);
-            select(form->ComboBox3, "22kHz 16 Bit Mono");
-            form->Edit2->setText("#");
-            form->Edit9->setText("0");
-            form->Edit11->setText("That is all for today.");
-            form->Button1->click();
+            select(voiceForm->ComboBox1, c.voice);
+            select(voiceForm->ComboBox3, "22kHz 16 Bit Mono");
+            voiceForm->Edit2->setText("#");
+            voiceForm->Edit9->setText("0");
+            voiceForm->Edit11->setText("That is all for today.");
+            voiceForm->Button1->click();
         });
         (main.get()->*c.button)();
     }
@@ -366,7 +332,7 @@ TEST_F(PreviewTest, AReadingSpeaksEachCategoryWithTheVoiceChosenForIt)
         main->Ini->LINENO = lineno;
         main->Ini->EOFMSG = eof;
         main->Button7Click();
-        return audible(wavSamples(dir.filePath(name)));
+        return audible(readWav(dir.filePath(name)).samples);
     };
     const auto all = render("all.wav", 0, true, true);
     ASSERT_FALSE(all.empty());

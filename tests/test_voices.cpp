@@ -2,6 +2,8 @@
 #include "speech/core/LanguageIds.h"
 #include "speech/core/TokenMatch.h"
 #include "speech/platform/VoiceCatalog.h"
+#include "tests/support/TestVoices.h"
+#include "tests/support/VoiceTests.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -26,15 +29,6 @@ QString description(const SpTokenPtr& token)
     QString d;
     EXPECT_EQ(token->GetDescription(0, &d), S_OK);
     return d;
-}
-
-SpTokenPtr voiceById(const QString& id)
-{
-    for (const SpTokenPtr& t : VoiceCatalog::voices()) {
-        if (t->Id() == id)
-            return t;
-    }
-    return nullptr;
 }
 
 // Runs this test program again with the given environment; it prints its
@@ -304,6 +298,57 @@ TEST(TokenMatching, RealCatalogByLanguage)
     for (const SpTokenPtr& t : out.items())
         EXPECT_EQ(VoiceCatalog::languagesOf(t).front(), 0x411) << t->Id().toStdString();
     EXPECT_EQ(out.items().front()->Id(), QStringLiteral("espeak-ng/ja"));
+}
+
+// What a voice tag picks among the installed voices.
+struct TagCase {
+    const char* required;
+    const char* optional;
+    const char* id; // "": none
+};
+
+class CatalogVoiceTag : public ::testing::TestWithParam<TagCase> {};
+
+TEST_P(CatalogVoiceTag, PicksTheFirstInstalledVoiceWithTheAttributes)
+{
+    const TagCase& c = GetParam();
+    const SpTokenPtr t =
+        VoiceCatalog::resolveVoice(QString::fromLatin1(c.required), QString::fromLatin1(c.optional));
+    EXPECT_EQ(t ? t->Id() : QString(), QString::fromLatin1(c.id));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, CatalogVoiceTag,
+                         ::testing::Values(TagCase{"Name=eSpeak NG Japanese", "", "espeak-ng/ja"},
+                                           TagCase{"Language=411;Gender=Female", "", "espeak-ng/ja+f3"},
+                                           TagCase{"Language=411", "", "espeak-ng/ja"},
+                                           TagCase{"", "Language=411", "espeak-ng/ja"},
+                                           TagCase{"Name=nobody", "", ""}));
+
+// The text front end's tests stand in for these voices: they must be as installed.
+TEST(TestVoices, AreAsTheInstalledVoices)
+{
+    for (const SpTokenPtr& stand : TestVoices::all()) {
+        const SpTokenPtr installed = voiceById(stand->Id());
+        ASSERT_TRUE(installed) << stand->Id().toStdString();
+        for (const char* name : {"Name", "Language", "Gender", "Age"})
+            EXPECT_EQ(attribute(stand, name), attribute(installed, name))
+                << stand->Id().toStdString() << " " << name;
+        EXPECT_EQ(description(stand), description(installed));
+    }
+    // In the catalogue's order, so that a tag picks the same voice among them.
+    const std::vector<SpTokenPtr>& catalogue = VoiceCatalog::voices();
+    auto at = [&](const QString& id) {
+        return std::find_if(catalogue.begin(), catalogue.end(),
+                            [&](const SpTokenPtr& t) { return t->Id() == id; }) -
+               catalogue.begin();
+    };
+    for (size_t i = 1; i < TestVoices::all().size(); ++i) {
+        const SpTokenPtr& before = TestVoices::all()[i - 1];
+        const SpTokenPtr& after = TestVoices::all()[i];
+        if (LanguageIds::languagesOf(before) == LanguageIds::languagesOf(after)) {
+            EXPECT_LT(at(before->Id()), at(after->Id())) << before->Id().toStdString();
+        }
+    }
 }
 
 struct IdCase {

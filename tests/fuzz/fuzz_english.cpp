@@ -2,8 +2,10 @@
 // any text in any reading context gives pieces and sentences that stay in range.
 #include "FuzzSupport.h"
 
+#include "speech/dictionary/CmuDictionary.h"
 #include "speech/text/TextFrontEnd.h"
-#include "speech/platform/VoiceCatalog.h"
+#include "speech/text/japanese/EnglishKatakana.h"
+#include "tests/support/TestVoices.h"
 
 #include <QString>
 
@@ -33,20 +35,18 @@ const char* const kContexts[] = {
     "address",
 };
 
-SpTokenPtr englishVoice()
-{
-    for (const SpTokenPtr& token : VoiceCatalog::voices())
-        for (int id : VoiceCatalog::languagesOf(token))
-            if (id == 0x409)
-                return token;
-    fuzzFail("a US English voice is installed");
-}
-
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // As the speech platform does when it lists its voices.
+    EnglishKatakana::useDictionary(cmuDictionary());
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const SpTokenPtr voice = englishVoice();
+    static const SpTokenPtr voice = TestVoices::byId(QStringLiteral("espeak-ng/en-us"));
     if (size < 1)
         return 0;
     const char* context = kContexts[data[0] % std::size(kContexts)];

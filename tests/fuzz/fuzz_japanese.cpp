@@ -2,6 +2,8 @@
 // holds no kanji or hiragana, and every word points into the text.
 #include "FuzzSupport.h"
 
+#include "speech/dictionary/CmuDictionary.h"
+#include "speech/text/japanese/EnglishKatakana.h"
 #include "speech/text/japanese/Japanese.h"
 
 #include <QList>
@@ -21,6 +23,13 @@ bool unread(char32_t c)
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // English loan words are read with the dictionary, as in the program.
+    EnglishKatakana::useDictionary(cmuDictionary());
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

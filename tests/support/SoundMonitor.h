@@ -21,28 +21,6 @@ constexpr int kWindow = kMonitorRate / 50; // 20 ms
 constexpr double kLoud = 1000.0;           // the tones below have an RMS near 7000
 constexpr double kQuiet = 100.0;
 
-// Sets an environment variable for a scope; the sound server's address is read at each connection.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
 // Records the sink's monitor on a thread: what a listener would hear.
 class Monitor {
 public:

@@ -3,6 +3,7 @@
 #include "base/CodePage.h"
 #include "speech/dictionary/CmuDictionary.h"
 #include "speech/text/japanese/EnglishKatakana.h"
+#include "tests/support/UserFolders.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv)
 {
+    isolateUserFolders();
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     CodePage::initFromLocale();

@@ -1,8 +1,10 @@
 #pragma once
 
-// Voice objects as the speech tests make them: a voice by its token id, and
-// a wait for the queue to be spoken.
+// Voice objects as the speech tests make them and look at them: a voice by
+// its token id, a wait for the queue to be spoken, what a voice object speaks
+// with and where to.
 #include "speech/platform/SpVoice.h"
+#include "speech/platform/VoiceCatalog.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,34 @@ inline SpTokenPtr voiceById(SpVoice* voice, const QString& id)
             return t;
     ADD_FAILURE() << "no voice " << id.toStdString();
     return nullptr;
+}
+
+// An installed voice by its token id; nullptr when there is none.
+inline SpTokenPtr voiceById(const QString& id)
+{
+    for (const SpTokenPtr& t : VoiceCatalog::voices())
+        if (t->Id() == id)
+            return t;
+    return nullptr;
+}
+
+// The description of the voice a voice object speaks with.
+inline QString voiceDescription(SpVoice* voice)
+{
+    SpTokenPtr token;
+    voice->get_Voice(&token);
+    QString text;
+    if (token)
+        token->GetDescription(0, &text);
+    return text;
+}
+
+// The id of the audio output a voice object plays to; empty when it has none.
+inline QString outputId(SpVoice* voice)
+{
+    SpTokenPtr token;
+    voice->get_AudioOutput(&token);
+    return token ? token->Id() : QString();
 }
 
 inline std::unique_ptr<SpVoice> makeVoice(const QString& id = QStringLiteral("espeak-ng/en-us"),
