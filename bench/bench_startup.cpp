@@ -6,7 +6,7 @@
 // DISPLAY names the server; bench/startup.sh starts one with a window manager
 // and a sound server.
 //
-//   bench_startup ORVEL [--runs N]
+//   bench_startup ORVEL [ORVEL ...] [--runs N]
 #include <QApplication>
 #include <QMainWindow>
 
@@ -309,28 +309,28 @@ int main(int argc, char** argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "--plain-window") == 0)
         return plainWindow(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_startup ORVEL [--runs N]\n");
+    int runs = 5;
+    std::vector<fs::path> programs;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else
+            programs.push_back(fs::absolute(argv[i]));
+    }
+    if (programs.empty()) {
+        std::fprintf(stderr, "usage: bench_startup ORVEL [ORVEL ...] [--runs N]\n");
         return 2;
     }
-    int runs = 5;
-    for (int i = 2; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0)
-            runs = std::max(1, std::atoi(argv[i + 1]));
-    }
-    // The program runs as a copy in a folder of its own: its default settings
-    // file lies beside it, and the user's folders are never touched.
+    // Each program runs as a copy in a folder of its own: its default
+    // settings file lies beside it, and the user's folders are never touched.
     char folderTemplate[] = "/tmp/orvel-startup-XXXXXX";
     const fs::path folder = mkdtemp(folderTemplate);
-    const fs::path program = folder / "orvel";
-    fs::copy_file(fs::absolute(argv[1]), program);
     for (const char* sub : {"runtime", "config", "data"})
         fs::create_directory(folder / sub);
     fs::permissions(folder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
     const std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + (folder / "runtime").string(),
                                           "XDG_CONFIG_HOME=" + (folder / "config").string(),
                                           "XDG_DATA_HOME=" + (folder / "data").string()};
-    const fs::path settings = folder / "Orvel.ini";
     const fs::path text = folder / "two.txt";
     const fs::path batchSettings = folder / "batch.ini";
     writeFile(text, "一行目です。\n二行目です。\n");
@@ -344,48 +344,80 @@ int main(int argc, char** argv)
         Plan plan;
         bool orvel;
         bool batch = false;
-        Figure shown{}, closeToGone{}, launchToGone{}, goneToEnd{};
     };
     // The reading of the two lines takes about four seconds.
-    Kind kinds[] = {
+    const Kind kinds[] = {
         {"plain Qt window", {std::nullopt, kSettleMs}, false},
         {"orvel, closed when idle", {std::nullopt, kSettleMs}, true},
         {"orvel, closed after a reading", {kSettleMs, kSettleMs + 8000}, true},
         {"orvel, closed during a reading", {kSettleMs, kSettleMs + 1500}, true},
         {"orvel /f, the same reading", {}, true, true},
     };
+    constexpr size_t kKinds = std::size(kinds);
+    struct Figures {
+        Figure shown{}, closeToGone{}, launchToGone{}, goneToEnd{};
+    };
+    struct Program {
+        fs::path path, copy;
+        Figures figures[kKinds];
+        int failures = 0, unsaved = 0;
+    };
+    std::vector<Program> measured;
+    for (size_t p = 0; p < programs.size(); ++p) {
+        const fs::path own = folder / ("program" + std::to_string(p));
+        fs::create_directory(own);
+        fs::copy_file(programs[p], own / "orvel");
+        Program& program = measured.emplace_back();
+        program.path = programs[p];
+        program.copy = own / "orvel";
+    }
+
     Screen display;
-    int failures = 0, unsaved = 0;
-    // Each kind in turn, so that a slow spell of the machine touches all of them.
+    // The programs and the kinds take turns, so that a slow spell of the
+    // machine touches all of them alike.
     for (int i = 0; i < runs; ++i) {
-        for (Kind& kind : kinds) {
-            std::vector<std::string> args = {kind.orvel ? program.string() : fs::absolute(argv[0]).string()};
-            if (!kind.orvel)
-                args.push_back("--plain-window");
-            if (kind.batch)
-                args.insert(args.end(), {"/f", text.string(), batchSettings.string()});
-            writeFile(settings, ini);
-            fs::last_write_time(settings, fs::last_write_time(settings) - std::chrono::hours(1));
-            const Run run = display.follow(args, env, kind.plan, settings);
-            kind.shown.add(run.shown);
-            kind.closeToGone.add(between(run.closeSent, run.gone));
-            kind.launchToGone.add(run.gone);
-            kind.goneToEnd.add(between(run.gone, run.ended));
-            failures += run.exitCode != 0;
-            unsaved += kind.orvel && !kind.batch && !run.settingsSaved;
+        for (Program& program : measured) {
+            const fs::path settings = program.copy.parent_path() / "Orvel.ini";
+            for (size_t k = 0; k < kKinds; ++k) {
+                const Kind& kind = kinds[k];
+                std::vector<std::string> args = {kind.orvel ? program.copy.string()
+                                                            : fs::absolute(argv[0]).string()};
+                if (!kind.orvel)
+                    args.push_back("--plain-window");
+                if (kind.batch)
+                    args.insert(args.end(), {"/f", text.string(), batchSettings.string()});
+                writeFile(settings, ini);
+                fs::last_write_time(settings, fs::last_write_time(settings) - std::chrono::hours(1));
+                const Run run = display.follow(args, env, kind.plan, settings);
+                Figures& f = program.figures[k];
+                f.shown.add(run.shown);
+                f.closeToGone.add(between(run.closeSent, run.gone));
+                f.launchToGone.add(run.gone);
+                f.goneToEnd.add(between(run.gone, run.ended));
+                program.failures += run.exitCode != 0;
+                program.unsaved += kind.orvel && !kind.batch && !run.settingsSaved;
+            }
         }
     }
-    for (const Kind& kind : kinds) {
-        std::printf("%s\n", kind.title);
-        if (!kind.batch)
-            kind.shown.print("launch to window shown");
-        if (kind.plan.closeAfterMs)
-            kind.closeToGone.print("close request to window gone");
-        else
-            kind.launchToGone.print("launch to window gone");
-        kind.goneToEnd.print("window gone to process ended");
+    int failures = 0;
+    for (const Program& program : measured) {
+        std::printf("== %s\n", program.path.c_str());
+        for (size_t k = 0; k < kKinds; ++k) {
+            const Kind& kind = kinds[k];
+            const Figures& f = program.figures[k];
+            std::printf("%s\n", kind.title);
+            if (!kind.batch)
+                f.shown.print("launch to window shown");
+            if (kind.plan.closeAfterMs)
+                f.closeToGone.print("close request to window gone");
+            else
+                f.launchToGone.print("launch to window gone");
+            f.goneToEnd.print("window gone to process ended");
+        }
+        std::printf("runs that failed: %d, closes that did not save the settings: %d\n", program.failures,
+                    program.unsaved);
+        failures += program.failures;
     }
-    std::printf("runs that failed: %d, closes that did not save the settings: %d\n", failures, unsaved);
     fs::remove_all(folder);
     return failures ? 1 : 0;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # How soon the window program shows its window and how soon it ends after its
 # window closes, on a private virtual X server with a window manager (Xvfb and
-# openbox, installed by scripts/setup.sh) and a private sound server. Each
-# ORVEL binary given is measured in turn; the default is the build's own.
+# openbox, installed by scripts/setup.sh) and a private sound server. The
+# ORVEL binaries given take turns run by run (a build before a change and one
+# after it, say); the default is the build's own.
 #
 #   bench/startup.sh [--runs N] [BUILD_DIR] [ORVEL ...]
 set -euo pipefail
@@ -40,7 +41,4 @@ source scripts/pulse-server.sh
 orvel_pulse_start private > /dev/null
 sleep 1
 
-for program in "${PROGRAMS[@]}"; do
-  echo "== $program"
-  "$B/bench/bench_startup" "$program" --runs "$RUNS"
-done
+"$B/bench/bench_startup" "${PROGRAMS[@]}" --runs "$RUNS"
