@@ -1,5 +1,10 @@
 #include "app/Startup.h"
 
+#include "app/MainFrm.h"
+#include "dialogs/lexicon/LAdd2Frm.h"
+#include "dialogs/lexicon/LAddFrm.h"
+#include "dialogs/lexicon/LexFrm.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,6 +34,8 @@ constexpr char kRequest[] = "raise\n";
 constexpr qsizetype kRequestLength = sizeof kRequest - 1;
 constexpr char kAnswer[] = "ok\n";
 constexpr qsizetype kAnswerLength = sizeof kAnswer - 1;
+// A window that no window manager lets show still gets its lexicon forms.
+constexpr int kLongestWaitForPaintMs = 1000;
 // A connection that has not sent the request by then is dropped.
 constexpr int kConnectionTimeoutMs = 1000;
 constexpr size_t kMostConnections = 4;
@@ -287,4 +294,69 @@ bool InstanceServer::requestRaise(const QString& path, int timeoutMs)
         answer.append(buffer, n);
     }
     return answer == QByteArray::fromRawData(kAnswer, kAnswerLength);
+}
+
+LexiconForms::LexiconForms(TOrvelMain* main) : m_main(main) {}
+
+// The browser goes before the entries it holds.
+LexiconForms::~LexiconForms()
+{
+    stopWatching();
+    m_browser.reset();
+    m_englishEntry.reset();
+    m_japaneseEntry.reset();
+}
+
+void LexiconForms::create()
+{
+    stopWatching();
+    if (created())
+        return;
+    m_japaneseEntry = std::make_unique<TLAddForm>(m_main->dialogContext(), m_main);
+    m_englishEntry = std::make_unique<TLAdd2Form>(m_main->dialogContext(), m_main);
+    m_browser = std::make_unique<TLexForm>(m_main->dialogContext(), m_japaneseEntry.get(),
+                                           m_englishEntry.get(), m_main);
+    Startup::step("lexicon dialogs");
+}
+
+void LexiconForms::createAfterFirstPaint()
+{
+    if (created() || m_watching)
+        return;
+    m_watching = true;
+    qApp->installEventFilter(this);
+    QTimer::singleShot(kLongestWaitForPaintMs, this, &LexiconForms::create);
+}
+
+void LexiconForms::stopWatching()
+{
+    if (!m_watching)
+        return;
+    m_watching = false;
+    qApp->removeEventFilter(this);
+}
+
+bool LexiconForms::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Paint:
+        // Made once the painting has reached the screen.
+        if (watched == m_main)
+            QTimer::singleShot(0, this, &LexiconForms::create);
+        break;
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::ContextMenu:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+        // Whatever the input does may need them.
+        create();
+        break;
+    default:
+        break;
+    }
+    return false;
 }

@@ -12,6 +12,10 @@
 
 class QSocketNotifier;
 class QWidget;
+class TLAdd2Form;
+class TLAddForm;
+class TLexForm;
+class TOrvelMain;
 
 // orvel.startup: how long each step of the start and the end took, from the
 // program entry (QT_LOGGING_RULES="orvel.startup.debug=true").
@@ -78,4 +82,32 @@ private:
     QSocketNotifier* m_notifier = nullptr;
     std::function<void()> m_raise;
     std::vector<std::unique_ptr<Connection>> m_connections;
+};
+
+// The lexicon browser and its two word entries, which live until the end.
+// The user reaches them only through the menu, so they are made once the
+// main window has been painted for the first time, or before the first
+// input that reaches the program if that comes sooner, instead of keeping
+// the window from showing.
+class LexiconForms : public QObject {
+public:
+    explicit LexiconForms(TOrvelMain* main);
+    ~LexiconForms() override;
+    // Makes them now, if they are not made yet.
+    void create();
+    // Makes them after the shown main window's first painting.
+    void createAfterFirstPaint();
+    bool created() const { return m_browser != nullptr; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void stopWatching();
+
+    TOrvelMain* m_main;
+    bool m_watching = false;
+    std::unique_ptr<TLAddForm> m_japaneseEntry;
+    std::unique_ptr<TLAdd2Form> m_englishEntry;
+    std::unique_ptr<TLexForm> m_browser;
 };

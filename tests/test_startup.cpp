@@ -1,6 +1,7 @@
 #include "app/MainFrm.h"
 #include "app/Startup.h"
 #include "base/CodePage.h"
+#include "dialogs/lexicon/LexFrm.h"
 #include "dialogs/voice/VoiceFrm.h"
 #include "settings/Ini.h"
 #include "speech/platform/SpVoice.h"
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -537,5 +539,58 @@ INSTANTIATE_TEST_SUITE_P(
                       SocketPathCase{"OwnFolderOpenToOthers", 0, "open", ""},
                       SocketPathCase{"OwnFolderIsALink", 0, "link", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Notes whether the lexicon forms were there when the window was painted first.
+class FirstPaint : public QObject {
+public:
+    FirstPaint(QWidget* window, const LexiconForms& forms) : m_window(window), m_forms(forms)
+    {
+        window->installEventFilter(this);
+    }
+    bool painted = false;
+    bool formsThere = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            formsThere = m_forms.created();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    const LexiconForms& m_forms;
+};
+
+TEST_F(StartupTest, LexiconFormsAreMadeOnceTheMainWindowIsPainted)
+{
+    auto main = start({});
+    LexiconForms forms(main.get());
+    FirstPaint firstPaint(main.get(), forms);
+    main->show();
+    forms.createAfterFirstPaint();
+    EXPECT_FALSE(forms.created());
+    ASSERT_TRUE(processEventsUntil([&] { return forms.created(); }));
+    EXPECT_TRUE(firstPaint.painted);
+    EXPECT_FALSE(firstPaint.formsThere) << "the forms kept the window from being painted";
+    // The menu finds the browser among the main window's own dialogs.
+    EXPECT_TRUE(main->findChild<TLexForm*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+TEST_F(StartupTest, LexiconFormsAreMadeBeforeTheFirstInputReachesTheWindow)
+{
+    auto main = start({});
+    LexiconForms forms(main.get());
+    main->show();
+    forms.createAfterFirstPaint();
+    // Alt+L chooses the lexicon menu item.
+    QKeyEvent key(QEvent::ShortcutOverride, Qt::Key_L, Qt::AltModifier);
+    QCoreApplication::sendEvent(main.get(), &key);
+    EXPECT_TRUE(forms.created());
+    EXPECT_TRUE(main->findChild<TLexForm*>(QString(), Qt::FindDirectChildrenOnly));
+}
 
 } // namespace
