@@ -1,10 +1,12 @@
 // Start and end of the window program on a real X server with a window
 // manager, timed from outside: launch to the main window mapped, the close
-// request to the window gone, and the window gone to the process ended; then
-// the batch form of a two-line reading, from the window gone to the end. A
-// plain Qt window (this program run with --plain-window) is the yardstick.
-// DISPLAY names the server; bench/startup.sh starts one with a window manager
-// and a sound server.
+// request (as the title bar's close button sends it) to the window gone, and
+// the window gone to the process ended; closed idle, after a reading started
+// with the Run button, and during one; then the batch form of the same
+// reading. A plain Qt window (this program run with --plain-window) is the
+// yardstick. DISPLAY names the server; bench/startup.sh starts one with a
+// window manager and a sound server. BENCH_STARTUP_LOG names a file that
+// keeps what the programs write on standard error.
 //
 //   bench_startup ORVEL [ORVEL ...] [--runs N]
 #include <QApplication>
