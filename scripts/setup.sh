@@ -33,6 +33,8 @@ PACKAGES=(
   librsvg2-bin
   # Japanese manual pages: bench_readings measures Latin words in real technical text.
   manpages-ja
+  # bench/startup.sh times the window on a virtual X server with a window manager.
+  xvfb openbox libxcb1-dev
   # The Debian package (scripts/package.sh: dpkg-shlibdeps) and the checks of
   # what it installs: menu entry, software centre data, manual pages.
   dpkg-dev desktop-file-utils appstream man-db

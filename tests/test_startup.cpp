@@ -1,6 +1,7 @@
 #include "app/MainFrm.h"
 #include "app/Startup.h"
 #include "base/CodePage.h"
+#include "dialogs/lexicon/LexFrm.h"
 #include "dialogs/voice/VoiceFrm.h"
 #include "settings/Ini.h"
 #include "speech/platform/SpVoice.h"
@@ -13,20 +14,90 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <thread>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
 const char* kExtensionMessage =
     "[Orvel] 引数でiniファイルを指定する場合、その拡張子は\".ini\"でなければいけません";
 const char* kSwitchMessage = "[Orvel] 有効なパラメータ・オプションは /f のみです";
+
+// Lets the window's event loop run (the instance's socket is served there)
+// until done() or about ten seconds have passed.
+bool processEventsUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 10000) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+}
+
+// A client of the instance socket that sends any bytes (and half-closes when
+// asked), then returns what came back before the server closed the connection.
+std::string exchange(const QString& path, const std::string& bytes, bool halfClose)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return "(no connection)";
+    }
+    // A server that stops reading may leave part of a long text unsent.
+    pollfd out{fd, POLLOUT, 0};
+    for (size_t sent = 0; sent < bytes.size() && ::poll(&out, 1, 3000) > 0;) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n <= 0)
+            break;
+        sent += size_t(n);
+    }
+    if (halfClose)
+        ::shutdown(fd, SHUT_WR);
+    std::string answer;
+    pollfd in{fd, POLLIN, 0};
+    char buffer[256];
+    while (::poll(&in, 1, 3000) > 0) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        answer.append(buffer, size_t(n));
+    }
+    ::close(fd);
+    return answer;
+}
+
+// Runs work on a thread of its own while the window's event loop serves the socket.
+template <class Work> auto whileServing(Work work)
+{
+    auto result = std::async(std::launch::async, std::move(work));
+    processEventsUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    return result.get();
+}
 
 // Windows started as the program starts, on the command line a test gives;
 // the default settings file is the one of the test's folder.
@@ -260,6 +331,246 @@ TEST_F(StartupTest, SecondInstanceEndsAtOnceWithCode1)
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 1);
     EXPECT_TRUE(second.readAllStandardError().isEmpty());
+}
+
+// What a running instance shows a second start: the lock held in the test's
+// runtime folder and the socket served beside it, for a minimised window.
+class RunningInstance {
+public:
+    RunningInstance(const QTemporaryDir& runtime, TOrvelMain* window)
+        : m_runtime("XDG_RUNTIME_DIR", runtime.path()), m_lock(QStringLiteral("Orvel")),
+          m_server(InstanceServer::socketPath(QStringLiteral("Orvel")), [this, window] {
+              ++raised;
+              Startup::bringToFront(window);
+          })
+    {
+        window->showMinimized();
+    }
+    bool ready() const { return m_lock.acquired() && m_server.listening(); }
+
+    // Starts the program as a second instance and lets this one serve it until it ends.
+    int secondStart(const QStringList& args, QByteArray* errors)
+    {
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("LC_ALL", "C.UTF-8");
+        second.setProcessEnvironment(env);
+        second.start(privateProgram("orvel"), args);
+        processEventsUntil([&] { return second.state() == QProcess::NotRunning; });
+        *errors = second.readAllStandardError();
+        return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+    }
+
+    int raised = 0;
+
+private:
+    struct Environment {
+        Environment(const char* name, const QString& value) : name(name) { qputenv(name, value.toUtf8()); }
+        ~Environment() { qunsetenv(name); }
+        const char* name;
+    };
+    Environment m_runtime;
+    SingleInstanceLock m_lock;
+    InstanceServer m_server;
+};
+
+TEST_F(StartupTest, SecondInstanceBringsTheRunningWindowToFrontAndSaysSo)
+{
+    auto main = openWindow({});
+    RunningInstance running(dir, main.get());
+    ASSERT_TRUE(running.ready());
+    ASSERT_TRUE(main->isMinimized());
+    QByteArray errors;
+    EXPECT_EQ(running.secondStart({}, &errors), 1);
+    EXPECT_EQ(errors.toStdString(), "[Orvel] Orvelは起動しています。そのウィンドウを前面に表示しました\n");
+    EXPECT_EQ(running.raised, 1);
+    EXPECT_FALSE(main->isMinimized());
+    EXPECT_TRUE(main->isVisible());
+}
+
+TEST_F(StartupTest, SecondInstanceInBatchFormLeavesTheRunningWindowAlone)
+{
+    auto main = openWindow({});
+    RunningInstance running(dir, main.get());
+    ASSERT_TRUE(running.ready());
+    QByteArray errors;
+    EXPECT_EQ(running.secondStart({"/f", "a.txt"}, &errors), 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+    EXPECT_EQ(running.raised, 0);
+    EXPECT_TRUE(main->isMinimized());
+}
+
+struct RequestCase {
+    const char* name;
+    std::string bytes;
+    bool halfClose; // the client says it has nothing more to send
+    const char* answer;
+    bool raised;
+};
+
+class InstanceRequest : public StartupTest, public ::testing::WithParamInterface<RequestCase> {};
+
+TEST_P(InstanceRequest, OnlyTheRaiseRequestBringsTheWindowToFront)
+{
+    const RequestCase& c = GetParam();
+    auto main = openWindow({});
+    main->showMinimized();
+    const QString path = dir.filePath("Orvel.socket");
+    int raised = 0;
+    InstanceServer server(path, [&] {
+        ++raised;
+        Startup::bringToFront(main.get());
+    });
+    ASSERT_TRUE(server.listening());
+    EXPECT_EQ(whileServing([&] { return exchange(path, c.bytes, c.halfClose); }), c.answer);
+    EXPECT_EQ(raised, c.raised ? 1 : 0);
+    EXPECT_EQ(main->isMinimized(), !c.raised);
+    EXPECT_TRUE(main->isVisible());
+    // Whatever came before, the next second start is answered.
+    EXPECT_TRUE(whileServing([&] { return InstanceServer::requestRaise(path); }));
+    EXPECT_FALSE(main->isMinimized());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InstanceRequest,
+    ::testing::Values(RequestCase{"Request", "raise\n", false, "ok\n", true},
+                      RequestCase{"RequestThenMore", "raise\nraise\nquit\n", false, "ok\n", true},
+                      RequestCase{"OtherCase", "RAISE\n", false, "", false},
+                      RequestCase{"WithoutLineEnd", "raise", true, "", false},
+                      RequestCase{"NothingSent", "", false, "", false},
+                      RequestCase{"LongText", std::string(1 << 20, 'r'), false, "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, InstanceServerTakesTheSocketOfAnInstanceThatDiedAndRemovesItsOwn)
+{
+    const QString path = dir.filePath("Orvel.socket");
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, QFile::encodeName(path).constData());
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(stale);
+    EXPECT_FALSE(InstanceServer::requestRaise(path)) << "nobody listens there";
+
+    int raised = 0;
+    auto server = std::make_unique<InstanceServer>(path, [&] { ++raised; });
+    ASSERT_TRUE(server->listening());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(whileServing([&] { return InstanceServer::requestRaise(path); }));
+    EXPECT_EQ(raised, 1);
+    server.reset();
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+struct SocketPathCase {
+    const char* name;
+    int runtimeMode;      // of the folder XDG_RUNTIME_DIR names; 0: the variable is unset
+    const char* fallback; // the temporary folder's own folder beforehand: "", "private", "open" or "link"
+    const char* expected; // where the socket goes: "runtime", "fallback" or "" (nowhere)
+};
+
+class InstanceSocketPath : public StartupTest, public ::testing::WithParamInterface<SocketPathCase> {};
+
+TEST_P(InstanceSocketPath, OnlyInAFolderOfTheUsersOwnThatOthersCannotEnter)
+{
+    const SocketPathCase& c = GetParam();
+    const QString runtime = dir.filePath("runtime");
+    const QString temp = dir.filePath("tmp");
+    const QString own = temp + QStringLiteral("/orvel-%1").arg(::geteuid());
+    ASSERT_TRUE(QDir().mkpath(runtime) && QDir().mkpath(temp));
+    ::chmod(QFile::encodeName(runtime).constData(), mode_t(c.runtimeMode));
+    if (std::string(c.fallback) == "private" || std::string(c.fallback) == "open") {
+        ASSERT_TRUE(QDir().mkpath(own));
+        ::chmod(QFile::encodeName(own).constData(), std::string(c.fallback) == "open" ? 0755 : 0700);
+    } else if (std::string(c.fallback) == "link") {
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("elsewhere")));
+        ASSERT_TRUE(QFile::link(dir.filePath("elsewhere"), own));
+    }
+    if (c.runtimeMode)
+        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    qputenv("TMPDIR", temp.toUtf8());
+    const QString path = InstanceServer::socketPath(QStringLiteral("Orvel"));
+    qunsetenv("XDG_RUNTIME_DIR");
+    qunsetenv("TMPDIR");
+
+    const std::string expected = c.expected;
+    if (expected == "runtime") {
+        EXPECT_EQ(path, runtime + "/Orvel.socket");
+    } else if (expected == "fallback") {
+        EXPECT_EQ(path, own + "/Orvel.socket");
+        EXPECT_EQ(QFileInfo(own).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                   QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                  QFileDevice::Permissions());
+    } else {
+        EXPECT_TRUE(path.isEmpty()) << path.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InstanceSocketPath,
+    ::testing::Values(SocketPathCase{"PrivateRuntimeFolder", 0700, "", "runtime"},
+                      SocketPathCase{"RuntimeFolderOpenToOthers", 0755, "", "fallback"},
+                      SocketPathCase{"NoRuntimeFolderMakesAPrivateOne", 0, "", "fallback"},
+                      SocketPathCase{"NoRuntimeFolderUsesItsPrivateOne", 0, "private", "fallback"},
+                      SocketPathCase{"OwnFolderOpenToOthers", 0, "open", ""},
+                      SocketPathCase{"OwnFolderIsALink", 0, "link", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Notes whether the lexicon forms were there when the window was painted first.
+class FirstPaint : public QObject {
+public:
+    FirstPaint(QWidget* window, const LexiconForms& forms) : m_window(window), m_forms(forms)
+    {
+        window->installEventFilter(this);
+    }
+    bool painted = false;
+    bool formsThere = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            formsThere = m_forms.created();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    const LexiconForms& m_forms;
+};
+
+TEST_F(StartupTest, LexiconFormsAreMadeOnceTheMainWindowIsPainted)
+{
+    auto main = openWindow({});
+    LexiconForms forms(main.get());
+    FirstPaint firstPaint(main.get(), forms);
+    main->show();
+    forms.createAfterFirstPaint();
+    EXPECT_FALSE(forms.created());
+    ASSERT_TRUE(processEventsUntil([&] { return forms.created(); }));
+    EXPECT_TRUE(firstPaint.painted);
+    EXPECT_FALSE(firstPaint.formsThere) << "the forms kept the window from being painted";
+    // The menu finds the browser among the main window's own dialogs.
+    EXPECT_TRUE(main->findChild<TLexForm*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+TEST_F(StartupTest, LexiconFormsAreMadeBeforeTheFirstInputReachesTheWindow)
+{
+    auto main = openWindow({});
+    LexiconForms forms(main.get());
+    main->show();
+    forms.createAfterFirstPaint();
+    // Alt+L chooses the lexicon menu item.
+    QKeyEvent key(QEvent::ShortcutOverride, Qt::Key_L, Qt::AltModifier);
+    QCoreApplication::sendEvent(main.get(), &key);
+    EXPECT_TRUE(forms.created());
+    EXPECT_TRUE(main->findChild<TLexForm*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 } // namespace
