@@ -2,8 +2,8 @@
 // set against how long eSpeak NG takes to synthesise it, and how fast the
 // markup reader goes through a long line.
 #include "speech/platform/Lexicon.h"
-#include "speech/text/TextFrontEnd.h"
 #include "speech/platform/VoiceCatalog.h"
+#include "speech/text/TextFrontEnd.h"
 
 #include <QCoreApplication>
 #include <QStringList>

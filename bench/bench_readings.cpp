@@ -3,8 +3,8 @@
 // Japanese manual pages, how many Latin words of four letters or more it
 // spells letter by letter.
 // bench_readings [TABLE.tsv] [--misses]
-#include "speech/text/japanese/Japanese.h"
 #include "speech/platform/Lexicon.h"
+#include "speech/text/japanese/Japanese.h"
 #include "tests/support/ReadingTable.h"
 
 #include <QCoreApplication>

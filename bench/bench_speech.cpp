@@ -2,9 +2,9 @@
 // line, against the engines' own command-line programs, and how long the sound
 // device stays silent between lines spoken one Speak at a time, and how soon a
 // line is heard after its Speak.
-#include "speech/sound/AudioOutputs.h"
 #include "speech/platform/SpFileStream.h"
 #include "speech/platform/SpVoice.h"
+#include "speech/sound/AudioOutputs.h"
 #include "tests/support/SoundMonitor.h"
 
 #include <QCoreApplication>

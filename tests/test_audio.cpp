@@ -1,6 +1,6 @@
 // FormatConverter: engine samples to every kind of output format.
-#include "speech/sound/FormatConverter.h"
 #include "speech/core/SpTypes.h"
+#include "speech/sound/FormatConverter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Voice objects playing into the sound server's null sink, heard through its
 // monitor: sound, pause, purge. What needs no server is in test_spvoice_logic.
-#include "speech/sound/AudioOutputs.h"
 #include "speech/platform/SpVoice.h"
+#include "speech/sound/AudioOutputs.h"
 #include "tests/support/SoundMonitor.h"
 #include "tests/support/VoiceTests.h"
 

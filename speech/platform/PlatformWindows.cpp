@@ -1,9 +1,9 @@
 #include "speech/platform/PlatformWindows.h"
 
-#include "speech/sound/AudioOutputs.h"
 #include "speech/engines/EspeakEngine.h"
 #include "speech/engines/FliteEngine.h"
 #include "speech/platform/VoiceCatalog.h"
+#include "speech/sound/AudioOutputs.h"
 
 #include <map>
 #include <mutex>

@@ -1,7 +1,7 @@
 #include "speech/platform/SpProvider.h"
 
-#include "speech/sound/PulseOutput.h"
 #include "speech/platform/VoiceCatalog.h"
+#include "speech/sound/PulseOutput.h"
 
 HRESULT SpProvider::beginCreate(SpObjectKind)
 {

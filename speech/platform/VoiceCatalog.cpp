@@ -1,11 +1,11 @@
 #include "speech/platform/VoiceCatalog.h"
 
+#include "speech/core/LanguageIds.h"
+#include "speech/core/TokenMatch.h"
+#include "speech/dictionary/CmuDictionary.h"
 #include "speech/engines/EspeakEngine.h"
 #include "speech/engines/FliteEngine.h"
-#include "speech/core/LanguageIds.h"
-#include "speech/dictionary/CmuDictionary.h"
 #include "speech/text/japanese/EnglishKatakana.h"
-#include "speech/core/TokenMatch.h"
 
 #include <QStringList>
 

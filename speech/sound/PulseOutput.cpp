@@ -1,8 +1,8 @@
 #include "speech/sound/PulseOutput.h"
 
 #include "base/Logging.h"
-#include "speech/sound/PulseContext.h"
 #include "speech/core/SpTypes.h"
+#include "speech/sound/PulseContext.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "speech/platform/Lexicon.h"
 #include "speech/core/SpTypes.h"
-#include "speech/text/TextFrontEnd.h"
+#include "speech/platform/Lexicon.h"
 #include "speech/platform/VoiceCatalog.h"
+#include "speech/text/TextFrontEnd.h"
 
 #include <QFile>
 #include <QString>
