@@ -1,7 +1,9 @@
 // Input reader: the lines it gives, each followed by its line end, are the
-// file again, byte for byte, and no line holds a line end.
+// file again, byte for byte (but for a byte order mark, which belongs to no
+// line), and no line holds a line end.
 #include "FuzzSupport.h"
 
+#include "base/CodePage.h"
 #include "reading/File.h"
 #include "settings/Ini.h"
 
@@ -41,6 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (in.ReadLine() && !in.AtEnd) {
         if (first && in.Utf16)
             at = 2; // the byte order mark
+        else if (first && (in.Encoding.empty() ? CodePage::isUtf8() : in.Encoding == "UTF-8") && size >= 3 &&
+                 std::memcmp(data, "\xEF\xBB\xBF", 3) == 0)
+            at = 3; // UTF-8's byte order mark
         first = false;
         FUZZ_CHECK(at + in.LineLength <= size);
         FUZZ_CHECK(in.LineLength == 0 || std::memcmp(in.LineStart, data + at, in.LineLength) == 0);
@@ -66,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     FUZZ_CHECK(in.AtEnd);
-    FUZZ_CHECK(at == size || (size == 2 && in.Utf16));
+    const bool utf8Mark = size == 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0;
+    FUZZ_CHECK(at == size || (size == 2 && in.Utf16) || utf8Mark);
     return 0;
 }
