@@ -42,9 +42,8 @@ int secondStart(int argc, char** argv)
 }
 
 // The installed voices and the sound server's outputs are what the start
-// waits for longest. This thread fetches them while the application and the
-// main window are set up; the window's own calls then find them ready, or
-// wait for the rest.
+// waits for longest. This thread fetches them while the main window is set
+// up; the window's own calls then find them ready, or wait for the rest.
 std::jthread fetchVoicesAndOutputs()
 {
     return std::jthread([] {
@@ -98,11 +97,13 @@ int main(int argc, char** argv)
     SingleInstanceLock lock(kInstanceName);
     if (!lock.acquired())
         return secondStart(argc, argv);
-    std::jthread fetching = fetchVoicesAndOutputs();
 
     OrvelApplication app(argc, argv);
     Startup::setFailureMark(0);
     Startup::step("application");
+    // Not before: the application changes the environment that the engines
+    // and the sound-server client read.
+    std::jthread fetching = fetchVoicesAndOutputs();
 
     // Voice objects raise their events on worker threads; they run here as
     // ordinary handlers while pending messages are processed.
