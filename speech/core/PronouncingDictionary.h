@@ -18,3 +18,15 @@ public:
     virtual std::vector<std::string> phonesOf(std::string_view word, bool* inDictionary) const = 0;
 };
 using PronouncingDictionaryPtr = std::shared_ptr<const PronouncingDictionary>;
+
+// A word a dictionary is asked about: 1 to 48 lower-case letters a-z.
+inline bool isPlainEnglishWord(std::string_view word)
+{
+    if (word.empty() || word.size() > 48)
+        return false;
+    for (char c : word) {
+        if (c < 'a' || c > 'z')
+            return false;
+    }
+    return true;
+}

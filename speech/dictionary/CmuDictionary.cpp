@@ -13,17 +13,6 @@ cst_lexicon* cmu_lex_init(void);
 
 namespace {
 
-bool isPlainWord(std::string_view word)
-{
-    if (word.empty() || word.size() > 48)
-        return false;
-    for (char c : word) {
-        if (c < 'a' || c > 'z')
-            return false;
-    }
-    return true;
-}
-
 // Flite's dictionary, without the entries a voice adds for a call: voices
 // swap those in and out while they speak.
 class CmuDictionary : public PronouncingDictionary {
@@ -34,7 +23,7 @@ public:
         if (inDictionary)
             *inDictionary = false;
         std::lock_guard lock(m_mutex);
-        cst_lexicon* lex = isPlainWord(word) ? loaded() : nullptr;
+        cst_lexicon* lex = isPlainEnglishWord(word) ? loaded() : nullptr;
         if (!lex)
             return phones;
         const std::string w(word);

@@ -559,22 +559,11 @@ Dictionary& dictionary()
     return d;
 }
 
-bool isPlainWord(std::string_view word)
-{
-    if (word.empty() || word.size() > 48)
-        return false;
-    for (char c : word) {
-        if (c < 'a' || c > 'z')
-            return false;
-    }
-    return true;
-}
-
 std::vector<std::string> lookUp(const Dictionary& d, std::string_view word, bool* inDict)
 {
     if (inDict)
         *inDict = false;
-    if (!d.words || !isPlainWord(word))
+    if (!d.words || !isPlainEnglishWord(word))
         return {};
     return d.words->phonesOf(word, inDict);
 }
@@ -611,7 +600,7 @@ bool inDictionary(std::string_view word)
 
 QString reading(std::string_view word)
 {
-    if (!isPlainWord(word))
+    if (!isPlainEnglishWord(word))
         return {};
     Dictionary& d = dictionary();
     std::lock_guard lock(d.mutex);
