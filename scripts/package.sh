@@ -6,6 +6,8 @@
 #
 #   scripts/package.sh          # then: sudo apt install ./orvel_1.0.0_amd64.deb
 #
+# lintian checks the package at the end.
+#
 # The package is left in the repository's top folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +16,12 @@ cd "$(dirname "$0")/.."
 ORVEL_SETUP_ONLY=1 scripts/setup.sh
 
 BUILD_DIR=${ORVEL_PACKAGE_DIR:-build-package}
+# Debian's hardening: fortified libc calls, a stack protector and a read-only
+# relocation table bound at start.
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+  -DCMAKE_CXX_FLAGS="-D_FORTIFY_SOURCE=2 -fstack-protector-strong" \
+  -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro,-z,now" \
   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON > /dev/null
 # Only what the package holds (the programs, the icons, the manual pages), not the tests.
 cmake --build "$BUILD_DIR" -j"$(nproc)" --target orvel orvel-cli orvel_man orvel_changelog
@@ -25,3 +32,16 @@ mv -f "$deb" .
 deb=$(basename "$deb")
 echo "package: $deb ($(du -k "$deb" | cut -f1) KiB)"
 dpkg-deb --field "$deb" Depends
+
+# Debian's package checker: an error or a warning fails the build of the
+# package; information tags are listed.
+if ! command -v lintian > /dev/null; then
+  if [ "$(id -u)" -eq 0 ]; then apt-get install -y -q lintian > /dev/null; else sudo apt-get install -y -q lintian > /dev/null; fi
+fi
+tags=$(lintian --info "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+[ -n "$tags" ] && echo "$tags"
+if echo "$tags" | grep -qE '^[EW]: '; then
+  echo "package: lintian reports errors or warnings" >&2
+  exit 1
+fi
+echo "package: lintian reports no error and no warning"

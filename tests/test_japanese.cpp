@@ -122,6 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
 // readings stay where they are right.
 INSTANTIATE_TEST_SUITE_P(LinesOfText, JapaneseReading,
                          ::testing::Values(Reading{"コメント行", "コメントギョー"},
+                                           Reading{"コメント行と行番号", "コメントギョート ギョー バンゴー"},
                                            Reading{"次の行", "ツギノ ギョー"}, Reading{"空行", "クー ギョー"},
                                            Reading{"本文行", "ホン ブンギョー"},
                                            Reading{"入力行", "ニュー リョクギョー"},

@@ -150,6 +150,8 @@ const Homograph kHomographs[] = {
     {u"方", nullptr, {{{-1, u"あの"}}}, u"カタ"},
     // 行 is a line of text: 行番号, 最終行, 次の行; MeCab's クダリ is literary.
     {u"行", u"クダリ", {}, u"ギョー"},
+    // Between two lines (行と行番号) MeCab gives the archaic アルキ.
+    {u"行", u"アルキ", {}, u"ギョー"},
     // コメント行, エラー行 are lines too; 行 is ゆき only after a place (大阪行).
     {u"行", u"ユキ", {}, kMecabStands, nullptr, afterKnownName},
     {u"行", u"ユキ", {}, u"ギョー"},
