@@ -99,6 +99,21 @@ bool isBatchCommandLine(const QStringList& args)
 {
     return args.size() >= 2 && (args[0] == QStringLiteral("/f") || args[0] == QStringLiteral("/F"));
 }
+QString privateRuntimeFolder()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && privateFolder(runtime))
+        return QFile::decodeName(runtime);
+    const QByteArray own = QFile::encodeName(QDir::tempPath() + QStringLiteral("/orvel-%1").arg(::geteuid()));
+    if (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST)
+        return QString();
+    // Someone else's folder, or one others may enter, could hold a lock or a
+    // socket that is not ours.
+    if (!privateFolder(own))
+        return QString();
+    return QFile::decodeName(own);
+}
+
 void bringToFront(QWidget* window)
 {
     if (!window)
@@ -116,16 +131,21 @@ void bringToFront(QWidget* window)
 
 QString SingleInstanceLock::lockPath(const QString& name)
 {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QDir(folder).exists())
-        return QDir::temp().filePath(QStringLiteral("%1-%2.lock").arg(name).arg(getuid()));
-    return QDir(folder).filePath(name + QStringLiteral(".lock"));
+    const QString folder = Startup::privateRuntimeFolder();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name + QStringLiteral(".lock");
 }
 
 SingleInstanceLock::SingleInstanceLock(const QString& name)
 {
-    const QByteArray path = QFile::encodeName(lockPath(name));
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const QString where = lockPath(name);
+    // Without a folder of the user's own there is no lock that another user
+    // could not hold in our place: the program starts without one.
+    if (where.isEmpty()) {
+        m_unlocked = true;
+        return;
+    }
+    const QByteArray path = QFile::encodeName(where);
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -150,17 +170,8 @@ struct InstanceServer::Connection {
 
 QString InstanceServer::socketPath(const QString& name)
 {
-    const QString file = QLatin1Char('/') + name + QStringLiteral(".socket");
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && privateFolder(runtime))
-        return QFile::decodeName(runtime) + file;
-    const QByteArray own = QFile::encodeName(QDir::tempPath() + QStringLiteral("/orvel-%1").arg(::geteuid()));
-    if (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST)
-        return QString();
-    // Someone else's folder, or one others may enter, could hold a socket that is not ours.
-    if (!privateFolder(own))
-        return QString();
-    return QFile::decodeName(own) + file;
+    const QString folder = Startup::privateRuntimeFolder();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name + QStringLiteral(".socket");
 }
 
 InstanceServer::InstanceServer(const QString& path, std::function<void()> raise, QObject* parent)

@@ -33,19 +33,24 @@ bool isBatchCommandLine(const QStringList& args);
 // Brings a window to the front, restored when minimised, and the modal
 // dialog it shows, if any, above it.
 void bringToFront(QWidget* window);
+// $XDG_RUNTIME_DIR when it is the user's alone, else a folder of the user's
+// own in the temporary folder (made when missing); empty when neither is.
+QString privateRuntimeFolder();
 } // namespace Startup
 
 // The single-instance lock "Orvel": an exclusive, non-blocking lock on a
-// file in the user's runtime folder, held for the life of the process.
+// file in the user's private runtime folder, held for the life of the
+// process. Without such a folder the lock is given without a file.
 class SingleInstanceLock {
 public:
     explicit SingleInstanceLock(const QString& name);
     ~SingleInstanceLock();
-    bool acquired() const { return m_fd >= 0; }
+    bool acquired() const { return m_fd >= 0 || m_unlocked; }
     static QString lockPath(const QString& name);
 
 private:
     int m_fd = -1;
+    bool m_unlocked = false;
 };
 
 // Where a second start reaches the running instance: a local socket that

@@ -494,19 +494,26 @@ TEST_P(InstanceSocketPath, OnlyInAFolderOfTheUsersOwnThatOthersCannotEnter)
         qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     qputenv("TMPDIR", temp.toUtf8());
     const QString path = InstanceServer::socketPath(QStringLiteral("Orvel"));
+    // The lock lies beside the socket, never where another user could hold it.
+    const QString lock = SingleInstanceLock::lockPath(QStringLiteral("Orvel"));
+    const bool locked = SingleInstanceLock(QStringLiteral("Orvel")).acquired();
     qunsetenv("XDG_RUNTIME_DIR");
     qunsetenv("TMPDIR");
 
     const std::string expected = c.expected;
+    EXPECT_TRUE(locked);
     if (expected == "runtime") {
         EXPECT_EQ(path, runtime + "/Orvel.socket");
+        EXPECT_EQ(lock, runtime + "/Orvel.lock");
     } else if (expected == "fallback") {
         EXPECT_EQ(path, own + "/Orvel.socket");
+        EXPECT_EQ(lock, own + "/Orvel.lock");
         EXPECT_EQ(QFileInfo(own).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                    QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
                   QFileDevice::Permissions());
     } else {
         EXPECT_TRUE(path.isEmpty()) << path.toStdString();
+        EXPECT_TRUE(lock.isEmpty()) << lock.toStdString();
     }
 }
 
