@@ -2,6 +2,7 @@
 
 #include "base/CodePage.h"
 
+#include <QFont>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -19,12 +20,26 @@ QMessageBox::Icon iconOf(int kind)
     }
 }
 
+// A box shows in its window's font; one without a window takes the proportional
+// Japanese face where the default font would fall back to a fixed-pitch one.
+void useWindowFont(QMessageBox& box, QWidget* parent)
+{
+    if (parent) {
+        box.setFont(parent->window()->font());
+        return;
+    }
+    QFont font = box.font();
+    font.setFamilies({font.family(), QStringLiteral("IPAPGothic")});
+    box.setFont(font);
+}
+
 } // namespace
 
 void MessageBoxPresenter::show(int kind, const std::string& text)
 {
     QMessageBox box(iconOf(kind), QString::fromUtf8(msgCaption(kind)), CodePage::toQString(text),
                     QMessageBox::NoButton, m_parent);
+    useWindowFont(box, m_parent);
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.exec();
 }
@@ -33,6 +48,7 @@ int MessageBoxPresenter::ask(int kind, const std::string& text)
 {
     QMessageBox box(iconOf(kind), QString::fromUtf8(msgCaption(kind)), CodePage::toQString(text),
                     QMessageBox::NoButton, m_parent);
+    useWindowFont(box, m_parent);
     QPushButton* yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
     box.setDefaultButton(yes);

@@ -25,6 +25,7 @@ struct SeenBox {
     QString text;
     QStringList buttons;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList families;
 };
 
 // Acts on the next modal message box once it is shown, after noting what it shows.
@@ -39,6 +40,7 @@ void onNextBox(SeenBox* seen, std::function<void(QMessageBox*)> act)
         seen->title = box->windowTitle();
         seen->text = box->text();
         seen->icon = box->icon();
+        seen->families = box->font().families();
         for (QAbstractButton* b : box->buttons())
             seen->buttons << b->text();
         act(box);
@@ -73,6 +75,15 @@ TEST(MessageBoxes, ErrorShowsOneOkButtonWithCaptionAndIcon)
     presenter.show(MSG_INFO, "x");
     EXPECT_EQ(seen.title, QString::fromUtf8("情報"));
     EXPECT_EQ(seen.icon, QMessageBox::Information);
+    // Japanese in a proportional face, not the fixed-pitch fallback.
+    EXPECT_TRUE(seen.families.contains("IPAPGothic")) << seen.families.join(',').toStdString();
+
+    QWidget window;
+    window.setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック")));
+    MessageBoxPresenter inWindow(&window);
+    onNextBox(&seen, [](QMessageBox* box) { box->buttons().first()->click(); });
+    inWindow.show(MSG_INFO, "x");
+    EXPECT_EQ(seen.families, window.font().families());
 }
 
 TEST(MessageBoxes, QuestionAnswersYesOrNoAndCloseCountsAsNo)
