@@ -161,6 +161,11 @@ const Homograph kHomographs[] = {
     {u"一行", u"イッコー", {{{-1, u"ご 御"}}}, kMecabStands},
     {u"一行", u"イッコー", {}, u"イチギョー"},
     {u"行末", u"ユクスエ", {}, u"ギョーマツ"},
+    // 行内 and 全行 are said of lines of text: ギョーナイ, ゼンギョー. 全 on its
+    // own is ゼン (全10巻); MeCab's チョン is a surname.
+    {u"行内", u"コーナイ", {}, u"ギョーナイ"},
+    {u"全", u"チョン", {}, u"ゼン"},
+    {u"行", u"コー", {{{-1, u"全"}}}, u"ギョー"},
     // Compounds with 行 that MeCab cuts wrongly, each part read as in the
     // compound: 空行 クーギョー, 本文行 ホンブンギョー, 入力行 and 出力行
     // ニューリョクギョー and シュツリョクギョー, 継続行 ケイゾクギョー.
