@@ -2,8 +2,11 @@
 #include "speech/text/japanese/Aozora.h"
 
 #include "speech/text/japanese/Characters.h"
+#include "speech/text/japanese/Mecab.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 
 #include <iconv.h>
 
@@ -84,7 +87,7 @@ QString noteCharacter(QStringView body)
 {
     static const QRegularExpression unicode(QStringLiteral("U\\+([0-9A-Fa-f]{4,6})"));
     static const QRegularExpression jis(QStringLiteral("第[34]水準([12])-(\\d{1,2})-(\\d{1,2})"));
-    static const QRegularExpression described(QStringLiteral("^「([^」]*)」"));
+    static const QRegularExpression described(QStringLiteral("^「([^」]*)」(?:、|$)"));
     QRegularExpressionMatch m = unicode.match(body);
     if (m.hasMatch()) {
         const char32_t c = char32_t(m.captured(1).toUInt(nullptr, 16));
@@ -208,6 +211,53 @@ void repeatMarks(QString& s)
     }
 }
 
+int morae(QStringView kana)
+{
+    return int(std::count_if(kana.begin(), kana.end(), [](QChar c) {
+        return !QStringView(u"ゃゅょぁぃぅぇぉャュョァィゥェォ").contains(c);
+    }));
+}
+
+// Whether kana read the run of kanji as the dictionary reads it, or, where
+// it does not know the run, have about as many morae as the run has kanji.
+bool readsAs(const QString& s, int begin, int end, const QString& kana)
+{
+    const QString run = s.mid(begin, end - begin);
+    QString known;
+    for (const Mecab::Node& n : Mecab::analyse(run, 0, int(run.size()), kGone)) {
+        if (n.pron.isEmpty() || !all(n.pron, isKatakana)) {
+            const int kanji = int(run.size() - run.count(kGone));
+            return morae(kana) >= kanji && morae(kana) <= 4 * kanji;
+        }
+        known += n.pron;
+    }
+    return known == kana;
+}
+
+// 漢字（かんじ）: brackets of kana right after kanji that read them are a
+// reading, said once in place of the dictionary's.
+void bracketReadings(QString& s, std::vector<Given>& given)
+{
+    static const QRegularExpression bracket(QStringLiteral("[（(]([ぁ-ゖァ-ヺー]+)[）)]"));
+    for (auto it = bracket.globalMatch(s); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const int open = int(m.capturedStart());
+        int begin = open;
+        for (int i = open - 1; i >= 0 && isKanjiAt(s, i) && s[i] != u'〇'; --i)
+            begin = i;
+        if (begin == open)
+            continue;
+        const bool taken = std::any_of(given.begin(), given.end(), [begin, open](const Given& g) {
+            return g.begin < open && begin < g.end;
+        });
+        const QString reading = pronounced(m.captured(1));
+        if (taken || !readsAs(s, begin, open, reading))
+            continue;
+        given.push_back(Given{begin, open, reading});
+        erase(s, open, int(m.capturedEnd()));
+    }
+}
+
 bool isORow(QChar c)
 {
     return QStringView(u"オコゴソゾトドノホボポモヨョロヲォ").contains(c);
@@ -247,11 +297,14 @@ Resolved resolve(const QString& text)
     Resolved r;
     r.text = text;
     // Nothing to do in the many lines that hold none of the signs.
-    static const QRegularExpression signs(QStringLiteral("[《［／（]"));
+    static const QRegularExpression signs(QStringLiteral("[《［／（(]"));
     if (!text.contains(signs))
         return r;
     notes(r.text);
     ruby(r.text, r.given);
+    bracketReadings(r.text, r.given);
+    std::sort(r.given.begin(), r.given.end(),
+              [](const Given& a, const Given& b) { return a.begin < b.begin; });
     repeatMarks(r.text);
     return r;
 }
