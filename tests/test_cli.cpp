@@ -672,6 +672,10 @@ TEST_F(CliReadingTest, AozoraSignsAreReadAsMeantUnlessTurnedOff)
     EXPECT_EQ(off.code, 0) << off.err;
     EXPECT_EQ(off.out.rfind("ワガハイ ワガハイ ワ", 0), 0u) << off.out;
     EXPECT_EQ(reading({line, "--aozora", "maybe"}).code, 1);
+    // The pron tag before the ruby, the ruby before the lexicons.
+    ASSERT_EQ(run({"add", "吾輩", "名詞", "ミケ"}).code, 0);
+    EXPECT_EQ(reading({line}).out, "ワガハイワ ネコデアル.\n");
+    EXPECT_EQ(reading({"<pron sym=\"オレ\">吾輩</pron>《わがはい》は猫", "--xml"}).out, "オレ ワ ネコ\n");
 }
 
 TEST_F(CliReadingTest, OtherVoicesGetTheirNormalisedTextAndEveryLexiconCounts)

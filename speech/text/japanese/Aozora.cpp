@@ -153,12 +153,15 @@ void ruby(QString& s, std::vector<Given>& given)
         int end = before(s, open) + 1;
         while (begin < end && s[begin] == kGone)
             ++begin;
-        if (begin >= end) {
-            open = close;
-            continue; // nothing it belongs to: read as written
-        }
         QString text = s.mid(open + 1, close - open - 1);
         text.remove(kGone);
+        if (begin >= end) {
+            // At the start of a block its word went before, in a pron tag, which wins.
+            if (before(s, open) < 0 && isKanaReading(text))
+                erase(s, open, close + 1);
+            open = close;
+            continue; // else nothing it belongs to: read as written
+        }
         if (bar >= 0)
             s[bar] = kGone;
         if (isKanaReading(text)) {
