@@ -147,8 +147,11 @@ void ruby(QString& s, std::vector<Given>& given)
             bar = -1;
         int begin = bar >= 0 ? bar + 1 : open;
         if (bar < 0) {
-            for (int i = before(s, open); i > lastClose && isKanjiAt(s, i); i = before(s, i))
-                begin = s[i].isLowSurrogate() ? i - 1 : i;
+            for (int i = before(s, open); i > lastClose && isKanjiAt(s, i); i = before(s, i)) {
+                if (s[i].isLowSurrogate())
+                    --i; // the pair goes whole
+                begin = i;
+            }
         }
         int end = before(s, open) + 1;
         while (begin < end && s[begin] == kGone)
@@ -246,8 +249,11 @@ void bracketReadings(QString& s, std::vector<Given>& given)
         const QRegularExpressionMatch m = it.next();
         const int open = int(m.capturedStart());
         int begin = open;
-        for (int i = open - 1; i >= 0 && isKanjiAt(s, i) && s[i] != u'〇'; --i)
+        for (int i = open - 1; i >= 0 && isKanjiAt(s, i) && s[i] != u'〇'; --i) {
+            if (s[i].isLowSurrogate())
+                --i;
             begin = i;
+        }
         if (begin == open)
             continue;
         const bool taken = std::any_of(given.begin(), given.end(), [begin, open](const Given& g) {
