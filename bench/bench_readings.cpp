@@ -1,18 +1,25 @@
-// Reading figures: for each category of the Japanese reading table, how many
-// sentences the front end reads exactly as a careful reader does; then, in the
-// Japanese manual pages, how many Latin words of four letters or more it
-// spells letter by letter.
-// bench_readings [TABLE.tsv] [--misses]
+// Reading figures: for each category of the Japanese reading table and of the
+// table of Aozora Bunko lines, how many sentences the front end reads exactly
+// as a careful reader does; the front end's share of the time on an
+// Aozora-style text; then, in the Japanese manual pages, how many Latin words
+// of four letters or more it spells letter by letter.
+// bench_readings [TABLE.tsv] [--misses] [--aozora-text OUT.txt]
+// --aozora-text writes the Aozora-style text (Shift-JIS, CR LF) for timing
+// `orvel-cli reading --file` and for trying it in the window.
 #include "speech/platform/Lexicon.h"
 #include "speech/text/japanese/Japanese.h"
 #include "tests/support/ReadingTable.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 
@@ -115,36 +122,21 @@ void manPageFigures(bool misses)
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Each category's rate of lines read as the table says, in the order the
+// categories first appear; false when the table cannot be read.
+bool tableFigures(const QString& path, TextFrontEnd& frontEnd, const SpTokenPtr& voice, bool misses)
 {
-    // The figures are the shipped front end's: a user lexicon of whoever runs this stays out.
-    QTemporaryDir noUserData;
-    qputenv("XDG_DATA_HOME", noUserData.path().toLocal8Bit());
-    QCoreApplication app(argc, argv);
-    QString path = QStringLiteral(ORVEL_READINGS_TABLE);
-    bool misses = false;
-    for (const QString& a : app.arguments().mid(1)) {
-        if (a == QStringLiteral("--misses"))
-            misses = true;
-        else
-            path = a;
-    }
     const std::vector<ReadingTable::Line> lines = ReadingTable::load(path);
-    const SpTokenPtr voice = ReadingTable::japaneseVoice();
-    if (lines.empty() || !voice) {
-        std::fprintf(stderr, "bench_readings: %s\n", lines.empty() ? "no table" : "no Japanese voice");
-        return 1;
+    if (lines.empty()) {
+        std::fprintf(stderr, "bench_readings: no table %s\n", qPrintable(path));
+        return false;
     }
     struct Count {
         int right = 0, total = 0;
     };
-    // In the order the categories first appear in the table.
     std::vector<QString> order;
     std::map<QString, Count> counts;
     Count all;
-    TextFrontEnd frontEnd(VoiceCatalog::resolveVoice);
     for (const ReadingTable::Line& line : lines) {
         if (!counts.count(line.category))
             order.push_back(line.category);
@@ -159,13 +151,122 @@ int main(int argc, char** argv)
             std::printf("miss %s\t%s\n     wanted %s\n     got    %s\n", qPrintable(line.category),
                         qPrintable(line.sentence), qPrintable(line.reading), qPrintable(got));
     }
-    std::printf("%-12s %7s %6s\n", "category", "right", "rate");
+    std::printf("%-12s %7s %6s   (%s)\n", "category", "right", "rate",
+                qPrintable(QFileInfo(path).fileName()));
     for (const QString& category : order) {
         const Count& c = counts[category];
         std::printf("%-12s %3d/%-3d %5.1f%%\n", qPrintable(category), c.right, c.total,
                     100.0 * c.right / c.total);
     }
     std::printf("%-12s %3d/%-3d %5.1f%%\n", "all", all.right, all.total, 100.0 * all.right / all.total);
+    return true;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// An Aozora-style text of `count` lines: the title, the block on its signs,
+// then the table's lines with plain prose between them, then the credits.
+QStringList aozoraText(int count)
+{
+    QStringList body;
+    for (const ReadingTable::Line& line : ReadingTable::load(QStringLiteral(ORVEL_AOZORA_TABLE)))
+        body << line.sentence;
+    body << QStringLiteral("　吾輩は猫である。名前はまだ無い。") << QString()
+         << QStringLiteral("　どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所で泣いていた事だけ"
+                           "は記憶している。");
+    const QString rule(55, u'-');
+    QStringList lines = {QStringLiteral("吾輩は猫である"),
+                         QStringLiteral("夏目漱石"),
+                         QString(),
+                         rule,
+                         QStringLiteral("【テキスト中に現れる記号について】"),
+                         QString(),
+                         QStringLiteral("《》：ルビ"),
+                         QStringLiteral("（例）吾輩《わがはい》"),
+                         QStringLiteral("［＃］：入力者注　主に外字の説明や、傍点の位置の指定"),
+                         rule,
+                         QString()};
+    for (int i = 0; int(lines.size()) < count - 3; ++i)
+        lines << body[i % body.size()];
+    lines << QString() << QStringLiteral("底本：「吾輩は猫である」岩波文庫、岩波書店")
+          << QStringLiteral("入力：青空文庫");
+    return lines;
+}
+
+// The front end against eSpeak NG's synthesis on the Aozora-style text.
+void aozoraSpeed(TextFrontEnd& frontEnd, const SpTokenPtr& voice, const QString& writeTo)
+{
+    const QStringList lines = aozoraText(2000);
+    if (!writeTo.isEmpty()) {
+        QStringEncoder toShiftJis("Shift_JIS");
+        QFile out(writeTo);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(toShiftJis.encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+        std::printf("Aozora-style text written to %s\n", qPrintable(writeTo));
+    }
+    const std::shared_ptr<SpeechEngine> engine = VoiceCatalog::engineFor(voice);
+    if (!engine) {
+        std::printf("Aozora-style text: no engine for the voice; figure skipped\n");
+        return;
+    }
+    frontEnd.prepare(lines.front(), SVSFAozora, voice); // loads the dictionary
+    std::vector<FrontEndResult> prepared;
+    const Clock::time_point frontStart = Clock::now();
+    for (const QString& line : lines)
+        prepared.push_back(frontEnd.prepare(line, SVSFAozora, voice));
+    const double frontSeconds = secondsSince(frontStart);
+    std::size_t samples = 0;
+    const PcmSink sink = [&](const std::int16_t*, std::size_t n) {
+        samples += n;
+        return true;
+    };
+    const Clock::time_point synthStart = Clock::now();
+    for (const FrontEndResult& r : prepared) {
+        for (const SpeechPiece& p : r.pieces)
+            engine->speak(p.text, Prosody(), sink);
+    }
+    const double synthSeconds = secondsSince(synthStart);
+    std::printf("Aozora-style text: %d lines, %.1f s of speech; front end %.3f s, synthesis %.3f s\n",
+                int(lines.size()), double(samples) / engine->sampleRate(), frontSeconds, synthSeconds);
+    std::printf("front end share of the whole: %.2f %% (goal: under 5 %%)\n",
+                100.0 * frontSeconds / (frontSeconds + synthSeconds));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The figures are the shipped front end's: a user lexicon of whoever runs this stays out.
+    QTemporaryDir noUserData;
+    qputenv("XDG_DATA_HOME", noUserData.path().toLocal8Bit());
+    QCoreApplication app(argc, argv);
+    QString path = QStringLiteral(ORVEL_READINGS_TABLE);
+    QString aozoraOut;
+    bool misses = false;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QStringLiteral("--misses"))
+            misses = true;
+        else if (args[i] == QStringLiteral("--aozora-text") && i + 1 < args.size())
+            aozoraOut = args[++i];
+        else
+            path = args[i];
+    }
+    const SpTokenPtr voice = ReadingTable::japaneseVoice();
+    if (!voice) {
+        std::fprintf(stderr, "bench_readings: no Japanese voice\n");
+        return 1;
+    }
+    TextFrontEnd frontEnd(VoiceCatalog::resolveVoice);
+    if (!tableFigures(path, frontEnd, voice, misses) ||
+        !tableFigures(QStringLiteral(ORVEL_AOZORA_TABLE), frontEnd, voice, misses))
+        return 1;
+    aozoraSpeed(frontEnd, voice, aozoraOut);
     manPageFigures(misses);
     return 0;
 }

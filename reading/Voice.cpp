@@ -74,6 +74,8 @@ void CVoice::SetSpeakFlags(int category)
         flags |= SVSFIsNotXML;
     if (m_punctuation)
         flags |= SVSFNLPSpeakPunc;
+    if (m_ini->AOZORA)
+        flags |= SVSFAozora;
     m_speakFlags = flags;
 }
 
@@ -346,6 +348,7 @@ void CVoice::resetForReading()
     m_textMarker.clear();
     m_textMarkerTaken = false;
     m_wavCreated = false;
+    m_aozoraNotes.reset();
 }
 
 void CVoice::processMessagesThrottled()
@@ -386,6 +389,12 @@ bool CVoice::readLines()
         passingOver = false;
         if (classify() == Classified::Skip)
             continue;
+        if (m_ini->AOZORA && m_aozoraNotes.passOver(m_lineText, m_fileIn->LineCount)) {
+            if (!passingOver)
+                m_host->readingStateChanged(RunState::Searching);
+            passingOver = true;
+            continue;
+        }
         if (!speakLine())
             return false;
         if (m_stopRequested)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/SpResult.h"
+#include "reading/AozoraNotes.h"
 #include "speech/core/SpTypes.h"
 
 #include <QString>
@@ -118,6 +119,7 @@ private:
     bool m_textMarkerTaken = false;
     // This reading created the WAV file (it was not there before).
     bool m_wavCreated = false;
+    AozoraNotes m_aozoraNotes; // the block of an Aozora Bunko file that explains its signs
     std::chrono::steady_clock::time_point m_lastMessages;
     CEngineHost* m_host;
     std::unique_ptr<CEngineHost> m_defaultHost;

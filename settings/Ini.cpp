@@ -25,7 +25,7 @@ struct Key {
     const char* section;
     const char* name;
     std::variant<StringField, IntField, FlagField, Marker> field;
-    int intDefault = 0;         // integers
+    int intDefault = 0;         // integers, and flags whose key is missing
     bool suffixDefault = false; // the one string whose default is not empty
     bool readOnly = false;      // read, never written
 };
@@ -76,6 +76,7 @@ const std::vector<Key>& keys()
         {"Voice", "PUNC_CHAR1", &CIni::PUNC_CHAR1},
         {"Voice", "PUNC_CHAR2", &CIni::PUNC_CHAR2},
         {"Voice", "ENG_LEXICON", &CIni::ENG_LEXICON, 0, false, true},
+        {"Text", "AOZORA", &CIni::AOZORA, 1},
     };
     return table;
 }
@@ -133,7 +134,7 @@ CIni::CIni(CMsg* msg)
       VOLUME1(100), VOLUME2(100), VOLUME3(100), VOLUME4(100), RATE1(0), RATE2(0), RATE3(0), RATE4(0),
       LINENO_PITCH(0), LINENO_SLNCE(50), EOF_PITCH(0), MAX_IN_SIZE(4), COMMENT(0), WAV_OUT(0), LINENO(0),
       EOFMSG(0), XML1(0), XML2(0), PRESIST_XML1(0), PRESIST_XML2(0), PUNC_CHAR1(0), PUNC_CHAR2(0),
-      ENG_LEXICON(0), IN_CMNT{0, 0, 0}, IN_CMNT_LEN(0)
+      ENG_LEXICON(0), AOZORA(1), IN_CMNT{0, 0, 0}, IN_CMNT_LEN(0)
 {
 }
 
@@ -217,7 +218,7 @@ bool CIni::ReadIni(const std::string& path)
             const std::optional<int> n = value ? parseInt(*value) : std::nullopt;
             this->*(*f) = n ? *n : key.intDefault;
         } else if (const auto* f = std::get_if<FlagField>(&key.field)) {
-            this->*(*f) = value && strcasecmp(value->c_str(), "ON") == 0 ? 1 : 0;
+            this->*(*f) = value ? strcasecmp(value->c_str(), "ON") == 0 : key.intDefault != 0;
         } else {
             setCommentMarker(value ? *value : std::string());
         }
@@ -239,6 +240,9 @@ bool CIni::ReadIni(const std::string& path)
         volumeOf(c) = clamp(volumeOf(c), 0, 100);
         rateOf(c) = clamp(rateOf(c), -10, 10);
     }
+    for (const Key& key : keys())
+        if (std::strcmp(key.section, "Text") == 0)
+            readKey(key);
     return true;
 }
 

@@ -38,6 +38,9 @@ public:
     std::uint8_t PRESIST_XML1, PRESIST_XML2;
     std::uint8_t PUNC_CHAR1, PUNC_CHAR2;
     std::uint8_t ENG_LEXICON;
+    // Aozora Bunko's ruby, notes and repeat marks are read as the text means
+    // them; on unless the settings file says OFF.
+    std::uint8_t AOZORA;
     const int InputBlockKB = 4;
     // The comment marker: only the first IN_CMNT_LEN bytes count.
     char IN_CMNT[3];

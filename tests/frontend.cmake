@@ -6,6 +6,7 @@ orvel_test(test_japanese SOURCES test_japanese.cpp TEXT_MAIN)
 # The reading table, read with the lexicons a Speak reads with: over the platform.
 orvel_test(test_reading_table SOURCES test_reading_table.cpp LIBS orvel_speech)
 target_compile_definitions(test_reading_table PRIVATE
-  ORVEL_READINGS_TABLE="${PROJECT_SOURCE_DIR}/tests/data/japanese-readings.tsv")
+  ORVEL_READINGS_TABLE="${PROJECT_SOURCE_DIR}/tests/data/japanese-readings.tsv"
+  ORVEL_AOZORA_TABLE="${PROJECT_SOURCE_DIR}/tests/data/aozora-readings.tsv")
 pkg_check_modules(FRONTEND_TEST_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 orvel_test(test_frontend_audio SOURCES test_frontend_audio.cpp LIBS orvel_speech PkgConfig::FRONTEND_TEST_SNDFILE)

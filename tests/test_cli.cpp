@@ -413,6 +413,23 @@ TEST_F(CliTest, FromLineReadsTheRestOfTheText)
     EXPECT_NEAR(render(text, {"--from-line", "1"}), whole, 0.05);
 }
 
+// read --aozora off says the ruby and the notes as well: a longer reading.
+TEST_F(CliTest, AozoraOffReadsTheSignsAsText)
+{
+    const QString text =
+        write("in.txt", "吾輩《わがはい》は猫である。［＃「吾輩は猫である」は大見出し］\r\n");
+    const auto render = [&](const QString& aozora) {
+        const QString wav = dir.filePath("out-" + aozora + ".wav");
+        const Outcome r =
+            exec({"read", text, "--voice", "eSpeak NG Japanese", "--wav", wav, "--aozora", aozora});
+        EXPECT_EQ(r.code, 0) << r.err;
+        return readWav(wav).seconds();
+    };
+    const double on = render("on");
+    EXPECT_GT(on, 0.5);
+    EXPECT_GT(render("off"), on + 1.0);
+}
+
 TEST_F(CliTest, FromLinePastTheEndReadsNothingAndSaysSo)
 {
     const QString text = write("in.txt", "One.\r\nTwo.\r\nThree.");
@@ -643,6 +660,22 @@ TEST_F(CliReadingTest, MarkupIsReadWithXmlOnly)
     // Without --xml the tags are text like any other: "pron" said as a word, no silence.
     EXPECT_EQ(plain.out.rfind("プロン シム イコール サテ", 0), 0u) << plain.out;
     EXPECT_EQ(plain.out.find("ms]"), std::string::npos) << plain.out;
+}
+
+// Aozora Bunko's signs are read as the text means them unless --aozora off.
+TEST_F(CliReadingTest, AozoraSignsAreReadAsMeantUnlessTurnedOff)
+{
+    const QString line = QStringLiteral("吾輩《わがはい》は猫である。［＃改ページ］");
+    EXPECT_EQ(reading({line}).out, "ワガハイワ ネコデアル.\n");
+    EXPECT_EQ(reading({line, "--aozora", "on"}).out, "ワガハイワ ネコデアル.\n");
+    const Result off = reading({line, "--aozora", "off"});
+    EXPECT_EQ(off.code, 0) << off.err;
+    EXPECT_EQ(off.out.rfind("ワガハイ ワガハイ ワ", 0), 0u) << off.out;
+    EXPECT_EQ(reading({line, "--aozora", "maybe"}).code, 1);
+    // The pron tag before the ruby, the ruby before the lexicons.
+    ASSERT_EQ(run({"add", "吾輩", "名詞", "ミケ"}).code, 0);
+    EXPECT_EQ(reading({line}).out, "ワガハイワ ネコデアル.\n");
+    EXPECT_EQ(reading({"<pron sym=\"オレ\">吾輩</pron>《わがはい》は猫", "--xml"}).out, "オレ ワ ネコ\n");
 }
 
 TEST_F(CliReadingTest, OtherVoicesGetTheirNormalisedTextAndEveryLexiconCounts)

@@ -11,6 +11,7 @@
 #include "tests/support/Recorder.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,6 +78,20 @@ TEST_F(OptFormTest, AboutPanelGroupAndNote)
     for (const QLabel* label : form.findChildren<QLabel*>())
         captions << label->text();
     EXPECT_TRUE(captions.contains(QStringLiteral("Kバイト")));
+}
+
+TEST_F(OptFormTest, TheAozoraBoxShowsAndStoresTheSetting)
+{
+    for (const bool on : {true, false}) {
+        ini.AOZORA = on;
+        TOptForm form(context);
+        form.show();
+        EXPECT_EQ(form.CheckBox1->isChecked(), on);
+        EXPECT_TRUE(form.CheckBox1->text().contains(QStringLiteral("青空文庫")));
+        form.CheckBox1->setChecked(!on);
+        form.Button2->click();
+        EXPECT_EQ(ini.AOZORA, on ? 0 : 1);
+    }
 }
 
 TEST(ProgramIconTest, RenderedInEverySizeADesktopUses)

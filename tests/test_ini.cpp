@@ -283,6 +283,22 @@ TEST_F(IniTest, FreshRecordWritesAllKeysInOrderWithCrLf)
     }
 }
 
+// Aozora Bunko's signs are read as such unless the file says OFF.
+TEST_F(IniTest, AozoraIsOnUnlessTheFileSaysOff)
+{
+    for (const auto& [data, expected] : {std::pair{"", 1}, std::pair{"[Text]\r\nAOZORA=OFF\r\n", 0},
+                                         std::pair{"[Text]\r\nAOZORA=on\r\n", 1}}) {
+        writeFile(path, data);
+        CIni ini(&msg);
+        ASSERT_TRUE(ini.ReadIni(path));
+        EXPECT_EQ(ini.AOZORA, expected) << data;
+    }
+    CIni ini(&msg);
+    ini.AOZORA = 0;
+    ASSERT_TRUE(ini.WriteIni(path));
+    EXPECT_NE(readFile(path).find("[Text]\r\nAOZORA=OFF\r\n"), std::string::npos) << readFile(path);
+}
+
 TEST_F(IniTest, WriteKeepsUnknownLinesAndEngLexicon)
 {
     writeFile(path,

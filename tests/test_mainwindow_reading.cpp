@@ -18,6 +18,7 @@
 #include "tests/support/Recorder.h"
 #include "tests/support/SpDoubles.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 #include "tests/support/WindowTest.h"
 
 #include <QAction>
@@ -31,6 +32,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -388,6 +390,52 @@ INSTANTIATE_TEST_SUITE_P(Table, Progress,
                          ::testing::Values(ProgressCase{"WithFinalLineEnd", "one\r\ntwo\r\n", "50%"},
                                            ProgressCase{"WithoutFinalLineEnd", "one\r\ntwo", "62%"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An Aozora Bunko file as people have it, Shift-JIS with CR LF, read into a
+// WAV from the window: the block on its signs is passed over (Searching),
+// no ruby or note reaches the engine, and the progress reaches 100%.
+TEST_F(ReadingWindowTest, AozoraFileIsReadWithoutItsSigns)
+{
+    const QString rule(40, u'-');
+    const QStringList lines = {QStringLiteral("吾輩は猫である"),
+                               QStringLiteral("夏目漱石"),
+                               QString(),
+                               rule,
+                               QStringLiteral("【テキスト中に現れる記号について】"),
+                               QStringLiteral("《》：ルビ"),
+                               rule,
+                               QStringLiteral("［＃「一」は中見出し］"),
+                               QStringLiteral("吾輩《わがはい》は猫である。"),
+                               QStringLiteral("いろ／＼な事")};
+    QStringEncoder toShiftJis("Shift_JIS");
+    const QByteArray bytes = toShiftJis.encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    writeFile(path("in.txt"), bytes.toStdString());
+    start(TestSettings()
+              .file("IN_TEXT", path("in.txt"))
+              .file("OUT_WAV", path("out.wav"))
+              .file("WAV_OUT", true)
+              .voice("VOICE1", "eSpeak NG Japanese"));
+    QStringList percents, states;
+    QObject::connect(main->StatusBar1, &TStatusBar::panelTextChanged, [&](int panel, const QString& value) {
+        if (panel == 0)
+            states << value;
+        if (panel == 1)
+            percents << value;
+    });
+    main->Button7->click();
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+    EXPECT_TRUE(states.contains(QStringLiteral("Searching"))) << states.join(' ').toStdString();
+    EXPECT_TRUE(percents.contains(QStringLiteral("100%"))) << percents.join(' ').toStdString();
+    std::string said;
+    for (const std::string& t : provider->engineTexts())
+        said += t + "\n";
+    EXPECT_NE(said.find("ワガハイワ ネコデアル."), std::string::npos) << said;
+    EXPECT_NE(said.find("イロイロナ コト"), std::string::npos) << said;
+    for (const char* unheard : {"ルビ", "シャープ", "ワガハイ ワガハイ", "ミダシ"})
+        EXPECT_EQ(said.find(unheard), std::string::npos) << unheard << " in\n" << said;
+    EXPECT_GT(wavSeconds(path("out.wav")), 2.0);
+    EXPECT_EQ(state(), kIdle);
+}
 
 TEST_F(ReadingWindowTest, EngineFailureIsReportedFromTheEndOfStreamAndByTheReading)
 {

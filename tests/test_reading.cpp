@@ -133,6 +133,31 @@ TEST_F(ReadingTest, OnlyCommentLinesAreReadByTheCommentVoiceWithoutTheirMarker)
     EXPECT_EQ(std::count(host.statuses.begin(), host.statuses.end(), "Writing"), 3);
 }
 
+// An Aozora Bunko file's block on its signs is passed over as unwanted lines
+// are: counted and in the progress, in the Searching state, neither announced
+// nor spoken; with the option off it is read like the rest.
+TEST_F(ReadingTest, AozoraBlockOnTheSignsIsPassedOver)
+{
+    const std::string rule(55, '-');
+    const std::string text =
+        "吾輩は猫である\r\n夏目漱石\r\n\r\n" + rule +
+        "\r\n【テキスト中に現れる記号について】\r\n\r\n《》：ルビ\r\n（例）吾輩《わがはい》\r\n" + rule +
+        "\r\n\r\n吾輩《わがはい》は猫である。\r\n" + rule + "\r\n底本：某\r\n";
+    input(text);
+    ini.LINENO = 1;
+    for (const bool aozora : {true, false}) {
+        ini.AOZORA = aozora;
+        starts[2] = 0;
+        host.statuses.clear();
+        ASSERT_TRUE(engine->Run()) << presenter.dump();
+        settle();
+        // Thirteen lines; the block's five (its closing rule with them) go unannounced.
+        EXPECT_EQ(starts[2], aozora ? 8 : 13) << aozora;
+        EXPECT_EQ(std::count(host.statuses.begin(), host.statuses.end(), "Searching"), aozora ? 5 : 0);
+        EXPECT_EQ(engine->bytesConsumed(), text.size()) << "the progress reaches the end";
+    }
+}
+
 TEST_F(ReadingTest, Utf16CommentMarkerWorksAsIn8BitText)
 {
     const std::u16string text = u"body\r\n//note\r\nmore";

@@ -27,6 +27,7 @@ namespace {
 
 const char* kReadingUsage = "usage:\n"
                             "  orvel-cli reading TEXT... [--voice DESCRIPTION] [--file FILE] [--xml]\n"
+                            "                    [--aozora on|off]\n"
                             "\n"
                             "Prints, one line for each line of TEXT and of FILE, what the voice's engine\n"
                             "is given after the text front end: katakana with the pause marks , . ? ! for\n"
@@ -37,6 +38,8 @@ const char* kReadingUsage = "usage:\n"
                             "--file   FILE is read line by line as orvel-cli read reads it, with its\n"
                             "         character set, line ends and largest line.\n"
                             "--xml    reads the input as speech markup.\n"
+                            "--aozora off reads Aozora Bunko's ruby, notes and repeat marks as signs\n"
+                            "         (default on: as the text means them).\n"
                             "Exit code 0 on success, 1 on failure or a wrong command line.\n";
 
 using Console::print;
@@ -129,6 +132,7 @@ int readingCommand(const QStringList& args)
         return 0;
     QString voiceName;
     bool xml = false;
+    bool aozora = true;
     std::vector<Input> inputs;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -144,6 +148,8 @@ int readingCommand(const QStringList& args)
             inputs.push_back({args[++i], true});
         } else if (a == "--xml") {
             xml = true;
+        } else if (a == "--aozora" && hasValue && (args[i + 1] == "on" || args[i + 1] == "off")) {
+            aozora = args[++i] == "on";
         } else if (!a.startsWith("--")) {
             inputs.push_back({a, false});
         } else {
@@ -177,9 +183,8 @@ int readingCommand(const QStringList& args)
     const LexiconSnapshotPtr lexicon = Lexicon::current();
     TextFrontEnd frontEnd(VoiceCatalog::resolveVoice);
     const auto show = [&](const QString& line) {
-        print(engineTextOf(frontEnd.prepare(line, xml ? SVSFIsXML : 0, voice, nullptr, lexicon.get())) +
-                  u'\n',
-              stdout);
+        const int flags = (xml ? SVSFIsXML : 0) | (aozora ? SVSFAozora : 0);
+        print(engineTextOf(frontEnd.prepare(line, flags, voice, nullptr, lexicon.get())) + u'\n', stdout);
     };
     for (const Input& input : inputs) {
         if (!input.isFile) {

@@ -43,10 +43,10 @@ using Console::print;
 const char* kUsage =
     "usage:\n"
     "  orvel-cli read TEXT [--settings FILE.ini] [--wav OUT.wav] [--voice DESCRIPTION]\n"
-    "                      [--from-line N] [--yes]\n"
+    "                      [--from-line N] [--yes] [--aozora on|off]\n"
     "  orvel-cli voices | outputs | formats\n"
     "  orvel-cli lexicon list | add | remove | import | export ... (orvel-cli lexicon --help)\n"
-    "  orvel-cli reading TEXT... [--voice DESCRIPTION] [--file FILE] [--xml]\n"
+    "  orvel-cli reading TEXT... [--voice DESCRIPTION] [--file FILE] [--xml] [--aozora on|off]\n"
     "  orvel-cli --help | --version\n"
     "\n"
     "read    reads TEXT as the window's Run button would with the settings file\n"
@@ -65,7 +65,7 @@ const char* kUsage =
 
 const char* kReadUsage = "usage:\n"
                          "  orvel-cli read TEXT [--settings FILE.ini] [--wav OUT.wav] [--voice DESCRIPTION]\n"
-                         "                      [--from-line N] [--yes]\n"
+                         "                      [--from-line N] [--yes] [--aozora on|off]\n"
                          "\n"
                          "Reads TEXT aloud, or into a WAV file, as the window's Run button would.\n"
                          "--settings FILE.ini  the settings to read with (default: the program's\n"
@@ -76,6 +76,8 @@ const char* kReadUsage = "usage:\n"
                          "--from-line N   starts at line N (1 or more): the lines before it are passed\n"
                          "                over and counted, so line numbers and progress stay right.\n"
                          "--yes           answers Yes to the question whether to overwrite OUT.wav.\n"
+                         "--aozora on|off reads Aozora Bunko's ruby, notes and repeat marks as the text\n"
+                         "                means them, or as signs (default: the settings, else on).\n"
                          "Ctrl+C stops the reading as the stop button does; a WAV file stays valid, and\n"
                          "the line reached is named (\"N行目で中止しました\") to resume with --from-line N.\n"
                          "Exit code 0 on success and after Ctrl+C, 1 on failure or a wrong command line.\n";
@@ -226,6 +228,7 @@ struct ReadOptions {
     QString voice;
     std::uint32_t fromLine = 1;
     bool yes = false;
+    int aozora = -1; // 0 off, 1 on, -1 as the settings say
 };
 
 // The settings file named, or the default one, with the command line's choices over it.
@@ -245,6 +248,8 @@ bool loadSettings(const ReadOptions& options, CIni* ini)
     ini->WAV_OUT = options.wav.isEmpty() ? 0 : 1;
     if (!options.wav.isEmpty())
         ini->OUT_WAV = CodePage::fromQString(options.wav);
+    if (options.aozora >= 0)
+        ini->AOZORA = std::uint8_t(options.aozora);
     if (!options.voice.isEmpty())
         for (int c = 1; c <= 4; ++c)
             if (ini->voiceOf(c).empty())
@@ -381,6 +386,8 @@ bool readOptionsOf(const QStringList& args, ReadOptions* options)
             }
         } else if (a == "--yes") {
             options->yes = true;
+        } else if (a == "--aozora" && hasValue && (args[i + 1] == "on" || args[i + 1] == "off")) {
+            options->aozora = args[++i] == "on" ? 1 : 0;
         } else if (options->text.isEmpty() && !a.startsWith("--")) {
             options->text = a;
         } else {

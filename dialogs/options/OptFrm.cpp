@@ -5,6 +5,7 @@
 #include "settings/Ini.h"
 #include "share/icons/ProgramIcon.h"
 
+#include <QCheckBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -78,14 +79,20 @@ TOptForm::TOptForm(const DialogContext& context, QWidget* parent) : QDialog(pare
     for (int i = 0; i < 5; ++i)
         text(lines[i], note, 10, 6 + 20 * i)->setObjectName(QStringLiteral("Note%1").arg(i + 1));
 
+    CheckBox1 = new QCheckBox(QStringLiteral("青空文庫のルビ・注記・くの字点を読み分ける"), this);
+    CheckBox1->setGeometry(12, 286, 340, 24);
+    CheckBox1->setAccessibleDescription(
+        QStringLiteral("オフにすると《》［＃］／＼などの記号をほかの文字と同じに読みます"));
+
     Button2 = new QPushButton(QStringLiteral("OK"), this);
-    Button2->setGeometry(272, 288, 80, 26);
+    Button2->setGeometry(272, 318, 80, 26);
     Button2->setDefault(true);
-    setFixedSize(360, 322);
+    setFixedSize(360, 352);
 
     Image1->setObjectName(QStringLiteral("Image1"));
     Label1->setObjectName(QStringLiteral("Label1"));
     Edit1->setObjectName(QStringLiteral("Edit1"));
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     Button1->setObjectName(QStringLiteral("Button1"));
     Button2->setObjectName(QStringLiteral("Button2"));
     connect(Button1, &QPushButton::clicked, this, &TOptForm::Button1Click);
@@ -102,6 +109,7 @@ void TOptForm::showEvent(QShowEvent* event)
 void TOptForm::FormShow()
 {
     Edit1->setText(QString::number(m_context.ini->MAX_IN_SIZE));
+    CheckBox1->setChecked(m_context.ini->AOZORA != 0);
     Edit1->deselect();
     Edit1->setCursorPosition(1);
 }
@@ -121,6 +129,7 @@ bool TOptForm::FormCloseQuery()
         return false;
     }
     m_context.ini->MAX_IN_SIZE = value;
+    m_context.ini->AOZORA = CheckBox1->isChecked() ? 1 : 0;
     return true;
 }
 

@@ -4,13 +4,14 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// Options and about: the program's name and version, and the longest input
-// line a reading accepts. Every way of closing goes through the close check,
-// which stores the value or keeps the dialog open.
+// Options and about: the program's name and version, the longest input
+// line a reading accepts, and whether Aozora Bunko's signs are read as such. Every way of closing goes
+// through the close check, which stores the value or keeps the dialog open.
 class TOptForm : public QDialog {
     Q_OBJECT
 
@@ -21,11 +22,13 @@ public:
     QLabel* Label1;       // name and version
     QLineEdit* Edit1;     // MAX_IN_SIZE
     QPushButton* Button1; // デフォルトに戻す
+    QCheckBox* CheckBox1; // AOZORA
     QPushButton* Button2; // OK
 
     void FormShow();
     void Button1Click();
-    // Stores the field in MAX_IN_SIZE; false (with its message) when it is no number.
+    // Stores the field in MAX_IN_SIZE and the box in AOZORA; false (with its
+    // message, nothing stored) when the field is no number.
     bool FormCloseQuery();
 
     void done(int result) override;

@@ -18,6 +18,9 @@ enum SpeechVoiceSpeakFlags {
     SVSFIsNotXML = 16,
     SVSFPersistXML = 32,
     SVSFNLPSpeakPunc = 64,
+    // Our own, beyond the platform's: Aozora Bunko's ruby, notes and repeat
+    // marks in Japanese text are read as the text means them, not as signs.
+    SVSFAozora = 0x10000,
 };
 
 // Events a voice object can report.

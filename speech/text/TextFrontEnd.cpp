@@ -488,8 +488,9 @@ private:
 class SegmentReader {
 public:
     SegmentReader(const MarkupDocument& doc, PieceBuilder& builder, const SpTokenPtr& voice, bool punctuation,
-                  const LexiconSnapshot* lexicon)
-        : m_doc(doc), m_builder(builder), m_voice(voice), m_punctuation(punctuation), m_lexicon(lexicon)
+                  const LexiconSnapshot* lexicon, bool aozora)
+        : m_doc(doc), m_builder(builder), m_voice(voice), m_punctuation(punctuation), m_lexicon(lexicon),
+          m_aozora(aozora)
     {
     }
 
@@ -525,7 +526,7 @@ private:
         const std::vector<SpokenWord> words =
             language == Language::Japanese
                 ? Japanese::read(block, spans, m_punctuation,
-                                 phoneLanguage == PhoneConvert::kJapanese ? m_lexicon : nullptr)
+                                 phoneLanguage == PhoneConvert::kJapanese ? m_lexicon : nullptr, m_aozora)
                 : PlainReader(block, language == Language::English,
                               phoneLanguage == PhoneConvert::kEnglishUs ? m_lexicon : nullptr)
                       .run(spans);
@@ -601,6 +602,7 @@ private:
     const SpTokenPtr& m_voice;
     const bool m_punctuation;
     const LexiconSnapshot* m_lexicon;
+    const bool m_aozora;
 };
 
 } // namespace
@@ -622,7 +624,7 @@ FrontEndResult TextFrontEnd::prepare(const QString& text, int flags, const SpTok
 
     const bool punctuation = flags & SVSFNLPSpeakPunc;
     PieceBuilder builder(text, punctuation);
-    SegmentReader(doc, builder, voice, punctuation, lexicon).run();
+    SegmentReader(doc, builder, voice, punctuation, lexicon, flags & SVSFAozora).run();
     return builder.finish();
 }
 

@@ -35,18 +35,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1)
         return 0;
-    // The first byte picks the context and the flags, the rest is the text.
+    // The first byte picks the context and the flags (Aozora Bunko's signs
+    // read as such or not), the rest is the text.
     const int contexts = int(ReadingContext::Address) + 1;
     const auto context = ReadingContext(data[0] % contexts);
     const bool spell = data[0] & 0x40;
     const bool punctuation = data[0] & 0x80;
+    const bool aozora = data[0] & 0x20;
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     const int n = int(text.size());
     if (n == 0)
         return 0;
 
     const std::vector<SpokenWord> words =
-        Japanese::read(text, {ReadingSpan{0, n, context, spell}}, punctuation);
+        Japanese::read(text, {ReadingSpan{0, n, context, spell}}, punctuation, nullptr, aozora);
     for (const SpokenWord& w : words) {
         FUZZ_CHECK(0 <= w.begin && w.begin <= w.end && w.end <= n);
         for (char32_t c : w.text.toUcs4())

@@ -11,9 +11,9 @@
 
 #include <vector>
 
-// The table of Japanese sentences and the readings a careful reader gives
-// them (tests/data/japanese-readings.tsv), read by the table test and its
-// benchmark alike.
+// The tables of Japanese sentences and the readings a careful reader gives
+// them (tests/data/japanese-readings.tsv, and aozora-readings.tsv for the
+// signs of Aozora Bunko's e-texts), read by the table test and its benchmark alike.
 namespace ReadingTable {
 
 struct Line {
@@ -59,11 +59,13 @@ inline SpTokenPtr japaneseVoice()
     return nullptr;
 }
 
-// What the engine is given for a sentence, with the lexicons a Speak uses.
-inline QString readingOf(TextFrontEnd& frontEnd, const QString& sentence, const SpTokenPtr& voice)
+// What the engine is given for a sentence, with the lexicons a Speak uses
+// and, as a reading has them by default, Aozora Bunko's signs read as such.
+inline QString readingOf(TextFrontEnd& frontEnd, const QString& sentence, const SpTokenPtr& voice,
+                         int flags = SVSFAozora)
 {
     const LexiconSnapshotPtr lexicon = Lexicon::current();
-    return engineTextOf(frontEnd.prepare(sentence, SVSFDefault, voice, nullptr, lexicon.get()));
+    return engineTextOf(frontEnd.prepare(sentence, flags, voice, nullptr, lexicon.get()));
 }
 
 // Blanks part words for the eye only; the sounds and pause marks must match.

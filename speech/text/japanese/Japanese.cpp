@@ -8,15 +8,16 @@
 namespace Japanese {
 
 std::vector<SpokenWord> read(const QString& text, const std::vector<ReadingSpan>& spans,
-                             bool punctuationByName, const LexiconSnapshot* lexicon)
+                             bool punctuationByName, const LexiconSnapshot* lexicon, bool aozora)
 {
-    return Reader(text, punctuationByName, lexicon).run(spans);
+    return Reader(text, punctuationByName, lexicon, aozora).run(spans);
 }
 
-QString readPlain(const QString& text, bool punctuationByName)
+QString readPlain(const QString& text, bool punctuationByName, bool aozora)
 {
     const std::vector<SpokenWord> words =
-        read(text, {ReadingSpan{0, int(text.size()), ReadingContext::Plain, false}}, punctuationByName);
+        read(text, {ReadingSpan{0, int(text.size()), ReadingContext::Plain, false}}, punctuationByName,
+             nullptr, aozora);
     QString out;
     for (const SpokenWord& w : words) {
         if (!out.isEmpty() && !w.attach)

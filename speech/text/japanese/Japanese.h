@@ -18,11 +18,14 @@ namespace Japanese {
 // refer to the block. `punctuationByName` speaks punctuation marks as words.
 // Words of `lexicon` (nullptr: none) are found in the text as written before
 // it is analysed, longest first, and said as their entries' katakana.
+// `aozora` reads Aozora Bunko's ruby, notes and repeat marks as a careful
+// reader does (Aozora.h); without it they are text like any other.
 std::vector<SpokenWord> read(const QString& text, const std::vector<ReadingSpan>& spans,
-                             bool punctuationByName, const LexiconSnapshot* lexicon = nullptr);
+                             bool punctuationByName, const LexiconSnapshot* lexicon = nullptr,
+                             bool aozora = false);
 
 // The same for a whole text read plainly; the words joined as the engine gets them.
-QString readPlain(const QString& text, bool punctuationByName = false);
+QString readPlain(const QString& text, bool punctuationByName = false, bool aozora = false);
 
 // Latin letters and words in katakana: "ABC" -> {"エー", "ビー", "シー"}.
 QStringList latinReading(const QString& word);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 namespace Mecab {
 namespace {
@@ -131,9 +132,33 @@ void readFeatures(std::string_view feature, Node* node)
     }
 }
 
+// Each whole within [begin, end) as one noun: "名詞" takes the dictionary's
+// noun of exactly that stretch where there is one, else a word of its own.
+// Returns the byte ranges set.
+std::vector<std::pair<std::size_t, std::size_t>>
+constrain(MeCab::Lattice& lattice, const Utf8& utf8, int begin, int end, const std::vector<Whole>& wholes)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    const auto byteAt = [&utf8](int pos) {
+        return std::size_t(std::lower_bound(utf8.position.begin(), utf8.position.end() - 1, pos) -
+                           utf8.position.begin());
+    };
+    for (const Whole& w : wholes) {
+        if (w.begin < begin || w.end > end)
+            continue;
+        const std::size_t first = byteAt(w.begin), last = byteAt(w.end);
+        if (first < last) {
+            lattice.set_feature_constraint(first, last, "名詞");
+            ranges.emplace_back(first, last);
+        }
+    }
+    return ranges;
+}
+
 } // namespace
 
-std::vector<Node> analyse(const QString& text, int begin, int end, QChar nothing)
+std::vector<Node> analyse(const QString& text, int begin, int end, QChar nothing,
+                          const std::vector<Whole>& wholes)
 {
     Analyser& a = analyser();
     if (!a.tagger || !a.lattice)
@@ -141,6 +166,7 @@ std::vector<Node> analyse(const QString& text, int begin, int end, QChar nothing
     std::vector<Node> nodes;
     const Utf8 utf8 = utf8Of(text, begin, end, nothing);
     a.lattice->set_sentence(utf8.bytes.data(), utf8.bytes.size());
+    const auto ranges = constrain(*a.lattice, utf8, begin, end, wholes);
     if (!a.tagger->parse(a.lattice.get()))
         return nodes;
     for (const MeCab::Node* n = a.lattice->bos_node(); n; n = n->next) {
@@ -152,6 +178,8 @@ std::vector<Node> analyse(const QString& text, int begin, int end, QChar nothing
         node.end = utf8.position[std::min(offset + n->length, std::size_t(utf8.bytes.size()))];
         node.blankBefore = n->rlength != n->length;
         readFeatures(std::string_view(n->feature), &node);
+        node.whole = std::find(ranges.begin(), ranges.end(), std::make_pair(offset, offset + n->length)) !=
+                     ranges.end();
         nodes.push_back(std::move(node));
     }
     return nodes;

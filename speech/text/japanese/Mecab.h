@@ -18,11 +18,20 @@ struct Node {
     std::string pos2;
     QString pron; // the pronunciation; empty when the dictionary has none
     bool blankBefore = false;
+    bool whole = false; // one of the stretches asked to be one word
+};
+
+// A stretch of the text MeCab must take as one noun: a word whose reading is known.
+struct Whole {
+    int begin = 0;
+    int end = 0;
 };
 
 // MeCab's words for [begin, end) of text; the characters `nothing` are not
-// given to it. Without the dictionary every character stands alone.
-std::vector<Node> analyse(const QString& text, int begin, int end, QChar nothing);
+// given to it, and each of `wholes` within it is one word. Without the
+// dictionary every character stands alone.
+std::vector<Node> analyse(const QString& text, int begin, int end, QChar nothing,
+                          const std::vector<Whole>& wholes = {});
 
 // The first pronunciation in katakana that the dictionary gives c standing
 // alone; empty when it has none.

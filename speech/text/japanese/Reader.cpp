@@ -34,6 +34,7 @@ bool isHyphen(QChar c)
 // Read::No where it does not apply, and one line here where it wins over
 // the rules below it.
 const Reader::Rule Reader::kRules[] = {
+    &Reader::givenReading,        // 吾輩《わがはい》: the text's own reading (Aozora.cpp)
     &Reader::rangeDash,           // 5〜10人, 10時～12時, 5-10: カラ
     &Reader::minusSign,           // -5: マイナス, said with the number after it
     &Reader::rangeOfWords,        // 東京～大阪, 月～金: カラ
@@ -50,8 +51,9 @@ const Reader::Rule Reader::kRules[] = {
     &Reader::dictionaryWord,      // MeCab's reading
 };
 
-Reader::Reader(const QString& text, bool names, const LexiconSnapshot* lexicon)
-    : m_written(text), m_text(normalized(text)), m_names(names),
+Reader::Reader(const QString& text, bool names, const LexiconSnapshot* lexicon, bool aozora)
+    : m_aozora(aozora ? Aozora::resolve(text) : Aozora::Resolved{text, {}}), m_written(m_aozora.text),
+      m_text(normalized(m_written)), m_names(names),
       m_lexicon(lexicon && !lexicon->empty() ? lexicon : nullptr)
 {
 }
@@ -161,7 +163,8 @@ void Reader::readPlain(int begin, int end)
             continue;
         QString said;
         const int length = lexiconMatch(i, end, &said);
-        if (length == 0)
+        // The text's own reading of a word comes before the lexicons'.
+        if (length == 0 || overlapsGiven(i, i + length))
             continue;
         readAnalysed(from, i);
         word(said, i, i + length);
@@ -194,7 +197,7 @@ void Reader::readAnalysed(int begin, int end)
                    (m_text[stop].isLowSurrogate() || m_text[stop] == kNothing))
                 --stop;
         }
-        readNodes(signsApart(Mecab::analyse(m_text, start, stop, kNothing)));
+        readNodes(signsApart(Mecab::analyse(m_text, start, stop, kNothing, wholesIn(start, stop))));
         start = stop;
     }
 }
@@ -271,7 +274,44 @@ std::size_t Reader::latinRun(const Nodes& nodes, std::size_t k) const
     return j;
 }
 
+// The reading the text gives the word at begin (its end may take in the
+// hidden ruby after it); nullptr when none.
+const Aozora::Given* Reader::givenAt(int begin, int end) const
+{
+    const std::vector<Aozora::Given>& given = m_aozora.given;
+    const auto it = std::lower_bound(given.begin(), given.end(), begin,
+                                     [](const Aozora::Given& g, int pos) { return g.begin < pos; });
+    return it != given.end() && it->begin == begin && it->end <= end ? &*it : nullptr;
+}
+
+bool Reader::overlapsGiven(int begin, int end) const
+{
+    return std::any_of(m_aozora.given.begin(), m_aozora.given.end(),
+                       [begin, end](const Aozora::Given& g) { return g.begin < end && begin < g.end; });
+}
+
+std::vector<Mecab::Whole> Reader::wholesIn(int begin, int end) const
+{
+    std::vector<Mecab::Whole> wholes;
+    for (const Aozora::Given& g : m_aozora.given) {
+        if (g.begin >= begin && g.end <= end)
+            wholes.push_back(Mecab::Whole{g.begin, g.end});
+    }
+    return wholes;
+}
+
 // The rules, in the order of kRules.
+
+// A word the text gives its reading: no rule of ours reads it otherwise.
+Reader::Read Reader::givenReading(const Nodes& nodes, std::size_t& k)
+{
+    const Node& n = nodes[k];
+    const Aozora::Given* g = n.whole ? givenAt(n.begin, n.end) : nullptr;
+    if (!g)
+        return Read::No;
+    word(g->reading, n.begin, n.end);
+    return Read::Word;
+}
 
 Reader::Read Reader::rangeDash(const Nodes& nodes, std::size_t& k)
 {

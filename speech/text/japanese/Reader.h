@@ -1,6 +1,7 @@
 #pragma once
 
 #include "speech/text/Markup.h"
+#include "speech/text/japanese/Aozora.h"
 #include "speech/text/japanese/Marks.h"
 #include "speech/text/japanese/Mecab.h"
 
@@ -20,7 +21,8 @@ namespace Japanese {
 // (times, dates, addresses, spelling) are read in ReaderSpans.cpp.
 class Reader {
 public:
-    Reader(const QString& text, bool names, const LexiconSnapshot* lexicon);
+    // aozora: Aozora Bunko's signs are read as their text means them (Aozora.h).
+    Reader(const QString& text, bool names, const LexiconSnapshot* lexicon, bool aozora = false);
 
     std::vector<SpokenWord> run(const std::vector<ReadingSpan>& spans);
 
@@ -61,6 +63,11 @@ private:
     bool latinOrDigits(const Node& n) const;
     std::size_t latinRun(const Nodes& nodes, std::size_t k) const;
 
+    const Aozora::Given* givenAt(int begin, int end) const;
+    bool overlapsGiven(int begin, int end) const;
+    std::vector<Mecab::Whole> wholesIn(int begin, int end) const;
+
+    Read givenReading(const Nodes& nodes, std::size_t& k);
     Read rangeDash(const Nodes& nodes, std::size_t& k);
     Read minusSign(const Nodes& nodes, std::size_t& k);
     Read rangeOfWords(const Nodes& nodes, std::size_t& k);
@@ -126,7 +133,8 @@ private:
     bool currency(const QString& text, int begin, int end);
     bool date(const QString& text, ReadingContext context, int begin, int end);
 
-    const QString& m_written; // as given: lexicon words are found in it
+    const Aozora::Resolved m_aozora; // the text with its Aozora signs resolved, or as given
+    const QString& m_written;        // as given: lexicon words are found in it
     const QString m_text;
     const bool m_names;
     const LexiconSnapshot* const m_lexicon;
