@@ -21,5 +21,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "espeak-ng-data, mecab-ipadic-utf8, kanjidic, fonts-ipafont-gothic, xdg-utils, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire-pulse | pulseaudio")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mbrola")
+# speech-dispatcher: sd_orvel gives the whole desktop Orvel's voices through it.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mbrola, speech-dispatcher")
 include(CPack)
