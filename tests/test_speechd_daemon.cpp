@@ -62,6 +62,27 @@ TEST(SpeechdDaemon, TheDefaultModuleForJapaneseSpeaksWithoutBeingNamed)
     EXPECT_GT(loudWindows(monitor), 25) << dispatcher.moduleLog().toStdString();
 }
 
+// When the server asks a module to play itself, the sound goes through Orvel's
+// own output; the marks still come when their sound has been heard.
+TEST(SpeechdModuleAudio, PlaysThroughOrvelsOwnOutputWhenAsked)
+{
+    Monitor monitor(sinkName());
+    ASSERT_TRUE(monitor.ok());
+    ModulePipe module;
+    ASSERT_TRUE(module.start("pulse"));
+    module.send("SET\nlanguage=ja\n.\n");
+    module.until({"203 OK SETTINGS", "3"});
+    module.send("SPEAK\n<speak>今日は良い天気です。<mark name=\"heard\"/>GitHub</speak>\n.\n");
+    const auto events = module.untilEnd();
+    const size_t endedAt = monitor.count();
+    EXPECT_EQ(events.back(), "702 END");
+    EXPECT_EQ(marksOf(events), (std::vector<QByteArray>{"heard"}));
+    EXPECT_TRUE(audioOf(events).empty()) << "no audio block goes to the server";
+    EXPECT_GT(loudWindows(monitor), 25) << "heard on the sink before the end was told";
+    monitor.waitFor(endedAt + kMonitorRate / 2);
+    EXPECT_LT(loudWindows(monitor, endedAt + kMonitorRate / 5), 3) << "the end is told when the sound has ended";
+}
+
 class SpeechdClientTest : public ::testing::Test {
 protected:
     void SetUp() override
