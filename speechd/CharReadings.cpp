@@ -14,7 +14,8 @@ namespace {
 
 // Kanji of the first school years and the most frequent others: a word most
 // listeners know, then the reading the kanji has in it. One row a kanji.
-constexpr const char16_t* kKanjiWords = u"一:いちにちの イチ\n二:ふつかの ニ\n三:さんにんの サン\n"
+constexpr const char16_t* kKanjiWords =
+    u"一:いちにちの イチ\n二:ふつかの ニ\n三:さんにんの サン\n"
     u"四:よっつの ヨン\n五:ごにんの ゴ\n六:ろくがつの ロク\n七:しちがつの シチ\n八:はちがつの ハチ\n"
     u"九:くがつの ク\n十:じゅうがつの ジュウ\n百:ひゃくえんの ヒャク\n千:せんえんの セン\n"
     u"万:まんいちの マン\n円:えんだかの エン\n日:にちようびの ニチ\n月:げつようびの ゲツ\n"
@@ -99,7 +100,8 @@ QString japaneseChar(const QString& character)
     if (Japanese::isKanji(code))
         return kanjiText(code, character);
     if (isSmallKana(first))
-        return (Japanese::isKatakana(first) ? QStringLiteral("カタカナ ちいさい ") : QStringLiteral("ちいさい ")) +
+        return (Japanese::isKatakana(first) ? QStringLiteral("カタカナ ちいさい ")
+                                            : QStringLiteral("ちいさい ")) +
                character;
     if (Japanese::isKatakana(first))
         return QStringLiteral("カタカナ ") + character;
@@ -114,15 +116,30 @@ QString japaneseChar(const QString& character)
 
 QString keyText(const QString& key, bool japanese)
 {
-    static const std::pair<const char*, const char16_t*> kNames[] = {
-        {"space", u"スペース"},        {"enter", u"エンター"},     {"return", u"リターン"},
-        {"tab", u"タブ"},              {"escape", u"エスケープ"},  {"backspace", u"バックスペース"},
-        {"delete", u"デリート"},       {"insert", u"インサート"},  {"shift", u"シフト"},
-        {"control", u"コントロール"},  {"alt", u"オルト"},         {"super", u"スーパー"},
-        {"up", u"うえ"},               {"down", u"した"},          {"left", u"ひだり"},
-        {"right", u"みぎ"},            {"home", u"ホーム"},        {"end", u"エンド"},
-        {"page-up", u"ページアップ"},  {"page-down", u"ページダウン"}, {"underscore", u"アンダースコア"},
-        {"double-quote", u"ダブルクォート"}, {"caps-lock", u"キャップスロック"}, {"menu", u"メニュー"}};
+    static const std::pair<const char*, const char16_t*> kNames[] = {{"space", u"スペース"},
+                                                                     {"enter", u"エンター"},
+                                                                     {"return", u"リターン"},
+                                                                     {"tab", u"タブ"},
+                                                                     {"escape", u"エスケープ"},
+                                                                     {"backspace", u"バックスペース"},
+                                                                     {"delete", u"デリート"},
+                                                                     {"insert", u"インサート"},
+                                                                     {"shift", u"シフト"},
+                                                                     {"control", u"コントロール"},
+                                                                     {"alt", u"オルト"},
+                                                                     {"super", u"スーパー"},
+                                                                     {"up", u"うえ"},
+                                                                     {"down", u"した"},
+                                                                     {"left", u"ひだり"},
+                                                                     {"right", u"みぎ"},
+                                                                     {"home", u"ホーム"},
+                                                                     {"end", u"エンド"},
+                                                                     {"page-up", u"ページアップ"},
+                                                                     {"page-down", u"ページダウン"},
+                                                                     {"underscore", u"アンダースコア"},
+                                                                     {"double-quote", u"ダブルクォート"},
+                                                                     {"caps-lock", u"キャップスロック"},
+                                                                     {"menu", u"メニュー"}};
     QStringList words;
     // "shift_a" and "control_alt_delete": modifiers joined by underscores, the key last.
     const QStringList parts = key.trimmed().split(QLatin1Char('_'), Qt::SkipEmptyParts);

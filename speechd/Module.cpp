@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "speechd/Module.h"
 
+#include "speech/platform/VoiceCatalog.h"
 #include "speechd/CharReadings.h"
 #include "speechd/Protocol.h"
-#include "speech/platform/VoiceCatalog.h"
 
 #include <QLoggingCategory>
 
@@ -108,7 +108,8 @@ int SdModule::run()
 bool SdModule::dispatch(const std::string& command)
 {
     if (command == "INIT") {
-        send("299-Orvel: " + std::to_string(VoiceCatalog::voices().size()) + " voices\n299 OK LOADED SUCCESSFULLY\n");
+        send("299-Orvel: " + std::to_string(VoiceCatalog::voices().size()) +
+             " voices\n299 OK LOADED SUCCESSFULLY\n");
     } else if (command == "AUDIO") {
         onAudio();
     } else if (command == "SET") {
@@ -131,7 +132,8 @@ bool SdModule::dispatch(const std::string& command)
         m_speaker.pause();
     } else if (command.rfind("DEBUG", 0) == 0 && (command.size() == 5 || command[5] == ' ')) {
         const bool on = command.find(" ON") != std::string::npos;
-        QLoggingCategory::setFilterRules(on ? QStringLiteral("*.debug=true") : QStringLiteral("*.debug=false"));
+        QLoggingCategory::setFilterRules(on ? QStringLiteral("*.debug=true")
+                                            : QStringLiteral("*.debug=false"));
         send(on ? "200 OK DEBUGGING ON\n" : "200 OK DEBUGGING OFF\n");
     } else if (command == "QUIT") {
         m_speaker.stop();
@@ -246,8 +248,9 @@ SpeakRequest SdModule::requestFor(Kind kind, const QString& text) const
                                             : text);
         break;
     case Kind::Char:
-        request.parts = {{japanese ? escapedXml(CharReadings::japaneseChar(text))
-                                   : QStringLiteral("<spell>") + escapedXml(text) + QStringLiteral("</spell>"),
+        request.parts = {{japanese
+                              ? escapedXml(CharReadings::japaneseChar(text))
+                              : QStringLiteral("<spell>") + escapedXml(text) + QStringLiteral("</spell>"),
                           QString()}};
         break;
     case Kind::Key:

@@ -15,6 +15,9 @@ namespace {
 
 // Silence goes out in blocks this long, so that a stop ends a long pause at once.
 constexpr int kSilenceBlockMs = 40;
+// How far audio sent to the server may run ahead of its playing time: enough
+// to ride out a slow moment of the synthesis, little enough that a stop is heard at once.
+constexpr double kLeadMs = 120;
 
 TextFrontEnd& frontEnd()
 {
@@ -83,12 +86,15 @@ bool Speaker::speak(SpeakRequest request)
 
 void Speaker::stop()
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_busy)
-        return;
-    m_stop = true;
-    if (m_output)
-        m_output->abort();
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_busy)
+            return;
+        m_stop = true;
+        if (m_output)
+            m_output->abort();
+    }
+    m_wake.notify_all(); // a paced send waits on it
 }
 
 void Speaker::pause()
@@ -115,7 +121,8 @@ bool Speaker::stopping() const
 void Speaker::warmUp()
 {
     const LexiconSnapshotPtr lexicon = Lexicon::current();
-    for (const SpTokenPtr& voice : {VoiceCatalog::defaultVoice(), VoiceCatalog::resolveVoice("Language=411", "")}) {
+    for (const SpTokenPtr& voice :
+         {VoiceCatalog::defaultVoice(), VoiceCatalog::resolveVoice("Language=411", "")}) {
         if (!voice)
             continue;
         frontEnd().prepare(QStringLiteral("日本語のGitHub"), SVSFIsXML, voice, nullptr, lexicon.get());
@@ -140,6 +147,7 @@ void Speaker::run()
         m_next.reset();
         if (m_output)
             m_output->reset(); // a stop of the last message aborted it
+        m_sentMs = -1;
         lock.unlock();
 
         SpeakerEvents::Ending ending = SpeakerEvents::Ending::End;
@@ -194,7 +202,8 @@ bool Speaker::speakPart(const SpeakRequest& request, const SsmlPart& part)
     base.engineSettings = EngineSettings::current();
     const LexiconSnapshotPtr lexicon = Lexicon::current();
     const int flags = SVSFIsXML | (base.punctuation ? SVSFNLPSpeakPunc : 0);
-    const FrontEndResult prepared = frontEnd().prepare(part.markup, flags, request.voice, nullptr, lexicon.get());
+    const FrontEndResult prepared =
+        frontEnd().prepare(part.markup, flags, request.voice, nullptr, lexicon.get());
     const std::shared_ptr<SpeechEngine> mainEngine = VoiceCatalog::engineFor(request.voice);
     if (!mainEngine)
         return !stopping();
@@ -209,7 +218,9 @@ bool Speaker::speakPart(const SpeakRequest& request, const SsmlPart& part)
             return false;
         if (piece.text.empty() && piece.runs.empty())
             continue;
-        const PcmSink sink = [this, rate](const std::int16_t* s, std::size_t n) { return deliver(s, n, rate); };
+        const PcmSink sink = [this, rate](const std::int16_t* s, std::size_t n) {
+            return deliver(s, n, rate);
+        };
         const HRESULT hr = piece.runs.empty() ? engine->speak(piece.text, prosodyOf(base, piece), sink)
                                               : engine->speakRuns(piece.runs, prosodyOf(base, piece), sink);
         if (hr == S_FALSE || stopping())
@@ -244,7 +255,7 @@ bool Speaker::deliver(const std::int16_t* samples, std::size_t count, int rate)
     }
     if (audio == Audio::Server) {
         m_events.audio(samples, count, rate);
-        return true;
+        return pace(count, rate);
     }
     // Orvel's own sound output, reopened when an engine of another rate speaks.
     if (!m_output || m_outputRate != rate || m_outputSink != sink) {
@@ -260,6 +271,20 @@ bool Speaker::deliver(const std::int16_t* samples, std::size_t count, int rate)
         m_outputSink = sink;
     }
     return m_output->write(samples, count * sizeof(std::int16_t)) == S_OK && !stopping();
+}
+
+bool Speaker::pace(std::size_t count, int rate)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (m_sentMs < 0) {
+        m_paceStart = now;
+        m_sentMs = 0;
+    }
+    m_sentMs += double(count) * 1000.0 / rate;
+    const auto due = m_paceStart + std::chrono::microseconds(std::int64_t((m_sentMs - kLeadMs) * 1000));
+    std::unique_lock lock(m_mutex);
+    m_wake.wait_until(lock, due, [this] { return m_stop || m_quit; });
+    return !m_stop;
 }
 
 bool Speaker::drainOutput()

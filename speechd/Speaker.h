@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -65,6 +66,7 @@ private:
     bool deliver(const std::int16_t* samples, std::size_t count, int rate);
     bool silence(std::int64_t ms, int rate);
     bool drainOutput();
+    bool pace(std::size_t count, int rate);
     bool stopping() const;
     void warmUp();
 
@@ -82,5 +84,9 @@ private:
     std::unique_ptr<AudioOutput> m_output;
     int m_outputRate = 0;
     std::string m_outputSink;
+    // Audio sent to the server is kept only a little ahead of the time it
+    // plays in: a stop then finds no second of sound queued in the pipe.
+    std::chrono::steady_clock::time_point m_paceStart;
+    double m_sentMs = -1; // of this message; -1 before its first block
     std::thread m_thread;
 };

@@ -84,11 +84,10 @@ int breakMs(const Tag& tag)
 // An SSML rate, pitch or volume value on Orvel's -10..10 scale (volume: 0..100).
 int scaled(const QString& value, bool volume)
 {
-    static const std::pair<const char*, int> kWords[] = {{"x-slow", -6}, {"slow", -3},   {"medium", 0},
-                                                         {"fast", 3},    {"x-fast", 6},  {"x-low", -6},
-                                                         {"low", -3},    {"high", 3},    {"x-high", 6},
-                                                         {"silent", -10}, {"x-soft", -6}, {"soft", -3},
-                                                         {"loud", 3},    {"x-loud", 6},  {"default", 0}};
+    static const std::pair<const char*, int> kWords[] = {
+        {"x-slow", -6}, {"slow", -3}, {"medium", 0}, {"fast", 3},   {"x-fast", 6},
+        {"x-low", -6},  {"low", -3},  {"high", 3},   {"x-high", 6}, {"silent", -10},
+        {"x-soft", -6}, {"soft", -3}, {"loud", 3},   {"x-loud", 6}, {"default", 0}};
     const QString v = value.trimmed().toLower();
     int step = 0;
     bool known = false;
@@ -113,12 +112,17 @@ int scaled(const QString& value, bool volume)
 QString contextOf(const Tag& tag)
 {
     const QString as = attribute(tag.attributes, "interpret-as").toLower();
-    if (as == QLatin1String("characters") || as == QLatin1String("spell-out") || as == QLatin1String("letters"))
+    if (as == QLatin1String("characters") || as == QLatin1String("spell-out") ||
+        as == QLatin1String("letters"))
         return QStringLiteral("<spell>");
-    static const std::pair<const char*, const char*> kContexts[] = {
-        {"cardinal", "number_cardinal"}, {"number", "number_cardinal"}, {"digits", "number_digit"},
-        {"fraction", "number_fraction"}, {"time", "time"},              {"telephone", "phone_number"},
-        {"currency", "currency"},        {"address", "address"}};
+    static const std::pair<const char*, const char*> kContexts[] = {{"cardinal", "number_cardinal"},
+                                                                    {"number", "number_cardinal"},
+                                                                    {"digits", "number_digit"},
+                                                                    {"fraction", "number_fraction"},
+                                                                    {"time", "time"},
+                                                                    {"telephone", "phone_number"},
+                                                                    {"currency", "currency"},
+                                                                    {"address", "address"}};
     for (const auto& [name, id] : kContexts) {
         if (as == QLatin1String(name))
             return QStringLiteral("<context id=\"%1\">").arg(QLatin1String(id));

@@ -21,7 +21,9 @@ std::string joined(const std::vector<QByteArray>& lines)
 {
     std::string out;
     for (const QByteArray& l : lines)
-        out += (l.startsWith(QByteArray("705-AUDIO\0", 10)) ? QByteArray("705-AUDIO<data>") : l).toStdString() + "\n";
+        out +=
+            (l.startsWith(QByteArray("705-AUDIO\0", 10)) ? QByteArray("705-AUDIO<data>") : l).toStdString() +
+            "\n";
     return out;
 }
 
@@ -71,7 +73,8 @@ TEST(SpeechdSsml, BecomesOrvelMarkupCutAtMarks)
          {{"<rate speed=\"6\"><volume level=\"55\">x</volume></rate>", "m"},
           {"<rate speed=\"6\"><volume level=\"55\">y</volume></rate>z", ""}}},
         {"<speak><prosody pitch=\"+100%\">up</prosody></speak>", {{"<pitch middle=\"3\">up</pitch>", ""}}},
-        {"<speak><say-as interpret-as=\"characters\">abc</say-as> <say-as interpret-as=\"telephone\">0312345678"
+        {"<speak><say-as interpret-as=\"characters\">abc</say-as> <say-as "
+         "interpret-as=\"telephone\">0312345678"
          "</say-as></speak>",
          {{"<spell>abc</spell> <context id=\"phone_number\">0312345678</context>", ""}}},
         {"<speak><say-as interpret-as=\"date\" format=\"mdy\">1/2/2024</say-as></speak>",
@@ -95,8 +98,9 @@ TEST(SpeechdSsml, BecomesOrvelMarkupCutAtMarks)
 TEST(SpeechdChars, JapaneseCharactersAreReadAsAListenerCanTellThemApart)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"日", "にちようびの ニチ"}, {"確", "かくにんの カク"}, {"あ", "あ"},  {"ア", "カタカナ ア"},
-        {"っ", "ちいさい っ"},         {"。", "マル"},             {"A", "おおもじ A"},
+        {"日", "にちようびの ニチ"}, {"確", "かくにんの カク"}, {"あ", "あ"},
+        {"ア", "カタカナ ア"},       {"っ", "ちいさい っ"},     {"。", "マル"},
+        {"A", "おおもじ A"},
     };
     for (const auto& [c, said] : cases)
         EXPECT_EQ(CharReadings::japaneseChar(QString::fromUtf8(c)).toStdString(), said) << c;
@@ -106,7 +110,8 @@ TEST(SpeechdChars, JapaneseCharactersAreReadAsAListenerCanTellThemApart)
     EXPECT_FALSE(rare.isEmpty());
     EXPECT_GE(CharReadings::describedKanjiCount(), 120);
     EXPECT_EQ(CharReadings::keyText(QStringLiteral("shift_a"), true).toStdString(), "シフト a");
-    EXPECT_EQ(CharReadings::keyText(QStringLiteral("control_page-down"), false).toStdString(), "control page down");
+    EXPECT_EQ(CharReadings::keyText(QStringLiteral("control_page-down"), false).toStdString(),
+              "control page down");
 }
 
 class SpeechdPipeTest : public ::testing::Test {
@@ -152,8 +157,9 @@ TEST_F(SpeechdPipeTest, SpeaksJapaneseWithMarksInOrderAndAudioBlocks)
     EXPECT_EQ(rate, 22050);
     // Sound between the marks: each mark follows the audio it closes.
     const auto second = std::find(events.begin(), events.end(), QByteArray("700-second"));
-    EXPECT_GT(loudSpan(audioOf({std::find(events.begin(), events.end(), QByteArray("700-first")), second}), 22050),
-              0.2);
+    EXPECT_GT(
+        loudSpan(audioOf({std::find(events.begin(), events.end(), QByteArray("700-first")), second}), 22050),
+        0.2);
 }
 
 TEST_F(SpeechdPipeTest, CharKeyAndSoundIconAreSpokenOrSentAsIcons)
@@ -207,8 +213,8 @@ TEST_F(SpeechdPipeTest, StopEndsTheMessageAndPauseEndsItAtTheNextMark)
 {
     module.send("SET\nlanguage=en-US\n.\n");
     module.until({"203 OK SETTINGS", "3"});
-    const QByteArray longText = "<speak>" + QByteArray("This sentence is long enough to be stopped. ").repeated(30) +
-                                "</speak>";
+    const QByteArray longText =
+        "<speak>" + QByteArray("This sentence is long enough to be stopped. ").repeated(30) + "</speak>";
     ASSERT_EQ(request("SPEAK", longText).back(), "200 OK SPEAKING");
     EXPECT_EQ(module.until({"705 AUDIO"}).back(), "705 AUDIO");
     module.send("STOP\n");
@@ -216,8 +222,9 @@ TEST_F(SpeechdPipeTest, StopEndsTheMessageAndPauseEndsItAtTheNextMark)
     EXPECT_EQ(stopped.back(), "703 STOP");
     EXPECT_LT(audioOf(stopped).size(), 22050u * 20) << "far less than the whole text";
     module.send("STOP\n"); // nothing to stop: no reply, no event
-    ASSERT_EQ(request("SPEAK", "<speak>one<mark name=\"__spd_1\"/>two<mark name=\"__spd_2\"/>three</speak>").back(),
-              "200 OK SPEAKING");
+    ASSERT_EQ(
+        request("SPEAK", "<speak>one<mark name=\"__spd_1\"/>two<mark name=\"__spd_2\"/>three</speak>").back(),
+        "200 OK SPEAKING");
     module.send("PAUSE\n");
     const auto paused = module.untilEnd();
     EXPECT_EQ(paused.back(), "704 PAUSE");
@@ -267,7 +274,8 @@ TEST(SpeechdReading, SoundsAsOrvelReadsTheSameText)
         mono.push_back(sound.samples[i]);
     const double cliSpan = loudSpan(mono, sound.info.samplerate);
     ASSERT_GT(cliSpan, 1.0);
-    EXPECT_NEAR(moduleSpan, cliSpan, cliSpan * 0.1) << "module " << moduleSpan << " s, orvel-cli " << cliSpan << " s";
+    EXPECT_NEAR(moduleSpan, cliSpan, cliSpan * 0.1)
+        << "module " << moduleSpan << " s, orvel-cli " << cliSpan << " s";
 }
 
 } // namespace

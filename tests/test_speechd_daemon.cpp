@@ -53,7 +53,8 @@ TEST(SpeechdDaemon, MessagesThroughSpdSayAreHeardOnTheSink)
 TEST(SpeechdDaemon, TheDefaultModuleForJapaneseSpeaksWithoutBeingNamed)
 {
     // As a user sets it in speechd.conf; the message names no module.
-    PrivateDispatcher dispatcher(QStringLiteral("LanguageDefaultModule \"ja\" \"orvel\"\nDefaultLanguage \"ja\""));
+    PrivateDispatcher dispatcher(
+        QStringLiteral("LanguageDefaultModule \"ja\" \"orvel\"\nDefaultLanguage \"ja\""));
     ASSERT_TRUE(dispatcher.ok());
     Monitor monitor(sinkName());
     ASSERT_TRUE(monitor.ok());
@@ -80,7 +81,8 @@ TEST(SpeechdModuleAudio, PlaysThroughOrvelsOwnOutputWhenAsked)
     EXPECT_TRUE(audioOf(events).empty()) << "no audio block goes to the server";
     EXPECT_GT(loudWindows(monitor), 25) << "heard on the sink before the end was told";
     monitor.waitFor(endedAt + kMonitorRate / 2);
-    EXPECT_LT(loudWindows(monitor, endedAt + kMonitorRate / 5), 3) << "the end is told when the sound has ended";
+    EXPECT_LT(loudWindows(monitor, endedAt + kMonitorRate / 5), 3)
+        << "the end is told when the sound has ended";
 }
 
 class SpeechdClientTest : public ::testing::Test {
@@ -89,8 +91,9 @@ protected:
     {
         ASSERT_TRUE(dispatcher.ok());
         ASSERT_TRUE(client.ok());
-        for (const char* setting : {"SET SELF CLIENT_NAME orvel:test:main", "SET SELF NOTIFICATION ALL on",
-                                    "SET SELF OUTPUT_MODULE orvel", "SET SELF LANGUAGE ja", "SET SELF SSML_MODE on"})
+        for (const char* setting :
+             {"SET SELF CLIENT_NAME orvel:test:main", "SET SELF NOTIFICATION ALL on",
+              "SET SELF OUTPUT_MODULE orvel", "SET SELF LANGUAGE ja", "SET SELF SSML_MODE on"})
             ASSERT_EQ(client.command(setting).back().substr(0, 1), "2") << setting;
     }
     // The next event's final line and the mark name of an index mark.

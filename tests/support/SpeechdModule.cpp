@@ -211,6 +211,19 @@ QString PrivateDispatcher::moduleLog() const
     return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
 }
 
+qint64 PrivateDispatcher::modulePid() const
+{
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(m_server.processId()));
+    if (!children.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& pid : children.readAll().split(' ')) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(pid.trimmed())));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "sd_orvel")
+            return pid.trimmed().toLongLong();
+    }
+    return 0;
+}
+
 SsipClient::SsipClient(const QString& socketPath)
 {
     sockaddr_un address{};

@@ -36,7 +36,8 @@ private:
 
 // The samples of the 705 blocks among lines; false in *ok when a block's
 // size disagrees with its num_samples line.
-std::vector<std::int16_t> audioOf(const std::vector<QByteArray>& lines, bool* ok = nullptr, int* rate = nullptr);
+std::vector<std::int16_t> audioOf(const std::vector<QByteArray>& lines, bool* ok = nullptr,
+                                  int* rate = nullptr);
 // The index mark names among lines, in order.
 std::vector<QByteArray> marksOf(const std::vector<QByteArray>& lines);
 // Seconds from the first to the last 20 ms window louder than `loud`.
@@ -57,6 +58,8 @@ public:
     int spdSay(const QStringList& args, int ms = 60000) const;
     // The module's own log, for failure messages.
     QString moduleLog() const;
+    // The process id of the server's sd_orvel; 0 when it runs none.
+    qint64 modulePid() const;
 
 private:
     QTemporaryDir m_dir;
