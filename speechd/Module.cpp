@@ -238,7 +238,7 @@ bool SdModule::applySetting(const std::string& name, const std::string& value)
 SpeakRequest SdModule::requestFor(Kind kind, const QString& text) const
 {
     SpeakRequest request;
-    request.voice = SdVoices::resolve(m_voice);
+    request.voice = SdVoices::resolve(m_voice, text);
     request.prosody = m_prosody;
     const bool japanese = isJapanese(request.voice);
     switch (kind) {

@@ -4,6 +4,7 @@
 #include "speech/core/LanguageIds.h"
 #include "speech/platform/VoiceCatalog.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -101,7 +102,7 @@ std::string listLines()
     return out;
 }
 
-SpTokenPtr resolve(const Request& request)
+SpTokenPtr resolve(const Request& request, const QString& text)
 {
     if (isSet(request.synthesisVoice)) {
         for (const SpTokenPtr& v : VoiceCatalog::voices()) {
@@ -123,6 +124,15 @@ SpTokenPtr resolve(const Request& request)
         }
         if (!candidates.empty())
             return candidates.front();
+    }
+    // A client in the C locale asks for language "c": Japanese text still gets a voice that reads it.
+    const bool japanese = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return (c.unicode() >= 0x3040 && c.unicode() <= 0x30ff) ||
+               (c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff);
+    });
+    if (japanese) {
+        if (SpTokenPtr voice = VoiceCatalog::resolveVoice(QStringLiteral("Language=411"), QString()))
+            return voice;
     }
     return VoiceCatalog::defaultVoice();
 }

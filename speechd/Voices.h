@@ -24,7 +24,8 @@ struct Request {
     QString voiceType; // male1 .. female3, child_male, child_female
 };
 // The named voice if there is one; else the first voice of the language, of
-// the voice type's gender when one has it; else Orvel's default voice.
-SpTokenPtr resolve(const Request& request);
+// the voice type's gender when one has it; else, for a text with kana or
+// kanji, the first Japanese voice; else Orvel's default voice.
+SpTokenPtr resolve(const Request& request, const QString& text = QString());
 
 } // namespace SdVoices

@@ -255,6 +255,11 @@ TEST(SpeechdReading, SoundsAsOrvelReadsTheSameText)
     module.until({"203 OK SETTINGS", "3"});
     module.send("SPEAK\n<speak>" + text.toUtf8() + "</speak>\n.\n");
     const double moduleSpan = loudSpan(audioOf(module.untilEnd()), 22050);
+    // A client in the C locale asks for language "c"; the Japanese text still gets the Japanese voice.
+    module.send("SET\nlanguage=c\nsynthesis_voice=NULL\n.\n");
+    module.until({"203 OK SETTINGS", "3"});
+    module.send("SPEAK\n<speak>" + text.toUtf8() + "</speak>\n.\n");
+    const double cLocaleSpan = loudSpan(audioOf(module.untilEnd()), 22050);
 
     QTemporaryDir dir;
     const QString wav = dir.filePath("orvel.wav");
@@ -276,6 +281,7 @@ TEST(SpeechdReading, SoundsAsOrvelReadsTheSameText)
     ASSERT_GT(cliSpan, 1.0);
     EXPECT_NEAR(moduleSpan, cliSpan, cliSpan * 0.1)
         << "module " << moduleSpan << " s, orvel-cli " << cliSpan << " s";
+    EXPECT_NEAR(cLocaleSpan, cliSpan, cliSpan * 0.1) << "language c: " << cLocaleSpan << " s";
 }
 
 } // namespace
