@@ -23,4 +23,9 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire-pulse | pulseaudio")
 # speech-dispatcher: sd_orvel gives the whole desktop Orvel's voices through it.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mbrola, speech-dispatcher")
+# The module's settings under /etc are the administrator's: an upgrade keeps their changes.
+if(IS_ABSOLUTE "${ORVEL_SPEECHD_CONF_DIR}")
+  file(WRITE ${CMAKE_BINARY_DIR}/package/conffiles "${ORVEL_SPEECHD_CONF_DIR}/orvel.conf\n")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/package/conffiles)
+endif()
 include(CPack)
