@@ -21,5 +21,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "espeak-ng-data, mecab-ipadic-utf8, kanjidic, fonts-ipafont-gothic, xdg-utils, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire-pulse | pulseaudio")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mbrola")
+# speech-dispatcher: sd_orvel gives the whole desktop Orvel's voices through it.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mbrola, speech-dispatcher")
+# The module's settings under /etc are the administrator's: an upgrade keeps their changes.
+if(IS_ABSOLUTE "${ORVEL_SPEECHD_CONF_DIR}")
+  file(WRITE ${CMAKE_BINARY_DIR}/package/conffiles "${ORVEL_SPEECHD_CONF_DIR}/orvel.conf\n")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/package/conffiles)
+endif()
 include(CPack)

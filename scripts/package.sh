@@ -17,14 +17,17 @@ ORVEL_SETUP_ONLY=1 scripts/setup.sh
 
 BUILD_DIR=${ORVEL_PACKAGE_DIR:-build-package}
 # Debian's hardening: fortified libc calls, a stack protector and a read-only
-# relocation table bound at start.
+# relocation table bound at start. Debian's speech-dispatcher finds its
+# output modules in /usr/lib/speech-dispatcher-modules.
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_INSTALL_LIBEXECDIR=lib -DORVEL_SPEECHD_CONF_DIR=/etc/speech-dispatcher/modules \
   -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
   -DCMAKE_CXX_FLAGS="-D_FORTIFY_SOURCE=2 -fstack-protector-strong" \
   -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro,-z,now" \
   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON > /dev/null
-# Only what the package holds (the programs, the icons, the manual pages), not the tests.
-cmake --build "$BUILD_DIR" -j"$(nproc)" --target orvel orvel-cli orvel_man orvel_changelog
+# Only what the package holds (the programs, the speech-dispatcher module, the
+# icons, the manual pages), not the tests.
+cmake --build "$BUILD_DIR" -j"$(nproc)" --target orvel orvel-cli sd_orvel orvel_man orvel_changelog
 (cd "$BUILD_DIR" && cpack -G DEB > /dev/null)
 
 deb=$(ls -t "$BUILD_DIR"/orvel_*.deb | head -n 1)

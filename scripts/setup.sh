@@ -38,6 +38,9 @@ PACKAGES=(
   # The Debian package (scripts/package.sh: dpkg-shlibdeps) and the checks of
   # what it installs: menu entry, software centre data, manual pages.
   dpkg-dev desktop-file-utils appstream man-db
+  # sd_orvel's tests and benchmark drive a private speech-dispatcher daemon
+  # and its clients (spd-say); the manual ships as info pages.
+  speech-dispatcher info
 )
 # The sanitized build, with the fuzz harnesses, is made by clang with its
 # sanitizer runtimes and libFuzzer.

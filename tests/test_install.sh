@@ -29,6 +29,7 @@ expected=(
   share/metainfo/io.github.orvel.Orvel.metainfo.xml
   share/man/man1/orvel.1.gz share/man/man1/orvel-cli.1.gz
   share/doc/orvel/copyright share/doc/orvel/changelog.gz
+  libexec/speech-dispatcher-modules/sd_orvel etc/speech-dispatcher/modules/orvel.conf
 )
 for size in 16 24 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/orvel.png")
@@ -93,6 +94,25 @@ nonzero=$(tail -c +$((data_at + 1)) out.wav | head -c "$data" | tr -d '\0' | wc 
 "$build/app/orvel-cli" read "$prefix/share/orvel/sample-ja.txt" --settings "$prefix/share/orvel/sample.ini" \
   --wav build.wav --yes 2> build-read.log || { cat build-read.log >&2; fail "the build's orvel-cli read"; }
 cmp -s out.wav build.wav || fail "the installed program reads the sample otherwise than the build's"
+
+# The speech-dispatcher module, driven as the server drives it, speaks a
+# Japanese message with the installed data exactly as the build's module does.
+module_session() {
+  local line
+  coproc SD { timeout 60 "$1" "$prefix/etc/speech-dispatcher/modules/orvel.conf" 2> /dev/null; }
+  printf 'INIT\nAUDIO\naudio_output_method=server\n.\nSET\nlanguage=ja\n.\nSPEAK\n<speak>今日はGitHubで確認</speak>\n.\n' >&"${SD[1]}"
+  while IFS= read -r line 2> /dev/null; do
+    printf '%s\n' "$line"
+    [[ "$line" == "702 END" || "$line" == 70[34]* ]] && break
+  done <&"${SD[0]}"
+  printf 'QUIT\n' >&"${SD[1]}"
+  wait "$SD_PID" || true
+}
+module_session "$prefix/libexec/speech-dispatcher-modules/sd_orvel" > module.txt
+module_session "$build/speechd/sd_orvel" > build-module.txt
+grep -q '^299 OK LOADED SUCCESSFULLY$' module.txt && grep -q '^705 AUDIO$' module.txt &&
+  grep -q '^702 END$' module.txt || { head -c 2000 module.txt >&2; fail "the installed sd_orvel did not speak"; }
+cmp -s module.txt build-module.txt || fail "the installed sd_orvel speaks otherwise than the build's"
 
 desktop-file-validate "$prefix/share/applications/io.github.orvel.Orvel.desktop" ||
   fail "desktop-file-validate"

@@ -580,7 +580,10 @@ QString applicationFilePath()
     static const QString path = [] {
         const QString folder = executableFolder();
         // bin/ beside share/ when installed; app/, tests/ and bench/ beside share/ in the build.
-        return QDir::cleanPath(folder + QStringLiteral("/../share/orvel/lexicon.txt"));
+        const QString beside = QDir::cleanPath(folder + QStringLiteral("/../share/orvel/lexicon.txt"));
+        // A speech-dispatcher module sits a folder deeper: lib/speech-dispatcher-modules/.
+        const QString deeper = QDir::cleanPath(folder + QStringLiteral("/../../share/orvel/lexicon.txt"));
+        return QFileInfo::exists(beside) || !QFileInfo::exists(deeper) ? beside : deeper;
     }();
     return path;
 }

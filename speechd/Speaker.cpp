@@ -1,0 +1,297 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "speechd/Speaker.h"
+
+#include "speech/engines/EngineSettings.h"
+#include "speech/platform/Lexicon.h"
+#include "speech/platform/SpProvider.h"
+#include "speech/platform/VoiceCatalog.h"
+#include "speech/text/TextFrontEnd.h"
+
+#include <QDebug>
+
+#include <algorithm>
+
+namespace {
+
+// Silence goes out in blocks this long, so that a stop ends a long pause at once.
+constexpr int kSilenceBlockMs = 40;
+// How far audio sent to the server may run ahead of its playing time: enough
+// to ride out a slow moment of the synthesis, little enough that a stop is heard at once.
+constexpr double kLeadMs = 120;
+
+TextFrontEnd& frontEnd()
+{
+    // The speaker thread alone prepares text.
+    static TextFrontEnd frontEnd(VoiceCatalog::resolveVoice);
+    return frontEnd;
+}
+
+Prosody prosodyOf(const Prosody& base, const SpeechPiece& piece)
+{
+    Prosody prosody = base;
+    prosody.rate = std::clamp(base.rate + piece.rateDelta, -10, 10);
+    prosody.volume = std::clamp(base.volume * piece.volumePercent / 100, 0, 100);
+    prosody.pitch = std::clamp(base.pitch + piece.pitch, -10, 10);
+    prosody.punctuation = piece.punctuation || base.punctuation;
+    return prosody;
+}
+
+} // namespace
+
+Speaker::Speaker(SpeakerEvents& events) : m_events(events)
+{
+    m_thread = std::thread([this] { run(); });
+}
+
+Speaker::~Speaker()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_quit = true;
+        m_stop = true;
+        if (m_output)
+            m_output->abort();
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void Speaker::setAudio(Audio audio, const std::string& sink)
+{
+    std::lock_guard lock(m_mutex);
+    m_audio = audio;
+    m_sink = sink;
+}
+
+Speaker::Audio Speaker::audio() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_audio;
+}
+
+bool Speaker::speak(SpeakRequest request)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_busy)
+            return false;
+        m_busy = true;
+        m_stop = false;
+        m_pause = false;
+        m_next = std::move(request);
+    }
+    m_wake.notify_all();
+    return true;
+}
+
+void Speaker::stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_busy)
+            return;
+        m_stop = true;
+        if (m_output)
+            m_output->abort();
+    }
+    m_wake.notify_all(); // a paced send waits on it
+}
+
+void Speaker::pause()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_busy)
+        m_pause = true;
+}
+
+bool Speaker::busy() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_busy;
+}
+
+bool Speaker::stopping() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_stop;
+}
+
+// The first message would otherwise wait for MeCab, KANJIDIC and the engines
+// to load; a screen reader's first word should come as fast as the others.
+void Speaker::warmUp()
+{
+    const LexiconSnapshotPtr lexicon = Lexicon::current();
+    for (const SpTokenPtr& voice :
+         {VoiceCatalog::defaultVoice(), VoiceCatalog::resolveVoice("Language=411", "")}) {
+        if (!voice)
+            continue;
+        frontEnd().prepare(QStringLiteral("日本語のGitHub"), SVSFIsXML, voice, nullptr, lexicon.get());
+        if (const auto engine = VoiceCatalog::engineFor(voice))
+            engine->speak("a", Prosody(), [](const std::int16_t*, std::size_t) { return false; });
+    }
+}
+
+void Speaker::run()
+{
+    try {
+        warmUp();
+    } catch (...) {
+        qWarning("sd_orvel: the voices could not be prepared ahead");
+    }
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_quit || m_next; });
+        if (m_quit)
+            return;
+        const SpeakRequest request = std::move(*m_next);
+        m_next.reset();
+        if (m_output)
+            m_output->reset(); // a stop of the last message aborted it
+        m_sentMs = -1;
+        lock.unlock();
+
+        SpeakerEvents::Ending ending = SpeakerEvents::Ending::End;
+        m_events.begin();
+        // An engine failing on one message ends that message; the module goes on.
+        try {
+            ending = perform(request);
+        } catch (const std::exception& e) {
+            qWarning("sd_orvel: speaking failed: %s", e.what());
+        } catch (...) {
+            qWarning("sd_orvel: speaking failed");
+        }
+        lock.lock();
+        if (m_stop)
+            ending = SpeakerEvents::Ending::Stop;
+        m_busy = false;
+        lock.unlock();
+        m_events.finish(ending);
+        lock.lock();
+    }
+}
+
+SpeakerEvents::Ending Speaker::perform(const SpeakRequest& request)
+{
+    if (!request.icon.isEmpty()) {
+        m_events.icon(request.icon);
+        return SpeakerEvents::Ending::End;
+    }
+    for (const SsmlPart& part : request.parts) {
+        if (!speakPart(request, part))
+            return SpeakerEvents::Ending::Stop;
+        if (part.mark.isEmpty())
+            continue;
+        // A mark is told when the sound before it has been heard.
+        if (!drainOutput())
+            return SpeakerEvents::Ending::Stop;
+        m_events.mark(part.mark);
+        std::lock_guard lock(m_mutex);
+        if (m_pause)
+            return SpeakerEvents::Ending::Pause;
+    }
+    if (!drainOutput())
+        return SpeakerEvents::Ending::Stop;
+    return SpeakerEvents::Ending::End;
+}
+
+bool Speaker::speakPart(const SpeakRequest& request, const SsmlPart& part)
+{
+    if (part.markup.trimmed().isEmpty())
+        return !stopping();
+    Prosody base = request.prosody;
+    base.engineSettings = EngineSettings::current();
+    const LexiconSnapshotPtr lexicon = Lexicon::current();
+    const int flags = SVSFIsXML | (base.punctuation ? SVSFNLPSpeakPunc : 0);
+    const FrontEndResult prepared =
+        frontEnd().prepare(part.markup, flags, request.voice, nullptr, lexicon.get());
+    const std::shared_ptr<SpeechEngine> mainEngine = VoiceCatalog::engineFor(request.voice);
+    if (!mainEngine)
+        return !stopping();
+    for (const SpeechPiece& piece : prepared.pieces) {
+        std::shared_ptr<SpeechEngine> engine = mainEngine;
+        if (piece.voice) {
+            if (auto other = VoiceCatalog::engineFor(piece.voice))
+                engine = other;
+        }
+        const int rate = engine->sampleRate();
+        if (piece.silenceMs > 0 && !silence(piece.silenceMs, rate))
+            return false;
+        if (piece.text.empty() && piece.runs.empty())
+            continue;
+        const PcmSink sink = [this, rate](const std::int16_t* s, std::size_t n) {
+            return deliver(s, n, rate);
+        };
+        const HRESULT hr = piece.runs.empty() ? engine->speak(piece.text, prosodyOf(base, piece), sink)
+                                              : engine->speakRuns(piece.runs, prosodyOf(base, piece), sink);
+        if (hr == S_FALSE || stopping())
+            return false;
+        if (Failed(hr))
+            qWarning("sd_orvel: the engine failed on a piece: 0x%08x", unsigned(hr));
+    }
+    return !stopping();
+}
+
+bool Speaker::silence(std::int64_t ms, int rate)
+{
+    const std::size_t block = std::size_t(std::max(1, rate * kSilenceBlockMs / 1000));
+    const std::vector<std::int16_t> zeros(block);
+    for (std::int64_t left = std::int64_t(rate) * ms / 1000; left > 0; left -= std::int64_t(block)) {
+        if (!deliver(zeros.data(), std::size_t(std::min<std::int64_t>(left, std::int64_t(block))), rate))
+            return false;
+    }
+    return true;
+}
+
+bool Speaker::deliver(const std::int16_t* samples, std::size_t count, int rate)
+{
+    Audio audio;
+    std::string sink;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stop)
+            return false;
+        audio = m_audio;
+        sink = m_sink;
+    }
+    if (audio == Audio::Server) {
+        m_events.audio(samples, count, rate);
+        return pace(count, rate);
+    }
+    // Orvel's own sound output, reopened when an engine of another rate speaks.
+    if (!m_output || m_outputRate != rate || m_outputSink != sink) {
+        const int type = SpAudioFormat::typeFor(rate, 16, 1);
+        std::unique_ptr<AudioOutput> fresh;
+        if (type == 0 || Failed(SpProvider::standard()->openDevice(sink, type, &fresh)) || !fresh) {
+            qWarning("sd_orvel: no sound output for %d Hz", rate);
+            return false;
+        }
+        std::lock_guard lock(m_mutex);
+        m_output = std::move(fresh);
+        m_outputRate = rate;
+        m_outputSink = sink;
+    }
+    return m_output->write(samples, count * sizeof(std::int16_t)) == S_OK && !stopping();
+}
+
+bool Speaker::pace(std::size_t count, int rate)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (m_sentMs < 0) {
+        m_paceStart = now;
+        m_sentMs = 0;
+    }
+    m_sentMs += double(count) * 1000.0 / rate;
+    const auto due = m_paceStart + std::chrono::microseconds(std::int64_t((m_sentMs - kLeadMs) * 1000));
+    std::unique_lock lock(m_mutex);
+    m_wake.wait_until(lock, due, [this] { return m_stop || m_quit; });
+    return !m_stop;
+}
+
+bool Speaker::drainOutput()
+{
+    if (stopping())
+        return false;
+    if (!m_output || audio() == Audio::Server)
+        return true;
+    return m_output->drain() == S_OK && !stopping();
+}
