@@ -4,6 +4,7 @@
 #include "base/SpError.h"
 #include "settings/Ini.h"
 #include "speech/platform/SpVoice.h"
+#include "speech/sound/AudioFileType.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,6 +72,11 @@ RunCheckResult checkBeforeRun(const RunCheckInput& input, CIni* ini, CMsg* msg, 
         return fail(MSG_INFO, "コメント行の条件を指定してください", RunCheckSubject::CommentMarker);
     if (ini->WAV_OUT && trimField(input.wavField).empty())
         return fail(MSG_INFO, "WAVファイルを指定してください", RunCheckSubject::WavFile);
+    if (ini->WAV_OUT && !audioFileTypeOf(trimField(input.wavField))) {
+        const std::string text = "出力ファイルの種類が分かりません。\n拡張子を " + audioFileExtensions() +
+                                 " のどれかにしてください";
+        return fail(MSG_INFO, text.c_str(), RunCheckSubject::WavFile);
+    }
     if (ini->WAV_OUT && exists(input.wavField)) {
         if (msg->AskUtf8(MSG_WARNING, "すでにあるWAVファイルを上書きしてよろしいですか？") != MSG_YES) {
             result.ok = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/SpResult.h"
+#include "reading/Subtitles.h"
 #include "speech/core/SpTypes.h"
 
 #include <QString>
@@ -118,6 +119,10 @@ private:
     bool m_textMarkerTaken = false;
     // This reading created the WAV file (it was not there before).
     bool m_wavCreated = false;
+    SubtitleFiles m_subtitles;
+    // The bytes of sound in the file so far.
+    std::uint64_t bytesWritten() const;
+    bool openSubtitles();
     std::chrono::steady_clock::time_point m_lastMessages;
     CEngineHost* m_host;
     std::unique_ptr<CEngineHost> m_defaultHost;

@@ -38,6 +38,8 @@ PACKAGES=(
   # The Debian package (scripts/package.sh: dpkg-shlibdeps) and the checks of
   # what it installs: menu entry, software centre data, manual pages.
   dpkg-dev desktop-file-utils appstream man-db
+  # The tests decode the MP3 and Opus files with a decoder of their own.
+  ffmpeg
 )
 # The sanitized build, with the fuzz harnesses, is made by clang with its
 # sanitizer runtimes and libFuzzer.

@@ -42,16 +42,17 @@ using Console::print;
 
 const char* kUsage =
     "usage:\n"
-    "  orvel-cli read TEXT [--settings FILE.ini] [--wav OUT.wav] [--voice DESCRIPTION]\n"
-    "                      [--from-line N] [--yes]\n"
+    "  orvel-cli read TEXT [--settings FILE.ini] [--out|--wav OUT.wav] [--voice DESCRIPTION]\n"
+    "                      [--from-line N] [--yes] [--quality 1-5] [--subtitles srt|lrc|both]\n"
     "  orvel-cli voices | outputs | formats\n"
     "  orvel-cli lexicon list | add | remove | import | export ... (orvel-cli lexicon --help)\n"
     "  orvel-cli reading TEXT... [--voice DESCRIPTION] [--file FILE] [--xml]\n"
     "  orvel-cli --help | --version\n"
     "\n"
     "read    reads TEXT as the window's Run button would with the settings file\n"
-    "        (default: the program's default settings file); --wav writes OUT.wav\n"
-    "        instead of speaking; --voice names the voice of every category the\n"
+    "        (default: the program's default settings file); --out (or --wav)\n"
+    "        writes OUT.wav, .flac, .ogg, .opus or .mp3 instead of speaking; --voice names the voice of "
+    "every category the\n"
     "        settings leave without one; --from-line N starts at line N; --yes\n"
     "        answers Yes to the overwrite question (orvel-cli read --help).\n"
     "voices, outputs, formats list what the voice settings offer.\n"
@@ -63,22 +64,29 @@ const char* kUsage =
     "import left some lines out. Ctrl+C stops a reading with exit code 0; a WAV file\n"
     "stays valid, and the line reached is named for --from-line.\n";
 
-const char* kReadUsage = "usage:\n"
-                         "  orvel-cli read TEXT [--settings FILE.ini] [--wav OUT.wav] [--voice DESCRIPTION]\n"
-                         "                      [--from-line N] [--yes]\n"
-                         "\n"
-                         "Reads TEXT aloud, or into a WAV file, as the window's Run button would.\n"
-                         "--settings FILE.ini  the settings to read with (default: the program's\n"
-                         "                default settings file).\n"
-                         "--wav OUT.wav   writes the reading into OUT.wav instead of speaking.\n"
-                         "--voice DESCRIPTION  the voice of every category the settings leave without\n"
-                         "                one, as orvel-cli voices lists it.\n"
-                         "--from-line N   starts at line N (1 or more): the lines before it are passed\n"
-                         "                over and counted, so line numbers and progress stay right.\n"
-                         "--yes           answers Yes to the question whether to overwrite OUT.wav.\n"
-                         "Ctrl+C stops the reading as the stop button does; a WAV file stays valid, and\n"
-                         "the line reached is named (\"N行目で中止しました\") to resume with --from-line N.\n"
-                         "Exit code 0 on success and after Ctrl+C, 1 on failure or a wrong command line.\n";
+const char* kReadUsage =
+    "usage:\n"
+    "  orvel-cli read TEXT [--settings FILE.ini] [--out|--wav OUT.wav] [--voice DESCRIPTION]\n"
+    "                      [--from-line N] [--yes] [--quality 1-5] [--subtitles srt|lrc|both]\n"
+    "\n"
+    "Reads TEXT aloud, or into a WAV file, as the window's Run button would.\n"
+    "--settings FILE.ini  the settings to read with (default: the program's\n"
+    "                default settings file).\n"
+    "--out OUT.wav   writes the reading into OUT.wav instead of speaking; the\n"
+    "                extension chooses the type: .wav, .flac, .ogg (Vorbis), .opus\n"
+    "                or .mp3. --wav is the same.\n"
+    "--quality N     the quality of .ogg, .opus and .mp3 files: 1 (smallest) to 5\n"
+    "                (best); 3 unless the settings file says otherwise.\n"
+    "--subtitles srt|lrc|both  writes subtitles beside the audio file (same name,\n"
+    "                extension .srt or .lrc), one cue for every line read.\n"
+    "--voice DESCRIPTION  the voice of every category the settings leave without\n"
+    "                one, as orvel-cli voices lists it.\n"
+    "--from-line N   starts at line N (1 or more): the lines before it are passed\n"
+    "                over and counted, so line numbers and progress stay right.\n"
+    "--yes           answers Yes to the question whether to overwrite OUT.wav.\n"
+    "Ctrl+C stops the reading as the stop button does; a WAV file stays valid, and\n"
+    "the line reached is named (\"N行目で中止しました\") to resume with --from-line N.\n"
+    "Exit code 0 on success and after Ctrl+C, 1 on failure or a wrong command line.\n";
 
 const char* kVoicesUsage = "usage:\n"
                            "  orvel-cli voices\n"
@@ -226,6 +234,8 @@ struct ReadOptions {
     QString voice;
     std::uint32_t fromLine = 1;
     bool yes = false;
+    int quality = 0;    // 0: the settings file's
+    int subtitles = -1; // -1: the settings file's
 };
 
 // The settings file named, or the default one, with the command line's choices over it.
@@ -245,6 +255,10 @@ bool loadSettings(const ReadOptions& options, CIni* ini)
     ini->WAV_OUT = options.wav.isEmpty() ? 0 : 1;
     if (!options.wav.isEmpty())
         ini->OUT_WAV = CodePage::fromQString(options.wav);
+    if (options.quality)
+        ini->OUT_QUALITY = options.quality;
+    if (options.subtitles >= 0)
+        ini->SUBTITLES = options.subtitles;
     if (!options.voice.isEmpty())
         for (int c = 1; c <= 4; ++c)
             if (ini->voiceOf(c).empty())
@@ -352,6 +366,27 @@ QStringList argumentsOf(int argc, char** argv)
     return args;
 }
 
+// --quality and --subtitles; false after a wrong value was reported.
+bool outputOptionOf(const QString& option, const QString& value, ReadOptions* options)
+{
+    static const QStringList kSubtitles{"none", "srt", "lrc", "both"};
+    bool ok = false;
+    if (option == "--quality") {
+        options->quality = value.toInt(&ok);
+        ok = ok && options->quality >= 1 && options->quality <= 5;
+    } else {
+        options->subtitles = int(kSubtitles.indexOf(value));
+        ok = options->subtitles >= 0;
+    }
+    if (!ok) {
+        message(option == "--quality"
+                    ? QStringLiteral("--quality takes 1 to 5, not \"%1\"").arg(value)
+                    : QStringLiteral("--subtitles takes srt, lrc or both, not \"%1\"").arg(value));
+        print(QString::fromUtf8(kReadUsage), stderr);
+    }
+    return ok;
+}
+
 // read's options; false after a wrong one was reported.
 bool readOptionsOf(const QStringList& args, ReadOptions* options)
 {
@@ -360,8 +395,11 @@ bool readOptionsOf(const QStringList& args, ReadOptions* options)
         const bool hasValue = i + 1 < args.size();
         if (a == "--settings" && hasValue) {
             options->settings = args[++i];
-        } else if (a == "--wav" && hasValue) {
+        } else if ((a == "--wav" || a == "--out") && hasValue) {
             options->wav = args[++i];
+        } else if (a == "--quality" || a == "--subtitles") {
+            if (!outputOptionOf(a, hasValue ? args[++i] : QString(), options))
+                return false;
         } else if (a == "--voice" && hasValue) {
             options->voice = args[++i];
             if (options->voice.isEmpty()) {

@@ -4,13 +4,14 @@
 
 #include <QDialog>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// Options and about: the program's name and version, and the longest input
-// line a reading accepts. Every way of closing goes through the close check,
-// which stores the value or keeps the dialog open.
+// Options and about: the program's name and version, the longest input
+// line a reading accepts and the quality of compressed audio files. Every way of closing goes through the
+// close check, which stores the value or keeps the dialog open.
 class TOptForm : public QDialog {
     Q_OBJECT
 
@@ -22,6 +23,7 @@ public:
     QLineEdit* Edit1;     // MAX_IN_SIZE
     QPushButton* Button1; // デフォルトに戻す
     QPushButton* Button2; // OK
+    QComboBox* ComboBox1; // OUT_QUALITY: the compressed audio files' quality
 
     void FormShow();
     void Button1Click();
@@ -34,5 +36,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void createQualityBox(int top);
     DialogContext m_context;
 };
