@@ -237,3 +237,29 @@ TEST_F(CliAudioFilesTest, AFullDiskGivesTheMessageAndRemovesTheFilesTheReadingMa
     EXPECT_FALSE(QFile::exists(dir.filePath("full.srt")));
     EXPECT_FALSE(QFile::exists(dir.filePath("full.lrc")));
 }
+
+// On a terminal a reading into a file shows one line of progress with the
+// time taken and the time left; in a pipe it shows none.
+TEST_F(CliAudioFilesTest, AReadingIntoAFileShowsItsProgressOnATerminalOnly)
+{
+    std::string lines;
+    for (int i = 1; i <= 30; ++i)
+        lines += "Line " + std::to_string(i) + " of the text.\r\n";
+    const QString text = write("in.txt", lines);
+    const QString out = dir.filePath("progress.opus");
+    const QStringList args = {"read", text, "--voice", kVoice, "--out", out, "--yes"};
+    // script(1) runs the reader on a terminal of its own and copies what it shows.
+    QProcess p;
+    p.start("script", {"-qec", "'" + cli() + "' '" + args.join("' '") + "'", "/dev/null"});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString shown = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitCode(), 0) << shown.toStdString();
+    const QRegularExpression progress(
+        "\r(Writing|Searching) +\\d+% +\\d+行目 \\[[#.]{30}\\] 経過 \\d+:\\d\\d 残り (\\d+:\\d\\d|--:--)");
+    EXPECT_TRUE(progress.match(shown).hasMatch()) << shown.toStdString();
+
+    const Outcome piped = exec(args);
+    EXPECT_EQ(piped.code, 0);
+    EXPECT_FALSE(piped.err.contains("経過")) << piped.err.toStdString();
+    EXPECT_FALSE(piped.err.contains('\r')) << piped.err.toStdString();
+}

@@ -155,18 +155,34 @@ private:
         if (m_drawn && now - m_lastDraw < std::chrono::milliseconds(100))
             return;
         m_lastDraw = now;
+        if (!m_drawn && m_started == std::chrono::steady_clock::time_point())
+            m_started = now;
         const std::uint64_t size = in->FileSize;
-        const unsigned percent =
-            size ? unsigned(std::min<std::uint64_t>(m_engine->bytesConsumed() * 100 / size, 100)) : 0;
+        const double done = size ? std::min(double(m_engine->bytesConsumed()) / double(size), 1.0) : 0;
+        const unsigned percent = unsigned(done * 100);
         char bar[31];
         const int filled = int(percent * 30 / 100);
         for (int i = 0; i < 30; ++i)
             bar[i] = i < filled ? '#' : '.';
         bar[30] = '\0';
-        Console::progress(QString::asprintf("\r%-9s %3u%% %8u行目 [%s]",
-                                            m_state ? m_state : (m_wav ? "Writing" : "Speaking"), percent,
-                                            in->LineCount, bar));
+        QString line = QString::asprintf("\r%-9s %3u%% %8u行目 [%s]",
+                                         m_state ? m_state : (m_wav ? "Writing" : "Speaking"), percent,
+                                         in->LineCount, bar);
+        // Into a file the reading runs faster than speech: how long it has taken and will take.
+        if (m_wav) {
+            const double elapsed = std::chrono::duration<double>(now - m_started).count();
+            line += QStringLiteral(" 経過 ") + clock(elapsed) + QStringLiteral(" 残り ") +
+                    (done > 0.005 ? clock(elapsed * (1 - done) / done) : QStringLiteral("--:--")) +
+                    QStringLiteral("   ");
+        }
+        Console::progress(line);
         m_drawn = true;
+    }
+    static QString clock(double seconds)
+    {
+        const long s = long(seconds + 0.5);
+        return s >= 3600 ? QString::asprintf("%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60)
+                         : QString::asprintf("%ld:%02ld", s / 60, s % 60);
     }
 
     CVoice* m_engine;
@@ -176,6 +192,7 @@ private:
     bool m_interrupted = false;
     const char* m_state = nullptr;
     std::chrono::steady_clock::time_point m_lastDraw;
+    std::chrono::steady_clock::time_point m_started; // the first line drawn
 };
 
 int listVoices(SpVoice* voice)
