@@ -191,7 +191,12 @@ INSTANTIATE_TEST_SUITE_P(Output, StateTable, ::testing::Bool(),
 // hold every line.
 TEST_F(ReadingWindowTest, AnOpusFileWithSubtitlesFromTheWindow)
 {
-    start(readingOf(lines(3), true).file("OUT_WAV", path("out.opus")));
+    writeFile(path("in.txt"), lines(3));
+    start(TestSettings()
+              .file("IN_TEXT", path("in.txt"))
+              .file("OUT_WAV", path("out.opus"))
+              .file("WAV_OUT", true)
+              .voice("VOICE1", "eSpeak NG English (America)"));
     main->Subtitles1->trigger();
     EXPECT_TRUE(main->Subtitles1->isChecked());
     EXPECT_EQ(main->Ini->SUBTITLES, CIni::SubtitleSrt | CIni::SubtitleLrc);
