@@ -8,8 +8,14 @@
 #include <soxr.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -20,6 +26,9 @@ constexpr int kOpusRates[] = {8000, 12000, 16000, 24000, 48000};
 constexpr int kMp3Rates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
 // Larger single writes have crashed libvorbis.
 constexpr std::size_t kChunkFrames = 4096;
+// How far the voices may run ahead of the encoder: about three minutes of
+// 22 kHz speech.
+constexpr std::size_t kMaxQueuedBytes = 8 << 20;
 
 template <std::size_t N> int atOrAbove(const int (&rates)[N], int rate)
 {
@@ -58,6 +67,7 @@ public:
     }
     ~EncodedWriterImpl()
     {
+        stopEncoding();
         if (resampler)
             soxr_delete(resampler);
         if (file)
@@ -66,6 +76,11 @@ public:
 
     HRESULT open();
     void setQuality();
+    // The encoder runs on a thread of its own, so that encoding one line
+    // overlaps the synthesis of the next.
+    void encodeQueued();
+    void stopEncoding();
+    HRESULT encodePcm(const std::string& pcm);
     HRESULT encode(const short* frames, std::size_t count);
     HRESULT resampleAndEncode(const short* frames, std::size_t count);
     HRESULT result() const { return error ? fileResultForErrno(error) : failed ? E_FAIL : S_OK; }
@@ -87,9 +102,15 @@ public:
     SNDFILE* file = nullptr;
     soxr_t resampler = nullptr;
     std::uint64_t data = 0;
-    int error = 0;       // the first failed write's errno
-    bool failed = false; // the encoder refused samples for another reason
+    std::atomic<int> error = 0;       // the first failed write's errno
+    std::atomic<bool> failed = false; // the encoder refused samples for another reason
     std::vector<short> converted, resampled;
+    std::thread encoder;
+    std::mutex queueMutex;
+    std::condition_variable queueChanged;
+    std::deque<std::string> queue;
+    std::size_t queuedBytes = 0;
+    bool closing = false;
 };
 
 sf_count_t EncodedWriterImpl::fileLength(void* self)
@@ -152,7 +173,55 @@ HRESULT EncodedWriterImpl::open()
         if (e)
             return E_OUTOFMEMORY;
     }
+    encoder = std::thread([this] { encodeQueued(); });
     return result();
+}
+
+void EncodedWriterImpl::encodeQueued()
+{
+    for (;;) {
+        std::string pcm;
+        {
+            std::unique_lock lock(queueMutex);
+            queueChanged.wait(lock, [this] { return !queue.empty() || closing; });
+            if (queue.empty())
+                return;
+            pcm = std::move(queue.front());
+            queue.pop_front();
+        }
+        // After a failure the rest is dropped: the file is lost either way.
+        if (Succeeded(result()))
+            encodePcm(pcm);
+        {
+            std::lock_guard lock(queueMutex);
+            queuedBytes -= pcm.size();
+        }
+        queueChanged.notify_all();
+    }
+}
+
+void EncodedWriterImpl::stopEncoding()
+{
+    if (!encoder.joinable())
+        return;
+    {
+        std::lock_guard lock(queueMutex);
+        closing = true;
+    }
+    queueChanged.notify_all();
+    encoder.join();
+}
+
+HRESULT EncodedWriterImpl::encodePcm(const std::string& pcm)
+{
+    const bool eightBit = SpAudioFormat::bitsPerSample(formatType) == 8;
+    const std::size_t samples = eightBit ? pcm.size() : pcm.size() / 2;
+    converted.resize(samples);
+    const auto* in = reinterpret_cast<const unsigned char*>(pcm.data());
+    for (std::size_t i = 0; i < samples; ++i)
+        converted[i] = eightBit ? short((int(in[i]) - 128) * 256) // unsigned 8-bit goes as 16-bit
+                                : short(std::uint16_t(in[2 * i] | (in[2 * i + 1] << 8)));
+    return resampleAndEncode(converted.data(), samples / std::size_t(channels));
 }
 
 // The levels run from 0 (best) to 1 (smallest); the bit rates they give were
@@ -240,27 +309,20 @@ HRESULT EncodedWriter::append(const void* data, std::size_t bytes)
         return E_FAIL;
     if (Failed(d->result()))
         return d->result();
-    const std::size_t samples = SpAudioFormat::bitsPerSample(d->formatType) == 8 ? bytes : bytes / 2;
-    const std::size_t frames = samples / std::size_t(d->channels);
-    d->converted.resize(samples);
-    if (SpAudioFormat::bitsPerSample(d->formatType) == 8) {
-        // Unsigned 8-bit goes to the encoders as 16-bit.
-        const auto* in = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < samples; ++i)
-            d->converted[i] = short((int(in[i]) - 128) * 256);
-    } else {
-        const auto* in = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < samples; ++i)
-            d->converted[i] = short(std::uint16_t(in[2 * i] | (in[2 * i + 1] << 8)));
+    {
+        std::unique_lock lock(d->queueMutex);
+        d->queueChanged.wait(lock, [this] { return d->queuedBytes < kMaxQueuedBytes; });
+        d->queue.emplace_back(static_cast<const char*>(data), bytes);
+        d->queuedBytes += bytes;
     }
-    const HRESULT hr = d->resampleAndEncode(d->converted.data(), frames);
-    if (Succeeded(hr))
-        d->data += bytes;
-    return hr;
+    d->queueChanged.notify_all();
+    d->data += bytes;
+    return S_OK;
 }
 
 HRESULT EncodedWriter::finish()
 {
+    d->stopEncoding();
     if (!d->file)
         return d->result();
     HRESULT hr = d->result();

@@ -21,7 +21,8 @@ public:
     EncodedWriter& operator=(const EncodedWriter&) = delete;
 
     HRESULT start();
-    // A failed write (a full disk) fails this append and every later one.
+    // Queues the samples for the encoder's thread. A failed write (a full
+    // disk) fails a later append, and every one after it, or finish().
     HRESULT append(const void* data, std::size_t bytes);
     // Hands the encoder the rest and completes the file.
     HRESULT finish();
