@@ -24,6 +24,8 @@ PACKAGES=(
   kanjidic
   libpulse-dev pulseaudio-utils
   libsoxr-dev libsndfile1-dev libicu-dev libsonic-dev
+  # Opus files are encoded with these directly, at a complexity libsndfile does not offer.
+  libopus-dev libogg-dev
   libgtest-dev clang-format
   # Every build compiles through it.
   ccache

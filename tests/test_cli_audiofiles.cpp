@@ -263,3 +263,20 @@ TEST_F(CliAudioFilesTest, AReadingIntoAFileShowsItsProgressOnATerminalOnly)
     EXPECT_FALSE(piped.err.contains("経過")) << piped.err.toStdString();
     EXPECT_FALSE(piped.err.contains('\r')) << piped.err.toStdString();
 }
+
+// The overwrite question covers the subtitle files the reading would replace.
+TEST_F(CliAudioFilesTest, AnExistingSubtitleFileIsReplacedOnlyAfterTheQuestion)
+{
+    const QString text = write("in.txt", "Hello.\r\n");
+    const QString srt = write("out.srt", "keep");
+    const QStringList args = {"read",        text, "--voice", kVoice, "--out", dir.filePath("out.opus"),
+                              "--subtitles", "srt"};
+    const Outcome refused = exec(args);
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains("上書きしてよろしいですか")) << refused.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("out.opus")));
+    EXPECT_EQ(readSrt(srt).size(), 0u);
+    EXPECT_EQ(exec(args + QStringList{"--yes"}).code, 0);
+    ASSERT_EQ(readSrt(srt).size(), 1u);
+    EXPECT_EQ(readSrt(srt)[0].text, "Hello.");
+}

@@ -20,6 +20,6 @@ bool isCompressed(AudioFileType type);
 constexpr int kMinAudioQuality = 1;
 constexpr int kMaxAudioQuality = 5;
 constexpr int kDefaultAudioQuality = 3;
-// The bit rate a lossy type aims at for one channel, in kbit/s; 0 for the
-// lossless ones and for Vorbis, which is steered by quality instead.
+// The bit rate a lossy type aims at, in kbit/s; 0 for the lossless ones and
+// for Vorbis, which is steered by quality instead.
 int audioFileBitrate(AudioFileType type, int quality);

@@ -2,6 +2,7 @@
 #include "speech/sound/EncodedWriter.h"
 
 #include "speech/core/SpTypes.h"
+#include "speech/sound/OggOpusEncoder.h"
 #include "speech/sound/WavWriter.h"
 
 #include <sndfile.h>
@@ -75,6 +76,7 @@ public:
     }
 
     HRESULT open();
+    HRESULT openSndfile();
     void setQuality();
     // The encoder runs on a thread of its own, so that encoding one line
     // overlaps the synthesis of the next.
@@ -100,6 +102,8 @@ public:
     const int inRate;
     const int outRate;
     SNDFILE* file = nullptr;
+    std::unique_ptr<OggOpusEncoder> opus; // instead of file for Opus
+    bool isOpen() const { return file || opus; }
     soxr_t resampler = nullptr;
     std::uint64_t data = 0;
     std::atomic<int> error = 0;       // the first failed write's errno
@@ -154,6 +158,33 @@ sf_count_t EncodedWriterImpl::tell(void* self)
 
 HRESULT EncodedWriterImpl::open()
 {
+    if (type == AudioFileType::Opus) {
+        opus = std::make_unique<OggOpusEncoder>(
+            outRate, channels, inRate, 1000 * audioFileBitrate(type, quality),
+            [this](const void* data, std::size_t bytes) {
+                return write(data, sf_count_t(bytes), this) == sf_count_t(bytes);
+            });
+        if (!opus->start()) {
+            opus.reset();
+            return error ? fileResultForErrno(error) : E_FAIL;
+        }
+    } else if (HRESULT hr = openSndfile(); Failed(hr)) {
+        return hr;
+    }
+    if (outRate != inRate) {
+        soxr_error_t e = nullptr;
+        const soxr_io_spec_t spec = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+        const soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
+        resampler = soxr_create(inRate, outRate, unsigned(channels), &e, &spec, &q, nullptr);
+        if (e)
+            return E_OUTOFMEMORY;
+    }
+    encoder = std::thread([this] { encodeQueued(); });
+    return result();
+}
+
+HRESULT EncodedWriterImpl::openSndfile()
+{
     SF_INFO info{};
     info.samplerate = outRate;
     info.channels = channels;
@@ -165,16 +196,7 @@ HRESULT EncodedWriterImpl::open()
     if (!file)
         return error ? fileResultForErrno(error) : E_FAIL;
     setQuality();
-    if (outRate != inRate) {
-        soxr_error_t e = nullptr;
-        const soxr_io_spec_t spec = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
-        const soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
-        resampler = soxr_create(inRate, outRate, unsigned(channels), &e, &spec, &q, nullptr);
-        if (e)
-            return E_OUTOFMEMORY;
-    }
-    encoder = std::thread([this] { encodeQueued(); });
-    return result();
+    return S_OK;
 }
 
 void EncodedWriterImpl::encodeQueued()
@@ -224,9 +246,9 @@ HRESULT EncodedWriterImpl::encodePcm(const std::string& pcm)
     return resampleAndEncode(converted.data(), samples / std::size_t(channels));
 }
 
-// The levels run from 0 (best) to 1 (smallest); the bit rates they give were
-// measured on this libsndfile: Opus falls evenly from 256 to 6 kbit/s, MP3
-// at a constant rate over the range its MPEG version allows at this rate.
+// The levels run from 0 (best) to 1 (smallest); as measured on this
+// libsndfile, MP3 at a constant rate spans evenly the range of bit rates its
+// MPEG version allows at the file's sample rate.
 void EncodedWriterImpl::setQuality()
 {
     double level = -1;
@@ -234,8 +256,6 @@ void EncodedWriterImpl::setQuality()
     if (type == AudioFileType::Vorbis) {
         static constexpr double kVorbis[] = {0.95, 0.9, 0.8, 0.7, 0.5};
         level = kVorbis[std::clamp(quality, kMinAudioQuality, kMaxAudioQuality) - kMinAudioQuality];
-    } else if (type == AudioFileType::Opus) {
-        level = 1.0 - (kbps - 6) / 250;
     } else if (type == AudioFileType::Mp3) {
         int mode = SF_BITRATE_MODE_CONSTANT; // players know the length of a constant-rate file at once
         sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
@@ -251,6 +271,11 @@ void EncodedWriterImpl::setQuality()
 
 HRESULT EncodedWriterImpl::encode(const short* frames, std::size_t count)
 {
+    if (opus) {
+        if (count && !opus->encode(frames, count))
+            failed = true;
+        return result();
+    }
     for (std::size_t at = 0; at < count && !error; at += kChunkFrames) {
         const sf_count_t n = sf_count_t(std::min(kChunkFrames, count - at));
         if (sf_writef_short(file, frames + at * std::size_t(channels), n) != n)
@@ -305,7 +330,7 @@ HRESULT EncodedWriter::start()
 
 HRESULT EncodedWriter::append(const void* data, std::size_t bytes)
 {
-    if (!d->file)
+    if (!d->isOpen())
         return E_FAIL;
     if (Failed(d->result()))
         return d->result();
@@ -323,12 +348,16 @@ HRESULT EncodedWriter::append(const void* data, std::size_t bytes)
 HRESULT EncodedWriter::finish()
 {
     d->stopEncoding();
-    if (!d->file)
+    if (!d->isOpen())
         return d->result();
     HRESULT hr = d->result();
     if (Succeeded(hr))
         hr = d->resampleAndEncode(nullptr, 0);
-    sf_close(d->file);
+    if (d->opus && Succeeded(hr) && !d->opus->finish())
+        d->failed = true;
+    d->opus.reset();
+    if (d->file)
+        sf_close(d->file);
     d->file = nullptr;
     return Failed(hr) ? hr : d->result();
 }
