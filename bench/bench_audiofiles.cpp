@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,8 +19,14 @@
 
 namespace {
 
-// Wall time of one run of a program; a negative time when it failed.
-double run(const std::vector<std::string>& args)
+struct Run {
+    double wall = -1; // negative when the program failed
+    double cpu = 0;   // user and system time of all its threads
+};
+
+// One run of a program. On a machine shared with other work the processor
+// time says more than the wall time: it is what the encoders add.
+Run run(const std::vector<std::string>& args)
 {
     std::fflush(stdout);
     const auto start = std::chrono::steady_clock::now();
@@ -35,9 +42,14 @@ double run(const std::vector<std::string>& args)
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Run r;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return r;
 }
 
 double soundSeconds(const std::string& path)
@@ -74,29 +86,33 @@ int main()
 
     std::printf("300 lines of English (eSpeak NG, 22 kHz 16-bit mono) into each type, best of 3,\n"
                 "quality 3 (the default)\n");
-    std::printf("  %-5s %9s %9s %11s %9s %10s\n", "type", "render s", "vs WAV", "size KB", "kbit/s",
-                "MB/hour");
-    double wavTime = 0, hours = 0;
+    std::printf("  %-5s %8s %7s %8s %7s %9s %8s %8s\n", "type", "wall s", "vs WAV", "cpu s", "vs WAV",
+                "size KB", "kbit/s", "MB/hour");
+    Run wav;
+    double hours = 0;
     for (const char* extension : {"wav", "flac", "ogg", "opus", "mp3"}) {
         const std::string out = folder + "/out." + extension;
-        double best = -1;
+        Run best;
         for (int i = 0; i < 3; ++i) {
-            const double t = run({cli, "read", text, "--settings", settings, "--out", out, "--yes"});
-            if (t >= 0 && (best < 0 || t < best))
-                best = t;
+            const Run r = run({cli, "read", text, "--settings", settings, "--out", out, "--yes"});
+            if (r.wall >= 0 && (best.wall < 0 || r.wall < best.wall))
+                best.wall = r.wall;
+            if (r.wall >= 0 && (best.cpu == 0 || r.cpu < best.cpu))
+                best.cpu = r.cpu;
         }
-        if (best < 0) {
+        if (best.wall < 0) {
             std::printf("  %-5s failed\n", extension);
             continue;
         }
         struct stat st {};
         stat(out.c_str(), &st);
         if (std::string(extension) == "wav") {
-            wavTime = best;
+            wav = best;
             hours = soundSeconds(out) / 3600;
         }
         const double bytes = double(st.st_size);
-        std::printf("  %-5s %9.2f %9.2f %11.0f %9.1f %10.1f\n", extension, best, best / wavTime, bytes / 1024,
+        std::printf("  %-5s %8.2f %7.2f %8.2f %7.2f %9.0f %8.1f %8.1f\n", extension, best.wall,
+                    best.wall / wav.wall, best.cpu, best.cpu / wav.cpu, bytes / 1024,
                     bytes * 8 / (hours * 3600) / 1000, bytes / hours / 1e6);
     }
     std::printf("  %.1f minutes of speech; target: each compressed type <= 1.3 x the WAV time\n", hours * 60);

@@ -110,7 +110,8 @@ bool OggOpusEncoder::start()
         return false;
     opus_encoder_ctl(d->encoder, OPUS_SET_BITRATE(d->bitsPerSecond));
     opus_encoder_ctl(d->encoder, OPUS_SET_COMPLEXITY(kComplexity));
-    opus_encoder_ctl(d->encoder, OPUS_SET_SIGNAL(OPUS_SIGNAL_VOICE));
+    // No hint that the signal is speech: it costs twice the time for files
+    // a few percent smaller.
     opus_int32 lookahead = 0;
     opus_encoder_ctl(d->encoder, OPUS_GET_LOOKAHEAD(&lookahead));
     d->preSkip = int(lookahead) * (48000 / d->rate);
