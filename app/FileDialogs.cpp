@@ -2,6 +2,7 @@
 
 #include "base/CodePage.h"
 #include "base/Msg.h"
+#include "speech/sound/AudioFileType.h"
 
 #include <QFileDialog>
 #include <QProcess>
@@ -46,6 +47,26 @@ QString qtFilter(const Filter& filter)
            QLatin1Char(')');
 }
 
+// The audio output may also be compressed: a filter for each type, and a
+// name typed without an extension takes the chosen filter's.
+void addCompressedTypes(QFileDialog* dialog, QStringList* filters)
+{
+    QStringList suffixes{QStringLiteral("wav"), QStringLiteral("wav")};
+    for (AudioFileType type :
+         {AudioFileType::Flac, AudioFileType::Vorbis, AudioFileType::Opus, AudioFileType::Mp3}) {
+        const QString pattern = QStringLiteral("*.") + QString::fromUtf8(audioFileExtension(type));
+        *filters << QString::fromUtf8(audioFileLabel(type)) + QStringLiteral("(") + pattern +
+                        QStringLiteral(") (") + pattern + QLatin1Char(')');
+        suffixes << QString::fromUtf8(audioFileExtension(type));
+    }
+    const QStringList all = *filters;
+    QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
+                     [dialog, all, suffixes](const QString& filter) {
+                         const qsizetype i = all.indexOf(filter);
+                         dialog->setDefaultSuffix(suffixes.value(i, QStringLiteral("wav")));
+                     });
+}
+
 // Shows the dialog; empty when cancelled.
 QString runDialog(QWidget* owner, FileVariant variant, bool save, const QString& initialName)
 {
@@ -60,7 +81,9 @@ QString runDialog(QWidget* owner, FileVariant variant, bool save, const QString&
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (save && !setup.confirmOverwrite)
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    const QStringList filters{qtFilter(setup.first), qtFilter(kAll)};
+    QStringList filters{qtFilter(setup.first), qtFilter(kAll)};
+    if (variant == FileVariant::WavOutput)
+        addCompressedTypes(&dialog, &filters);
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters.first());
     if (setup.defaultSuffix)

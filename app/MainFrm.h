@@ -102,6 +102,7 @@ public:
     QMenu* FileMenu; // ファイル(&F)
     // The file menu; save and load settings, quit; voice, audio output and TTS XML information; 辞書; その他.
     QAction *File1, *S1, *L1, *Exit1, *VInfo1, *AInfo1, *TTSXML1, *Lexicon1, *Other1;
+    QAction* Subtitles1; // subtitle files beside the audio file (SUBTITLES)
     // Everything a settings load disables: all but the menu and the status bar.
     QWidget* ControlArea;
     // The path the settings file dialogs chose; empty when none was.
@@ -142,6 +143,7 @@ public:
     // Menu.
     void S1Click();
     void L1Click();
+    void Subtitles1Click(bool checked);
     void VInfo1Click();
     void AInfo1Click();
     void TTSXML1Click();

@@ -32,6 +32,9 @@ void TOrvelMain::createMenu()
     S1 = FileMenu->addAction(QStringLiteral("設定保存(&S)..."));
     L1 = FileMenu->addAction(QStringLiteral("設定読込(&L)..."));
     FileMenu->addSeparator();
+    Subtitles1 = FileMenu->addAction(QStringLiteral("字幕ファイル（.srt .lrc）も書き出す(&T)"));
+    Subtitles1->setCheckable(true);
+    FileMenu->addSeparator();
     Exit1 = FileMenu->addAction(QStringLiteral("終了(&X)"));
     QMenu* info = menuBar()->addMenu(QStringLiteral("情報(&I)"));
     VInfo1 = info->addAction(QStringLiteral("Voice(&V)..."));
@@ -41,6 +44,7 @@ void TOrvelMain::createMenu()
     Other1 = menuBar()->addAction(QStringLiteral("その他(&O)"));
     connect(S1, &QAction::triggered, this, &TOrvelMain::S1Click);
     connect(L1, &QAction::triggered, this, &TOrvelMain::L1Click);
+    connect(Subtitles1, &QAction::triggered, this, &TOrvelMain::Subtitles1Click);
     connect(Exit1, &QAction::triggered, this, &TOrvelMain::Button6Click);
     connect(VInfo1, &QAction::triggered, this, &TOrvelMain::VInfo1Click);
     connect(AInfo1, &QAction::triggered, this, &TOrvelMain::AInfo1Click);
@@ -79,6 +83,12 @@ void TOrvelMain::L1Click()
     }
     unlockMenu();
     ControlArea->setEnabled(true);
+}
+
+// Only the user's choice changes the setting: a file that asks for one kind keeps it.
+void TOrvelMain::Subtitles1Click(bool checked)
+{
+    Ini->SUBTITLES = checked ? CIni::SubtitleSrt | CIni::SubtitleLrc : 0;
 }
 
 // The information, help and options dialogs are made for one showing each.

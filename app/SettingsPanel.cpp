@@ -438,6 +438,7 @@ void TOrvelMain::RefreshSettingsPanel()
         Shape1->setFilled(false);
     }
     Edit5->setText(CodePage::toQString(Ini->OUT_WAV));
+    Subtitles1->setChecked(Ini->SUBTITLES != 0);
     if (Ini->WAV_OUT) {
         RadioButton5->setChecked(true);
         Edit5->setEnabled(true);

@@ -2,9 +2,12 @@
 
 #include "base/Msg.h"
 #include "base/SpError.h"
+#include "reading/Subtitles.h"
 #include "settings/Ini.h"
 #include "speech/platform/SpVoice.h"
+#include "speech/sound/AudioFileType.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +20,13 @@ bool exists(const std::string& path)
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return false;
     return S_ISREG(st.st_mode) || ::access(path.c_str(), R_OK) == 0;
+}
+
+// The subtitle files a reading would replace beside its audio file.
+bool subtitlesExist(const std::string& audioPath, int kinds)
+{
+    const std::vector<std::string> paths = SubtitleFiles::pathsFor(audioPath, kinds);
+    return std::any_of(paths.begin(), paths.end(), [](const std::string& p) { return exists(p); });
 }
 
 bool speaking(SpVoice* voice)
@@ -71,7 +81,12 @@ RunCheckResult checkBeforeRun(const RunCheckInput& input, CIni* ini, CMsg* msg, 
         return fail(MSG_INFO, "コメント行の条件を指定してください", RunCheckSubject::CommentMarker);
     if (ini->WAV_OUT && trimField(input.wavField).empty())
         return fail(MSG_INFO, "WAVファイルを指定してください", RunCheckSubject::WavFile);
-    if (ini->WAV_OUT && exists(input.wavField)) {
+    if (ini->WAV_OUT && !audioFileTypeOf(trimField(input.wavField))) {
+        const std::string text = "出力ファイルの種類が分かりません。\n拡張子を " + audioFileExtensions() +
+                                 " のどれかにしてください";
+        return fail(MSG_INFO, text.c_str(), RunCheckSubject::WavFile);
+    }
+    if (ini->WAV_OUT && (exists(input.wavField) || subtitlesExist(input.wavField, ini->SUBTITLES))) {
         if (msg->AskUtf8(MSG_WARNING, "すでにあるWAVファイルを上書きしてよろしいですか？") != MSG_YES) {
             result.ok = false;
             result.refusedOverwrite = true;

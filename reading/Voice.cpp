@@ -9,6 +9,7 @@
 #include "settings/Ini.h"
 #include "speech/platform/SpFileStream.h"
 #include "speech/platform/SpVoice.h"
+#include "speech/sound/AudioFileType.h"
 
 #include <QCoreApplication>
 
@@ -231,6 +232,7 @@ bool CVoice::Prepare()
         SpAudioFormatPtr own;
         SP_CHECK(m_stream->get_Format(&own));
         own->put_Type(type);
+        m_stream->setQuality(m_ini->OUT_QUALITY);
         SP_CHECK(m_stream->Open(CodePage::toQString(m_ini->OUT_WAV), SSFMCreateForWrite, false));
     } catch (const SpError& e) {
         qCInfo(lcReading, "the file stream could not be opened: result 0x%08x", unsigned(e.code()));
@@ -240,6 +242,8 @@ bool CVoice::Prepare()
         reportUtf8("FileStreamオブジェクトがオープンできません");
         return false;
     }
+    if (m_ini->SUBTITLES && !openSubtitles())
+        return false;
     try {
         const SpStreamPtr shared = m_stream->shared_from_this();
         for (SpVoice* voice : m_voices)
@@ -249,6 +253,23 @@ bool CVoice::Prepare()
         return false;
     }
     return true;
+}
+
+std::uint64_t CVoice::bytesWritten() const
+{
+    return m_stream->lastWritten().dataBytes;
+}
+
+bool CVoice::openSubtitles()
+{
+    const int type = m_stream->openFormatType();
+    const std::uint64_t bytesPerSecond = std::uint64_t(SpAudioFormat::samplesPerSec(type)) *
+                                         SpAudioFormat::channels(type) * SpAudioFormat::bitsPerSample(type) /
+                                         8;
+    if (m_subtitles.open(m_ini->OUT_WAV, m_ini->SUBTITLES, bytesPerSecond))
+        return true;
+    reportUtf8("字幕ファイルが開けません");
+    return false;
 }
 
 bool CVoice::skipped(int category) const
@@ -444,6 +465,8 @@ void CVoice::noteTextEncoding()
 bool CVoice::speakLine()
 {
     m_lineDropped = false;
+    // The line's number belongs to its cue.
+    m_subtitles.begin(bytesWritten(), m_lineText);
     m_announcingLine = true;
     const bool announced = !m_ini->LINENO || AnnounceLineNumber(m_fileIn->LineCount, false);
     m_announcingLine = false;
@@ -479,6 +502,7 @@ bool CVoice::speakLine()
             return false;
         }
     }
+    m_subtitles.end(bytesWritten());
     m_lineText.clear();
     return true;
 }
@@ -497,11 +521,22 @@ bool CVoice::endReading(bool result)
     } catch (const SpError& e) {
         qCInfo(lcReading, "the file stream could not be closed: result 0x%08x", unsigned(e.code()));
         reportUtf8("FileStreamオブジェクトがクローズできませんでした");
-        return false;
+        result = false;
     }
-    // A file that is no text leaves no empty WAV file behind it.
-    if (notText && m_wavCreated)
+    // A file that is no text leaves no empty WAV file behind it. A compressed
+    // file cut by a failure may not play at all, so one this reading made goes.
+    const auto type = audioFileTypeOf(m_ini->OUT_WAV);
+    const bool removed = m_wavCreated && (notText || (!result && type && isCompressed(*type)));
+    if (removed)
         ::unlink(m_ini->OUT_WAV.c_str());
+    if (m_subtitles.isOpen()) {
+        // What a line stopped midway left in the file belongs to its cue.
+        m_subtitles.end(bytesWritten());
+        if (!m_subtitles.close(!removed) && result) {
+            reportUtf8("字幕ファイルが書き出せません");
+            result = false;
+        }
+    }
     return result;
 }
 

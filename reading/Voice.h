@@ -2,6 +2,7 @@
 
 #include "base/SpResult.h"
 #include "reading/AozoraNotes.h"
+#include "reading/Subtitles.h"
 #include "speech/core/SpTypes.h"
 
 #include <QString>
@@ -120,6 +121,10 @@ private:
     // This reading created the WAV file (it was not there before).
     bool m_wavCreated = false;
     AozoraNotes m_aozoraNotes; // the block of an Aozora Bunko file that explains its signs
+    SubtitleFiles m_subtitles;
+    // The bytes of sound in the file so far.
+    std::uint64_t bytesWritten() const;
+    bool openSubtitles();
     std::chrono::steady_clock::time_point m_lastMessages;
     CEngineHost* m_host;
     std::unique_ptr<CEngineHost> m_defaultHost;

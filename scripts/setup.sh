@@ -24,6 +24,8 @@ PACKAGES=(
   kanjidic
   libpulse-dev pulseaudio-utils
   libsoxr-dev libsndfile1-dev libicu-dev libsonic-dev
+  # Opus files are encoded with these directly, at a complexity libsndfile does not offer.
+  libopus-dev libogg-dev
   libgtest-dev clang-format
   # Every build compiles through it.
   ccache
@@ -41,6 +43,8 @@ PACKAGES=(
   # sd_orvel's tests and benchmark drive a private speech-dispatcher daemon
   # and its clients (spd-say); the manual ships as info pages.
   speech-dispatcher info
+  # The tests decode the MP3 and Opus files with a decoder of their own.
+  ffmpeg
 )
 # The sanitized build, with the fuzz harnesses, is made by clang with its
 # sanitizer runtimes and libFuzzer.

@@ -49,6 +49,8 @@ const std::vector<Key>& keys()
         {"File", "LINENO_PITCH", &CIni::LINENO_PITCH, 0},
         {"File", "LINENO_SLNCE", &CIni::LINENO_SLNCE, 50},
         {"File", "EOF_PITCH", &CIni::EOF_PITCH, 0},
+        {"File", "OUT_QUALITY", &CIni::OUT_QUALITY, CIni::kDefaultQuality},
+        {"File", "SUBTITLES", &CIni::SUBTITLES, 0},
         {"Voice", "VOICE1", &CIni::VOICE1},
         {"Voice", "VOICE2", &CIni::VOICE2},
         {"Voice", "VOICE3", &CIni::VOICE3},
@@ -132,9 +134,10 @@ int clamp(int value, int low, int high)
 CIni::CIni(CMsg* msg)
     : Msg(msg), OsMajorVersion(queryOsMajorVersion()), LINENO_SUF(defaultLinenoSuffix()), COMMENT_TYPE(0),
       VOLUME1(100), VOLUME2(100), VOLUME3(100), VOLUME4(100), RATE1(0), RATE2(0), RATE3(0), RATE4(0),
-      LINENO_PITCH(0), LINENO_SLNCE(50), EOF_PITCH(0), MAX_IN_SIZE(4), COMMENT(0), WAV_OUT(0), LINENO(0),
-      EOFMSG(0), XML1(0), XML2(0), PRESIST_XML1(0), PRESIST_XML2(0), PUNC_CHAR1(0), PUNC_CHAR2(0),
-      ENG_LEXICON(0), AOZORA(1), IN_CMNT{0, 0, 0}, IN_CMNT_LEN(0)
+      LINENO_PITCH(0), LINENO_SLNCE(50), EOF_PITCH(0), OUT_QUALITY(kDefaultQuality), SUBTITLES(0),
+      MAX_IN_SIZE(4), COMMENT(0), WAV_OUT(0), LINENO(0), EOFMSG(0), XML1(0), XML2(0), PRESIST_XML1(0),
+      PRESIST_XML2(0), PUNC_CHAR1(0), PUNC_CHAR2(0), ENG_LEXICON(0), AOZORA(1), IN_CMNT{0, 0, 0},
+      IN_CMNT_LEN(0)
 {
 }
 
@@ -232,6 +235,9 @@ bool CIni::ReadIni(const std::string& path)
     LINENO_PITCH = clamp(LINENO_PITCH, -10, 10);
     LINENO_SLNCE = std::max(LINENO_SLNCE, 0);
     EOF_PITCH = clamp(EOF_PITCH, -10, 10);
+    OUT_QUALITY = clamp(OUT_QUALITY, 1, 5);
+    if (SUBTITLES < 0 || SUBTITLES > (SubtitleSrt | SubtitleLrc))
+        SUBTITLES = 0;
 
     for (const Key& key : keys())
         if (std::strcmp(key.section, "Voice") == 0)

@@ -29,6 +29,12 @@ public:
     int LINENO_PITCH;
     int LINENO_SLNCE;
     int EOF_PITCH;
+    // The compressed audio files' quality, 1 (smallest) .. 5 (best).
+    int OUT_QUALITY;
+    static constexpr int kDefaultQuality = 3;
+    // Subtitle files written beside the audio file: a set of these bits.
+    int SUBTITLES;
+    enum { SubtitleSrt = 1, SubtitleLrc = 2 };
     int MAX_IN_SIZE;
     std::uint8_t COMMENT;
     std::uint8_t WAV_OUT;

@@ -5,3 +5,4 @@ pkg_check_modules(AUDIO_TEST_PULSE REQUIRED IMPORTED_TARGET libpulse-simple libp
 orvel_test(test_audio SOURCES test_audio.cpp LIBS orvel_speech)
 orvel_test(test_filestream SOURCES test_filestream.cpp LIBS orvel_speech PkgConfig::AUDIO_TEST_SNDFILE)
 orvel_test(test_pulse SOURCES test_pulse.cpp LIBS orvel_speech PkgConfig::AUDIO_TEST_PULSE LABELS sound-server)
+orvel_test(test_audiofiles SOURCES test_audiofiles.cpp LIBS orvel_speech PkgConfig::AUDIO_TEST_SNDFILE)

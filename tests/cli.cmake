@@ -2,3 +2,5 @@
 pkg_check_modules(CLI_TEST_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 orvel_test(test_cli SOURCES test_cli.cpp LIBS PkgConfig::CLI_TEST_SNDFILE)
 add_dependencies(test_cli orvel-cli)
+orvel_test(test_cli_audiofiles SOURCES test_cli_audiofiles.cpp LIBS PkgConfig::CLI_TEST_SNDFILE)
+add_dependencies(test_cli_audiofiles orvel-cli)

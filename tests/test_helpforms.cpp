@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,6 +93,21 @@ TEST_F(OptFormTest, TheAozoraBoxShowsAndStoresTheSetting)
         form.Button2->click();
         EXPECT_EQ(ini.AOZORA, on ? 0 : 1);
     }
+}
+
+// The compressed audio files' quality: shown from the settings, stored on closing.
+TEST_F(OptFormTest, QualityOfCompressedFilesIsShownAndStored)
+{
+    ini.OUT_QUALITY = 2;
+    TOptForm form(context);
+    form.show();
+    ASSERT_EQ(form.ComboBox1->count(), 5);
+    EXPECT_EQ(form.ComboBox1->currentIndex(), 1);
+    EXPECT_TRUE(form.ComboBox1->itemText(2).startsWith(QStringLiteral("3 標準（Opus 24 kbps")));
+    form.ComboBox1->setCurrentIndex(4);
+    form.Button2->click();
+    EXPECT_EQ(ini.OUT_QUALITY, 5);
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
 }
 
 TEST(ProgramIconTest, RenderedInEverySizeADesktopUses)

@@ -262,10 +262,10 @@ TEST_F(IniTest, FreshRecordWritesAllKeysInOrderWithCrLf)
     const std::string data = readFile(path);
     const std::vector<std::string> file = keysOf(data, "File");
     const std::vector<std::string> voice = keysOf(data, "Voice");
-    const std::vector<std::string> expectedFile = {"MAX_IN_SIZE",  "IN_TEXT",      "OUT_WAV",  "LINENO_PRE",
-                                                   "LINENO_SUF",   "EOF_MESSAGE",  "COMMENT",  "COMMENT_TYPE",
-                                                   "IN_CMNT",      "WAV_OUT",      "LINENO",   "EOFMSG",
-                                                   "LINENO_PITCH", "LINENO_SLNCE", "EOF_PITCH"};
+    const std::vector<std::string> expectedFile = {
+        "MAX_IN_SIZE",  "IN_TEXT",      "OUT_WAV",   "LINENO_PRE",  "LINENO_SUF", "EOF_MESSAGE",
+        "COMMENT",      "COMMENT_TYPE", "IN_CMNT",   "WAV_OUT",     "LINENO",     "EOFMSG",
+        "LINENO_PITCH", "LINENO_SLNCE", "EOF_PITCH", "OUT_QUALITY", "SUBTITLES"};
     EXPECT_EQ(file, expectedFile);
     ASSERT_EQ(voice.size(), 26u);
     EXPECT_EQ(voice.front(), "VOICE1");

@@ -590,7 +590,14 @@ TEST_P(FileDialogVariant, HasItsFiltersSuffixAndOptions)
             QStringList shown;
             for (int i = 0; i < types->count(); ++i)
                 shown << types->itemText(i);
-            EXPECT_EQ(shown, QStringList({QString::fromUtf8(c.firstFilter), "すべて(*.*)"}));
+            QStringList expected{QString::fromUtf8(c.firstFilter), "すべて(*.*)"};
+            // The audio file may also be one of the compressed types.
+            if (c.variant == FileVariant::WavOutput)
+                expected << "FLACファイル(*.flac)"
+                         << "Ogg Vorbisファイル(*.ogg)"
+                         << "Opusファイル(*.opus)"
+                         << "MP3ファイル(*.mp3)";
+            EXPECT_EQ(shown, expected);
             EXPECT_EQ(types->currentIndex(), 0);
         }
         EXPECT_EQ(d->defaultSuffix(), QString(c.suffix));

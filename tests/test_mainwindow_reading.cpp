@@ -8,9 +8,11 @@
 #include "base/Msg.h"
 #include "dialogs/voice/VoiceFrm.h"
 #include "reading/File.h"
+#include "reading/ReadingSession.h"
 #include "reading/Voice.h"
 #include "settings/Ini.h"
 #include "speech/core/SpTypes.h"
+#include "speech/platform/SpFileStream.h"
 #include "speech/platform/SpVoice.h"
 #include "tests/support/EncodedTexts.h"
 #include "tests/support/Events.h"
@@ -184,6 +186,46 @@ TEST_P(StateTable, IdleRunningPausedAndIdleAgain)
 
 INSTANTIATE_TEST_SUITE_P(Output, StateTable, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "Wav" : "AudioDevice"); });
+
+// A reading into an Opus file with the subtitles check of the file menu on,
+// as a user starts it: a pause writes nothing, and the file and its cues
+// hold every line.
+TEST_F(ReadingWindowTest, AnOpusFileWithSubtitlesFromTheWindow)
+{
+    writeFile(path("in.txt"), lines(3));
+    start(TestSettings()
+              .file("IN_TEXT", path("in.txt"))
+              .file("OUT_WAV", path("out.opus"))
+              .file("WAV_OUT", true)
+              .voice("VOICE1", "eSpeak NG English (America)"));
+    main->Subtitles1->trigger();
+    EXPECT_TRUE(main->Subtitles1->isChecked());
+    EXPECT_EQ(main->Ini->SUBTITLES, CIni::SubtitleSrt | CIni::SubtitleLrc);
+    const auto written = [this] { return main->session()->fileStream()->lastWritten().dataBytes; };
+    std::uint64_t before = 0, after = 1;
+    when(3, "2行目", [&] {
+        main->Button8->click();
+        QTest::qWait(100);
+        before = written();
+        QTest::qWait(400);
+        after = written();
+        main->Button8->click();
+    });
+    main->Button7->click();
+    EXPECT_EQ(state(), kIdle);
+    EXPECT_EQ(before, after) << "a paused reading writes nothing";
+    EXPECT_EQ(linesRead(), 3u);
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+    const ProbedSound probed = ffprobe(dir.filePath("out.opus"));
+    EXPECT_EQ(probed.codec, "opus");
+    EXPECT_NEAR(probed.seconds, double(written()) / (22050 * 2), 0.05);
+    QFile srt(dir.filePath("out.srt"));
+    ASSERT_TRUE(srt.open(QIODevice::ReadOnly));
+    const QString cues = QString::fromUtf8(srt.readAll());
+    EXPECT_EQ(cues.count(" --> "), 3) << cues.toStdString();
+    EXPECT_TRUE(cues.contains("line number 3 of a text")) << cues.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath("out.lrc")));
+}
 
 TEST_F(ReadingWindowTest, PauseAgainAndNextDoNothingWhileSearching)
 {

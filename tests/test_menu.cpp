@@ -60,10 +60,13 @@ TEST_F(MenuTest, EveryItemHasItsCaptionAndTheLockSparesTwo)
         {main->Other1, "その他(&O)", true}};
     for (const Item& item : items)
         EXPECT_EQ(item.action->text(), QString::fromUtf8(item.caption));
-    // The file menu: save, load, a separator, end.
+    // The file menu: save, load, a separator, the subtitles check, a separator, end.
     const QList<QAction*> file = main->FileMenu->actions();
-    ASSERT_EQ(file.size(), 4);
+    ASSERT_EQ(file.size(), 6);
     EXPECT_TRUE(file[2]->isSeparator());
+    EXPECT_EQ(file[3], main->Subtitles1);
+    EXPECT_TRUE(main->Subtitles1->isCheckable());
+    EXPECT_TRUE(file[4]->isSeparator());
     // Lexicon and other are items of the menu bar itself.
     EXPECT_TRUE(main->menuBar()->actions().contains(main->Lexicon1));
     EXPECT_TRUE(main->menuBar()->actions().contains(main->Other1));

@@ -42,16 +42,18 @@ using Console::print;
 
 const char* kUsage =
     "usage:\n"
-    "  orvel-cli read TEXT [--settings FILE.ini] [--wav OUT.wav] [--voice DESCRIPTION]\n"
-    "                      [--from-line N] [--yes] [--aozora on|off]\n"
+    "  orvel-cli read TEXT [--settings FILE.ini] [--out|--wav OUT.wav] [--voice DESCRIPTION]\n"
+    "                      [--from-line N] [--yes] [--quality 1-5] [--subtitles srt|lrc|both]\n"
+    "                      [--aozora on|off]\n"
     "  orvel-cli voices | outputs | formats\n"
     "  orvel-cli lexicon list | add | remove | import | export ... (orvel-cli lexicon --help)\n"
     "  orvel-cli reading TEXT... [--voice DESCRIPTION] [--file FILE] [--xml] [--aozora on|off]\n"
     "  orvel-cli --help | --version\n"
     "\n"
     "read    reads TEXT as the window's Run button would with the settings file\n"
-    "        (default: the program's default settings file); --wav writes OUT.wav\n"
-    "        instead of speaking; --voice names the voice of every category the\n"
+    "        (default: the program's default settings file); --out (or --wav)\n"
+    "        writes OUT.wav, .flac, .ogg, .opus or .mp3 instead of speaking; --voice names the voice of "
+    "every category the\n"
     "        settings leave without one; --from-line N starts at line N; --yes\n"
     "        answers Yes to the overwrite question (orvel-cli read --help).\n"
     "voices, outputs, formats list what the voice settings offer.\n"
@@ -63,24 +65,32 @@ const char* kUsage =
     "import left some lines out. Ctrl+C stops a reading with exit code 0; a WAV file\n"
     "stays valid, and the line reached is named for --from-line.\n";
 
-const char* kReadUsage = "usage:\n"
-                         "  orvel-cli read TEXT [--settings FILE.ini] [--wav OUT.wav] [--voice DESCRIPTION]\n"
-                         "                      [--from-line N] [--yes] [--aozora on|off]\n"
-                         "\n"
-                         "Reads TEXT aloud, or into a WAV file, as the window's Run button would.\n"
-                         "--settings FILE.ini  the settings to read with (default: the program's\n"
-                         "                default settings file).\n"
-                         "--wav OUT.wav   writes the reading into OUT.wav instead of speaking.\n"
-                         "--voice DESCRIPTION  the voice of every category the settings leave without\n"
-                         "                one, as orvel-cli voices lists it.\n"
-                         "--from-line N   starts at line N (1 or more): the lines before it are passed\n"
-                         "                over and counted, so line numbers and progress stay right.\n"
-                         "--yes           answers Yes to the question whether to overwrite OUT.wav.\n"
-                         "--aozora on|off reads Aozora Bunko's ruby, notes and repeat marks as the text\n"
-                         "                means them, or as signs (default: the settings, else on).\n"
-                         "Ctrl+C stops the reading as the stop button does; a WAV file stays valid, and\n"
-                         "the line reached is named (\"N行目で中止しました\") to resume with --from-line N.\n"
-                         "Exit code 0 on success and after Ctrl+C, 1 on failure or a wrong command line.\n";
+const char* kReadUsage =
+    "usage:\n"
+    "  orvel-cli read TEXT [--settings FILE.ini] [--out|--wav OUT.wav] [--voice DESCRIPTION]\n"
+    "                      [--from-line N] [--yes] [--quality 1-5] [--subtitles srt|lrc|both]\n"
+    "                      [--aozora on|off]\n"
+    "\n"
+    "Reads TEXT aloud, or into a WAV file, as the window's Run button would.\n"
+    "--settings FILE.ini  the settings to read with (default: the program's\n"
+    "                default settings file).\n"
+    "--out OUT.wav   writes the reading into OUT.wav instead of speaking; the\n"
+    "                extension chooses the type: .wav, .flac, .ogg (Vorbis), .opus\n"
+    "                or .mp3. --wav is the same.\n"
+    "--quality N     the quality of .ogg, .opus and .mp3 files: 1 (smallest) to 5\n"
+    "                (best); 3 unless the settings file says otherwise.\n"
+    "--subtitles srt|lrc|both  writes subtitles beside the audio file (same name,\n"
+    "                extension .srt or .lrc), one cue for every line read.\n"
+    "--voice DESCRIPTION  the voice of every category the settings leave without\n"
+    "                one, as orvel-cli voices lists it.\n"
+    "--from-line N   starts at line N (1 or more): the lines before it are passed\n"
+    "                over and counted, so line numbers and progress stay right.\n"
+    "--yes           answers Yes to the question whether to overwrite OUT.wav.\n"
+    "--aozora on|off reads Aozora Bunko's ruby, notes and repeat marks as the text\n"
+    "                means them, or as signs (default: the settings, else on).\n"
+    "Ctrl+C stops the reading as the stop button does; a WAV file stays valid, and\n"
+    "the line reached is named (\"N行目で中止しました\") to resume with --from-line N.\n"
+    "Exit code 0 on success and after Ctrl+C, 1 on failure or a wrong command line.\n";
 
 const char* kVoicesUsage = "usage:\n"
                            "  orvel-cli voices\n"
@@ -149,18 +159,34 @@ private:
         if (m_drawn && now - m_lastDraw < std::chrono::milliseconds(100))
             return;
         m_lastDraw = now;
+        if (!m_drawn && m_started == std::chrono::steady_clock::time_point())
+            m_started = now;
         const std::uint64_t size = in->FileSize;
-        const unsigned percent =
-            size ? unsigned(std::min<std::uint64_t>(m_engine->bytesConsumed() * 100 / size, 100)) : 0;
+        const double done = size ? std::min(double(m_engine->bytesConsumed()) / double(size), 1.0) : 0;
+        const unsigned percent = unsigned(done * 100);
         char bar[31];
         const int filled = int(percent * 30 / 100);
         for (int i = 0; i < 30; ++i)
             bar[i] = i < filled ? '#' : '.';
         bar[30] = '\0';
-        Console::progress(QString::asprintf("\r%-9s %3u%% %8u行目 [%s]",
-                                            m_state ? m_state : (m_wav ? "Writing" : "Speaking"), percent,
-                                            in->LineCount, bar));
+        QString line = QString::asprintf("\r%-9s %3u%% %8u行目 [%s]",
+                                         m_state ? m_state : (m_wav ? "Writing" : "Speaking"), percent,
+                                         in->LineCount, bar);
+        // Into a file the reading runs faster than speech: how long it has taken and will take.
+        if (m_wav) {
+            const double elapsed = std::chrono::duration<double>(now - m_started).count();
+            line += QStringLiteral(" 経過 ") + clock(elapsed) + QStringLiteral(" 残り ") +
+                    (done > 0.005 ? clock(elapsed * (1 - done) / done) : QStringLiteral("--:--")) +
+                    QStringLiteral("   ");
+        }
+        Console::progress(line);
         m_drawn = true;
+    }
+    static QString clock(double seconds)
+    {
+        const long s = long(seconds + 0.5);
+        return s >= 3600 ? QString::asprintf("%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60)
+                         : QString::asprintf("%ld:%02ld", s / 60, s % 60);
     }
 
     CVoice* m_engine;
@@ -170,6 +196,7 @@ private:
     bool m_interrupted = false;
     const char* m_state = nullptr;
     std::chrono::steady_clock::time_point m_lastDraw;
+    std::chrono::steady_clock::time_point m_started; // the first line drawn
 };
 
 int listVoices(SpVoice* voice)
@@ -228,7 +255,9 @@ struct ReadOptions {
     QString voice;
     std::uint32_t fromLine = 1;
     bool yes = false;
-    int aozora = -1; // 0 off, 1 on, -1 as the settings say
+    int aozora = -1;    // 0 off, 1 on, -1 as the settings say
+    int quality = 0;    // 0: the settings file's
+    int subtitles = -1; // -1: the settings file's
 };
 
 // The settings file named, or the default one, with the command line's choices over it.
@@ -250,6 +279,10 @@ bool loadSettings(const ReadOptions& options, CIni* ini)
         ini->OUT_WAV = CodePage::fromQString(options.wav);
     if (options.aozora >= 0)
         ini->AOZORA = std::uint8_t(options.aozora);
+    if (options.quality)
+        ini->OUT_QUALITY = options.quality;
+    if (options.subtitles >= 0)
+        ini->SUBTITLES = options.subtitles;
     if (!options.voice.isEmpty())
         for (int c = 1; c <= 4; ++c)
             if (ini->voiceOf(c).empty())
@@ -357,6 +390,27 @@ QStringList argumentsOf(int argc, char** argv)
     return args;
 }
 
+// --quality and --subtitles; false after a wrong value was reported.
+bool outputOptionOf(const QString& option, const QString& value, ReadOptions* options)
+{
+    static const QStringList kSubtitles{"none", "srt", "lrc", "both"};
+    bool ok = false;
+    if (option == "--quality") {
+        options->quality = value.toInt(&ok);
+        ok = ok && options->quality >= 1 && options->quality <= 5;
+    } else {
+        options->subtitles = int(kSubtitles.indexOf(value));
+        ok = options->subtitles >= 0;
+    }
+    if (!ok) {
+        message(option == "--quality"
+                    ? QStringLiteral("--quality takes 1 to 5, not \"%1\"").arg(value)
+                    : QStringLiteral("--subtitles takes srt, lrc or both, not \"%1\"").arg(value));
+        print(QString::fromUtf8(kReadUsage), stderr);
+    }
+    return ok;
+}
+
 // read's options; false after a wrong one was reported.
 bool readOptionsOf(const QStringList& args, ReadOptions* options)
 {
@@ -365,8 +419,11 @@ bool readOptionsOf(const QStringList& args, ReadOptions* options)
         const bool hasValue = i + 1 < args.size();
         if (a == "--settings" && hasValue) {
             options->settings = args[++i];
-        } else if (a == "--wav" && hasValue) {
+        } else if ((a == "--wav" || a == "--out") && hasValue) {
             options->wav = args[++i];
+        } else if (a == "--quality" || a == "--subtitles") {
+            if (!outputOptionOf(a, hasValue ? args[++i] : QString(), options))
+                return false;
         } else if (a == "--voice" && hasValue) {
             options->voice = args[++i];
             if (options->voice.isEmpty()) {

@@ -6,6 +6,7 @@
 #include "share/icons/ProgramIcon.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -79,15 +80,16 @@ TOptForm::TOptForm(const DialogContext& context, QWidget* parent) : QDialog(pare
     for (int i = 0; i < 5; ++i)
         text(lines[i], note, 10, 6 + 20 * i)->setObjectName(QStringLiteral("Note%1").arg(i + 1));
 
+    createQualityBox(286);
     CheckBox1 = new QCheckBox(QStringLiteral("青空文庫のルビ・注記・くの字点を読み分ける"), this);
-    CheckBox1->setGeometry(12, 286, 340, 24);
+    CheckBox1->setGeometry(12, 350, 340, 24);
     CheckBox1->setAccessibleDescription(
         QStringLiteral("オフにすると《》［＃］／＼などの記号をほかの文字と同じに読みます"));
 
     Button2 = new QPushButton(QStringLiteral("OK"), this);
-    Button2->setGeometry(272, 318, 80, 26);
+    Button2->setGeometry(272, 382, 80, 26);
     Button2->setDefault(true);
-    setFixedSize(360, 352);
+    setFixedSize(360, 416);
 
     Image1->setObjectName(QStringLiteral("Image1"));
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -97,6 +99,24 @@ TOptForm::TOptForm(const DialogContext& context, QWidget* parent) : QDialog(pare
     Button2->setObjectName(QStringLiteral("Button2"));
     connect(Button1, &QPushButton::clicked, this, &TOptForm::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TOptForm::accept);
+}
+
+// One choice for Ogg Vorbis, Opus and MP3 files; WAV and FLAC keep every sample.
+void TOptForm::createQualityBox(int top)
+{
+    auto* group = new QGroupBox(QStringLiteral("圧縮した音声ファイル（.ogg .opus .mp3）の音質"), this);
+    group->setGeometry(8, top, 344, 56);
+    ComboBox1 = new QComboBox(group);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setGeometry(12, 24, 320, 24);
+    ComboBox1->setAccessibleName(group->title());
+    // Opus and MP3 per voice channel; Vorbis varies with the sound around the same.
+    const char* const levels[] = {
+        "1 最小（Opus 16 kbps / MP3 32 kbps）", "2 小（Opus 20 kbps / MP3 40 kbps）",
+        "3 標準（Opus 24 kbps / MP3 48 kbps）", "4 高（Opus 32 kbps / MP3 64 kbps）",
+        "5 最高（Opus 48 kbps / MP3 96 kbps）"};
+    for (const char* level : levels)
+        ComboBox1->addItem(QString::fromUtf8(level));
 }
 
 void TOptForm::showEvent(QShowEvent* event)
@@ -110,6 +130,7 @@ void TOptForm::FormShow()
 {
     Edit1->setText(QString::number(m_context.ini->MAX_IN_SIZE));
     CheckBox1->setChecked(m_context.ini->AOZORA != 0);
+    ComboBox1->setCurrentIndex(m_context.ini->OUT_QUALITY - 1);
     Edit1->deselect();
     Edit1->setCursorPosition(1);
 }
@@ -130,6 +151,7 @@ bool TOptForm::FormCloseQuery()
     }
     m_context.ini->MAX_IN_SIZE = value;
     m_context.ini->AOZORA = CheckBox1->isChecked() ? 1 : 0;
+    m_context.ini->OUT_QUALITY = ComboBox1->currentIndex() + 1;
     return true;
 }
 

@@ -5,13 +5,15 @@
 #include <QDialog>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 // Options and about: the program's name and version, the longest input
-// line a reading accepts, and whether Aozora Bunko's signs are read as such. Every way of closing goes
-// through the close check, which stores the value or keeps the dialog open.
+// line a reading accepts, the quality of compressed audio files, and whether Aozora Bunko's signs are
+// read as such. Every way of closing goes through the close check, which stores the value or keeps the
+// dialog open.
 class TOptForm : public QDialog {
     Q_OBJECT
 
@@ -24,6 +26,7 @@ public:
     QPushButton* Button1; // デフォルトに戻す
     QCheckBox* CheckBox1; // AOZORA
     QPushButton* Button2; // OK
+    QComboBox* ComboBox1; // OUT_QUALITY: the compressed audio files' quality
 
     void FormShow();
     void Button1Click();
@@ -37,5 +40,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void createQualityBox(int top);
     DialogContext m_context;
 };

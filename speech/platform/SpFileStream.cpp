@@ -2,6 +2,7 @@
 
 #include "base/Logging.h"
 #include "speech/platform/SpProvider.h"
+#include "speech/sound/EncodedWriter.h"
 #include "speech/sound/WavWriter.h"
 
 #include <QFile>
@@ -18,23 +19,31 @@
 
 class SpFileStreamImpl {
 public:
-    void closeLocked()
+    // A compressed file is only complete once its encoder has finished: that
+    // result counts; a WAV file is valid after every append whatever happens.
+    HRESULT closeLocked()
     {
+        HRESULT hr = S_OK;
         if (file)
             file->finish(); // the final sizes; a full disk leaves the last ones written
+        if (encoded)
+            hr = encoded->finish();
         file.reset();
+        encoded.reset();
         if (fd >= 0)
             ::close(fd); // releases the lock
         fd = -1;
         type = 0;
         owner = nullptr;
         released.notify_all();
+        return hr;
     }
+    bool isOpen() const { return file || encoded; }
 
     // The header is brought up to date with every append.
     HRESULT appendLocked(const void* data, size_t bytes)
     {
-        if (!file)
+        if (!isOpen())
             return SPERR_STREAM_CLOSED;
         if (bytes == 0)
             return S_OK;
@@ -44,13 +53,15 @@ public:
         if (bytes % frame != 0)
             return E_INVALIDARG;
         // The samples are already in the file's layout (unsigned 8 bit or 16-bit little-endian).
-        const HRESULT hr = file->append(data, bytes);
-        written.dataBytes = file->dataBytes();
+        const HRESULT hr = file ? file->append(data, bytes) : encoded->append(data, bytes);
+        written.dataBytes = file ? file->dataBytes() : encoded->dataBytes();
         return hr;
     }
 
     mutable std::mutex mutex;
     std::optional<WavWriter> file;
+    std::unique_ptr<EncodedWriter> encoded; // instead of file for the compressed types
+    int quality = kDefaultAudioQuality;
     int fd = -1;
     int type = 0;
     SpFileStream::WrittenFile written;
@@ -116,12 +127,21 @@ HRESULT SpFileStream::Open(const QString& path, int mode, bool)
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)
         return fail(fileResultForErrno(errno));
 
-    WavWriter file(fd, type);
-    // A header right away, so even an empty file that is never closed is a valid WAV.
-    const HRESULT started = file.start();
-    if (Failed(started))
-        return fail(started);
-    d->file = file;
+    const AudioFileType kind = audioFileTypeOf(name.toStdString()).value_or(AudioFileType::Wav);
+    if (isCompressed(kind)) {
+        auto encoded = std::make_unique<EncodedWriter>(fd, type, kind, d->quality);
+        const HRESULT started = encoded->start();
+        if (Failed(started))
+            return fail(started);
+        d->encoded = std::move(encoded);
+    } else {
+        WavWriter file(fd, type);
+        // A header right away, so even an empty file that is never closed is a valid WAV.
+        const HRESULT started = file.start();
+        if (Failed(started))
+            return fail(started);
+        d->file = file;
+    }
     d->fd = fd;
     d->type = type;
     d->written = {path, 0, type};
@@ -131,14 +151,19 @@ HRESULT SpFileStream::Open(const QString& path, int mode, bool)
 HRESULT SpFileStream::Close()
 {
     std::lock_guard lock(d->mutex);
-    d->closeLocked();
-    return S_OK;
+    return d->closeLocked();
 }
 
 bool SpFileStream::isOpen() const
 {
     std::lock_guard lock(d->mutex);
-    return d->file.has_value();
+    return d->isOpen();
+}
+
+void SpFileStream::setQuality(int quality)
+{
+    std::lock_guard lock(d->mutex);
+    d->quality = quality;
 }
 
 int SpFileStream::openFormatType() const
@@ -157,8 +182,8 @@ HRESULT SpFileStream::writeUtterance(const void* data, size_t bytes)
 HRESULT SpFileStream::claim(const void* writer, const std::function<bool()>& abandoned)
 {
     std::unique_lock lock(d->mutex);
-    d->released.wait(lock, [&] { return !d->owner || d->owner == writer || !d->file || abandoned(); });
-    if (!d->file)
+    d->released.wait(lock, [&] { return !d->owner || d->owner == writer || !d->isOpen() || abandoned(); });
+    if (!d->isOpen())
         return SPERR_STREAM_CLOSED;
     if (d->owner && d->owner != writer)
         return S_FALSE;
@@ -175,7 +200,7 @@ SpFileStream::WrittenFile SpFileStream::lastWritten() const
 HRESULT SpFileStream::appendClaimed(const void* writer, const void* data, size_t bytes)
 {
     std::lock_guard lock(d->mutex);
-    if (!d->file)
+    if (!d->isOpen())
         return SPERR_STREAM_CLOSED;
     if (d->owner != writer)
         return S_FALSE;
@@ -299,7 +324,7 @@ private:
         if (hr == SPERR_STREAM_CLOSED)
             return S_FALSE;
         if (Failed(hr))
-            qCInfo(lcAudio, "writing into the WAV file failed: 0x%08x", unsigned(hr));
+            qCInfo(lcAudio, "writing into the audio file failed: 0x%08x", unsigned(hr));
         return hr;
     }
 

@@ -12,7 +12,8 @@
 class SpFileStreamImpl;
 class SpProvider;
 
-// A WAV file that voice objects speak into.
+// An audio file that voice objects speak into: WAV, or FLAC, Ogg Vorbis, Ogg
+// Opus or MP3 when the file's extension names one of those.
 class SpFileStream : public SpBaseStream {
 public:
     // provider nullptr: the standard one.
@@ -22,7 +23,10 @@ public:
 
     // mode SSFMCreateForWrite creates or truncates the file in the stream's format.
     HRESULT Open(const QString& path, int mode, bool doEvents);
+    // A compressed file fails here when its last part could not be written.
     HRESULT Close();
+    // The lossy types' quality (1..5) for the files opened from now on.
+    void setQuality(int quality);
     bool isOpen() const;
     // The format type the file was opened in (the Format object may change
     // since); 0 while closed.

@@ -1,6 +1,7 @@
 #include "tests/support/WavFiles.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <cmath>
 
@@ -38,4 +39,28 @@ double wavSeconds(const QString& path)
 double wavSeconds(const std::string& path)
 {
     return wavSeconds(QFile::decodeName(path.c_str()));
+}
+
+ProbedSound ffprobe(const QString& path)
+{
+    ProbedSound probed;
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"),
+            {"-v", "error", "-show_entries", "stream=codec_name,sample_rate,bit_rate:format=duration", "-of",
+             "default=noprint_wrappers=1", path});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return probed;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
+        const QString key = line.section('=', 0, 0), value = line.section('=', 1);
+        if (key == "codec_name")
+            probed.codec = value;
+        else if (key == "sample_rate")
+            probed.sampleRate = value.toInt();
+        else if (key == "bit_rate")
+            probed.bitRate = value.toInt();
+        else if (key == "duration")
+            probed.seconds = value.toDouble();
+    }
+    probed.ok = !probed.codec.isEmpty() && probed.seconds > 0;
+    return probed;
 }

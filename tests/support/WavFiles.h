@@ -23,3 +23,13 @@ WavSound readWav(const QString& path);
 // Seconds of audio in a WAV file; -1 when it cannot be read.
 double wavSeconds(const QString& path);
 double wavSeconds(const std::string& path); // in the system code page
+
+// What ffprobe, a decoder independent of libsndfile, finds in a file's content.
+struct ProbedSound {
+    bool ok = false;
+    QString codec;      // "mp3", "opus", ...
+    int sampleRate = 0; // what the decoder gives out (Opus: always 48000)
+    int bitRate = 0;    // bits per second when the stream states one
+    double seconds = -1;
+};
+ProbedSound ffprobe(const QString& path);

@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Prints the render time and size of the same 300 lines written as WAV,
+// FLAC, Ogg Vorbis, Opus and MP3, and what one hour of that speech takes in
+// each type. Run from the repository: build/bench/bench_audiofiles
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <sndfile.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Run {
+    double wall = -1; // negative when the program failed
+    double cpu = 0;   // user and system time of all its threads
+};
+
+// One run of a program. On a machine shared with other work the processor
+// time says more than the wall time: it is what the encoders add.
+Run run(const std::vector<std::string>& args)
+{
+    std::fflush(stdout);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        freopen("/dev/null", "w", stdout);
+        freopen("/dev/null", "w", stderr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Run r;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return r;
+}
+
+double soundSeconds(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (!f)
+        return -1;
+    sf_close(f);
+    return info.samplerate ? double(info.frames) / info.samplerate : -1;
+}
+
+} // namespace
+
+int main()
+{
+    const std::string cli = QDir::currentPath().toStdString() + "/build/app/orvel-cli";
+    const std::string source = QDir::currentPath().toStdString() + "/bench/data/english.txt";
+    if (access(cli.c_str(), X_OK) != 0 || access(source.c_str(), R_OK) != 0) {
+        std::fprintf(stderr, "run from the repository folder after building (%s not found)\n", cli.c_str());
+        return 1;
+    }
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    // The 100 lines of bench/data/english.txt three times over.
+    const std::string text = folder + "/english.txt";
+    {
+        std::ifstream in(source, std::ios::binary);
+        const std::string lines((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(text, std::ios::binary) << lines << lines << lines;
+    }
+    const std::string settings = folder + "/s.ini";
+    std::ofstream(settings, std::ios::binary) << "[Voice]\r\nVOICE1=eSpeak NG English (America)\r\n";
+
+    std::printf("300 lines of English (eSpeak NG, 22 kHz 16-bit mono) into each type, best of 3,\n"
+                "quality 3 (the default)\n");
+    std::printf("  %-5s %8s %7s %8s %7s %9s %8s %8s\n", "type", "wall s", "vs WAV", "cpu s", "vs WAV",
+                "size KB", "kbit/s", "MB/hour");
+    Run wav;
+    double hours = 0;
+    for (const char* extension : {"wav", "flac", "ogg", "opus", "mp3"}) {
+        const std::string out = folder + "/out." + extension;
+        Run best;
+        for (int i = 0; i < 3; ++i) {
+            const Run r = run({cli, "read", text, "--settings", settings, "--out", out, "--yes"});
+            if (r.wall >= 0 && (best.wall < 0 || r.wall < best.wall))
+                best.wall = r.wall;
+            if (r.wall >= 0 && (best.cpu == 0 || r.cpu < best.cpu))
+                best.cpu = r.cpu;
+        }
+        if (best.wall < 0) {
+            std::printf("  %-5s failed\n", extension);
+            continue;
+        }
+        struct stat st {};
+        stat(out.c_str(), &st);
+        if (std::string(extension) == "wav") {
+            wav = best;
+            hours = soundSeconds(out) / 3600;
+        }
+        const double bytes = double(st.st_size);
+        std::printf("  %-5s %8.2f %7.2f %8.2f %7.2f %9.0f %8.1f %8.1f\n", extension, best.wall,
+                    best.wall / wav.wall, best.cpu, best.cpu / wav.cpu, bytes / 1024,
+                    bytes * 8 / (hours * 3600) / 1000, bytes / hours / 1e6);
+    }
+    std::printf("  %.1f minutes of speech; target: each compressed type <= 1.3 x the WAV time\n", hours * 60);
+    return 0;
+}
