@@ -1,5 +1,7 @@
 // Settings file: whatever a file holds, reading it, saving the record and
-// reading again gives the same record.
+// reading again gives the same record. The reader and the writer work over
+// the contents in memory, as they do over a file's: no file is touched, so
+// the harness tries many more inputs.
 #include "FuzzSupport.h"
 
 #include "settings/Ini.h"
@@ -31,21 +33,17 @@ bool sameRecord(const CIni& a, const CIni& b)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     CMsg* msg = quietMsg();
-    const std::string& path = scratchPath("orvel.ini");
-    writeScratch(path, data, size);
+    const std::string contents(reinterpret_cast<const char*>(data), size);
 
     CIni first(msg);
-    if (!first.ReadIni(path))
-        return 0;
-    FUZZ_CHECK(first.WriteIni(path));
+    first.ReadIniText(contents);
+    const std::string saved = first.WriteIniText(contents);
     CIni second(msg);
-    FUZZ_CHECK(second.ReadIni(path));
+    second.ReadIniText(saved);
     FUZZ_CHECK(sameRecord(first, second));
 
-    // A second save of an unchanged record changes nothing in the file.
-    FUZZ_CHECK(second.WriteIni(path));
-    CIni third(msg);
-    FUZZ_CHECK(third.ReadIni(path));
-    FUZZ_CHECK(sameRecord(second, third));
+    // A second save of an unchanged record changes nothing in the file (so
+    // reading it again gives the same record once more).
+    FUZZ_CHECK(second.WriteIniText(saved) == saved);
     return 0;
 }
