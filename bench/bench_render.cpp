@@ -4,8 +4,12 @@
 // given the katakana orvel-cli reading prints (Japanese) and flite -f -o
 // (slt). The two run in turn, ours then theirs, and each pair gives a ratio
 // of CPU time and of wall time; the medians and ranges of those are printed.
-//   build/bench/bench_render [--runs N] [--only english|japanese|flite]
+// With lexicon: what a user lexicon of 100,000 words adds to the start of a
+// reading of 10 lines (its index made beforehand, as the first reading after
+// a change makes it), paired with the same reading without one.
+//   build/bench/bench_render [--runs N] [--only english|japanese|flite|lexicon]
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,9 +18,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -24,6 +30,7 @@ namespace {
 struct Times {
     double cpu = 0;
     double wall = 0;
+    double peakMb = 0;
     bool ok = false;
 };
 
@@ -52,6 +59,7 @@ Times run(const std::vector<std::string>& args, const std::string& output = "/de
     t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const auto seconds = [](const timeval& v) { return double(v.tv_sec) + double(v.tv_usec) / 1e6; };
     t.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    t.peakMb = double(usage.ru_maxrss) / 1024;
     t.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return t;
 }
@@ -78,8 +86,8 @@ std::string readAll(const std::string& path)
     return s.str();
 }
 
-// The bench texts, repeated to 300 lines.
-void writeLines(const std::string& from, const std::string& to)
+// The bench texts, repeated to `count` lines.
+void writeLines(const std::string& from, const std::string& to, std::size_t count = 300)
 {
     std::vector<std::string> lines;
     std::istringstream in(readAll(from));
@@ -87,7 +95,7 @@ void writeLines(const std::string& from, const std::string& to)
         if (!line.empty())
             lines.push_back(line);
     std::ofstream out(to, std::ios::binary);
-    for (std::size_t i = 0; i < 300 && !lines.empty(); ++i)
+    for (std::size_t i = 0; i < count && !lines.empty(); ++i)
         out << lines[i % lines.size()] << '\n';
 }
 
@@ -131,6 +139,55 @@ bool measure(const Case& c, int runs)
     row("ratio cpu", cpuRatio, "  ");
     row("ratio wall", wallRatio, "  ");
     return !cpuRatio.empty();
+}
+
+// A user lexicon of 100,000 words in folder/orvel/lexicon.txt.
+void writeLargeLexicon(const std::string& folder)
+{
+    static const char* const kana[] = {"ア", "イ", "ウ", "エ", "オ", "カ", "キ", "ク", "ケ", "コ"};
+    mkdir(folder.c_str(), 0700);
+    mkdir((folder + "/orvel").c_str(), 0700);
+    std::ofstream out(folder + "/orvel/lexicon.txt", std::ios::binary);
+    out << "orvel-lexicon 1\n";
+    for (int i = 0; i < 100000; ++i) {
+        out << "411\t1000\t語" << i << "\t";
+        for (int n = i + 1; n > 0; n /= 10)
+            out << kana[n % 10];
+        out << "\n";
+    }
+}
+
+bool measureLexicon(const std::string& dir, const std::vector<std::string>& reading, int runs)
+{
+    writeLargeLexicon(dir + "/large");
+    mkdir((dir + "/none").c_str(), 0700);
+    const auto with = [&](const std::string& data) {
+        std::vector<std::string> args = {"env", "XDG_DATA_HOME=" + dir + "/" + data};
+        args.insert(args.end(), reading.begin(), reading.end());
+        return args;
+    };
+    // The first reading makes the index; a warm-up for the other.
+    if (!run(with("large")).ok || !run(with("none")).ok)
+        return false;
+    std::vector<double> cpu, wall, peak;
+    for (int i = 0; i < runs; ++i) {
+        const Times a = run(with("large"));
+        const Times b = run(with("none"));
+        if (!a.ok || !b.ok)
+            continue;
+        cpu.push_back(a.cpu - b.cpu);
+        wall.push_back(a.wall - b.wall);
+        peak.push_back(a.peakMb - b.peakMb);
+    }
+    std::printf("lexicon (%zu pairs): a user lexicon of 100,000 words at the start of a 10-line reading\n",
+                cpu.size());
+    for (const auto& [what, v, unit] :
+         {std::tuple{"cpu added", cpu, " s "}, std::tuple{"wall added", wall, " s "},
+          std::tuple{"peak memory added", peak, " MB"}}) {
+        const Spread s = spreadOf(v);
+        std::printf("  %-22s median %7.3f%s range %7.3f - %7.3f\n", what, s.median, unit, s.min, s.max);
+    }
+    return !cpu.empty();
 }
 
 } // namespace
@@ -184,9 +241,11 @@ int main(int argc, char** argv)
     for (const Case& c : cases)
         if (only.empty() || only == c.name)
             ok = measure(c, runs) && ok;
-    for (const char* name : {"english.txt", "japanese.txt", "katakana.txt", "en.ini", "ja.ini", "slt.ini",
-                             "ours.wav", "theirs.wav"})
-        std::remove((dir + "/" + name).c_str());
-    rmdir(dir.c_str());
+    if (only.empty() || only == "lexicon") {
+        writeLines(data + "/japanese-kana.txt", dir + "/ten.txt", 10);
+        ok = measureLexicon(dir, ours("ten.txt", settings("ja.ini", "eSpeak NG Japanese")), runs) && ok;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
     return ok ? 0 : 1;
 }

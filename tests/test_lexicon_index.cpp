@@ -225,21 +225,21 @@ TEST(LexiconIndexFile, LooksUpAsTheEntriesInMemoryDo)
     ASSERT_NE(index, nullptr);
 
     const LexiconSnapshot inMemory(user, application);
-    const LexiconSnapshot mapped(index, application);
-    EXPECT_EQ(mapped.user(), user);
+    const LexiconSnapshot indexed(index, application);
+    EXPECT_EQ(indexed.user(), user);
     const QString text = QStringLiteral("冷えた生ビールとPCと生");
     for (int pos : {SPSUnknown, SPSNoun, SPSVerb, SPSModifier})
         for (const char16_t* word : {u"生", u"READ", u"read", u"PC", u"ｐｃ", u"生ビール", u"冷", u"無"})
             for (int langId : {kJa, kEn}) {
                 const LexiconEntry* a = inMemory.find(langId, word, pos);
-                const LexiconEntry* b = mapped.find(langId, word, pos);
+                const LexiconEntry* b = indexed.find(langId, word, pos);
                 EXPECT_EQ(a ? *a : LexiconEntry(), b ? *b : LexiconEntry())
                     << QString::fromUtf16(word).toStdString() << " " << pos;
             }
     for (qsizetype at = 0; at < text.size(); ++at) {
         const LexiconEntry *a = nullptr, *b = nullptr;
         EXPECT_EQ(inMemory.longestMatchAt(kJa, text, at, SPSVerb, &a),
-                  mapped.longestMatchAt(kJa, text, at, SPSVerb, &b))
+                  indexed.longestMatchAt(kJa, text, at, SPSVerb, &b))
             << at;
         EXPECT_EQ(a ? *a : LexiconEntry(), b ? *b : LexiconEntry()) << at;
     }

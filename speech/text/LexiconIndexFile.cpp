@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "speech/text/LexiconIndexFile.h"
 
-#include <QHash>
-#include <fcntl.h>
+#include "base/FileIo.h"
 
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <QHash>
 
 #include <algorithm>
 #include <cstring>
@@ -39,6 +36,8 @@ namespace {
 constexpr char kMagic[8] = {'O', 'R', 'V', 'L', 'X', 'I', '0', '1'};
 constexpr std::uint32_t kMark = 0x01020304;
 constexpr std::uint32_t kEntryUnits = 6;
+// Far more than an index of the largest lexicon file read (64 MB of text).
+constexpr std::uint64_t kMaxBytes = 1ull << 30;
 
 std::uint32_t hashOf(int langId, QStringView key)
 {
@@ -82,43 +81,78 @@ std::uint32_t startOf(QStringView key)
 
 } // namespace
 
-std::string LexiconIndexFile::build(const Source& source, const std::vector<LexiconEntry>& entries)
-{
+namespace {
+
+// The entries, their text pool, and each word's entries and each start's lengths.
+struct Gathered {
     std::vector<std::uint32_t> entryUnits;
     std::vector<char16_t> pool;
-    entryUnits.reserve(entries.size() * kEntryUnits);
-    // Keys in the order first met, with their entries; lengths per start.
-    std::unordered_map<QString, std::size_t> keyAt;
-    std::vector<std::pair<int, QString>> keys;
+    std::vector<std::pair<int, QString>> keys; // in the order first met
     std::vector<std::vector<std::uint32_t>> members;
     std::map<std::pair<int, std::uint32_t>, std::vector<std::uint32_t>> lengths;
-    const auto put = [&pool](const QString& s) {
-        const auto at = std::uint32_t(pool.size());
-        pool.insert(pool.end(), s.utf16(), s.utf16() + s.size());
+};
+
+Gathered gather(const std::vector<LexiconEntry>& entries)
+{
+    Gathered g;
+    std::unordered_map<QString, std::size_t> keyAt;
+    g.entryUnits.reserve(entries.size() * kEntryUnits);
+    const auto put = [&g](const QString& s) {
+        const auto at = std::uint32_t(g.pool.size());
+        g.pool.insert(g.pool.end(), s.utf16(), s.utf16() + s.size());
         return at;
     };
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const LexiconEntry& e = entries[i];
         const std::uint32_t word = put(e.word);
         const std::uint32_t pron = put(e.pronunciation);
-        entryUnits.insert(entryUnits.end(),
-                          {std::uint32_t(e.langId), std::uint32_t(e.partOfSpeech), word,
-                           std::uint32_t(e.word.size()), pron, std::uint32_t(e.pronunciation.size())});
+        g.entryUnits.insert(g.entryUnits.end(),
+                            {std::uint32_t(e.langId), std::uint32_t(e.partOfSpeech), word,
+                             std::uint32_t(e.word.size()), pron, std::uint32_t(e.pronunciation.size())});
         const QString key = LexiconSnapshot::matchKey(e.langId, e.word);
         if (key.isEmpty())
             continue;
-        const QString full = QString::number(e.langId, 16) + u'\t' + key;
-        auto [it, fresh] = keyAt.try_emplace(full, keys.size());
+        auto [it, fresh] = keyAt.try_emplace(QString::number(e.langId, 16) + u'\t' + key, g.keys.size());
         if (fresh) {
-            keys.emplace_back(e.langId, key);
-            members.emplace_back();
-            std::vector<std::uint32_t>& list = lengths[{e.langId, startOf(key)}];
+            g.keys.emplace_back(e.langId, key);
+            g.members.emplace_back();
+            std::vector<std::uint32_t>& list = g.lengths[{e.langId, startOf(key)}];
             if (std::find(list.begin(), list.end(), std::uint32_t(key.size())) == list.end())
                 list.push_back(std::uint32_t(key.size()));
         }
-        members[it->second].push_back(std::uint32_t(i));
+        g.members[it->second].push_back(std::uint32_t(i));
     }
+    return g;
+}
 
+// A table of `slots` slots of `width` units at the body's end, then what the
+// slots point into after it; place(i) fills item i's slot and appends its list.
+template <typename Place>
+void placeTable(std::vector<std::uint32_t>& body, std::uint32_t slots, std::uint32_t width, std::size_t items,
+                std::uint32_t* tableAt, std::uint32_t* listsAt, const Place& place)
+{
+    *tableAt = std::uint32_t(body.size());
+    body.resize(body.size() + std::size_t(slots) * width, 0);
+    *listsAt = std::uint32_t(body.size());
+    for (std::size_t i = 0; i < items; ++i)
+        place(i);
+}
+
+// The first empty slot from a hash on: its count unit (the last of its width) is 0.
+std::uint32_t* freeSlot(std::vector<std::uint32_t>& body, std::uint32_t tableAt, std::uint32_t slots,
+                        std::uint32_t width, std::uint32_t hash)
+{
+    std::uint32_t slot = hash & (slots - 1);
+    while (body[tableAt + slot * width + width - 1] != 0)
+        slot = (slot + 1) & (slots - 1);
+    return &body[tableAt + slot * width];
+}
+
+} // namespace
+
+std::string LexiconIndexFile::build(const Source& source, const std::vector<LexiconEntry>& entries)
+{
+    Gathered g = gather(entries);
     Layout h{};
     std::memcpy(h.magic, kMagic, sizeof kMagic);
     h.mark = kMark;
@@ -128,46 +162,37 @@ std::string LexiconIndexFile::build(const Source& source, const std::vector<Lexi
     h.mtimeNs = source.mtimeNs;
     h.ctimeNs = source.ctimeNs;
     h.count = std::uint32_t(entries.size());
-    h.poolUnits16 = std::uint32_t(pool.size());
-    h.wordSlots = slotsFor(keys.size());
-    h.lengthSlots = slotsFor(lengths.size());
+    h.poolUnits16 = std::uint32_t(g.pool.size());
+    h.wordSlots = slotsFor(g.keys.size());
+    h.lengthSlots = slotsFor(g.lengths.size());
 
-    std::vector<std::uint32_t> body = std::move(entryUnits);
+    std::vector<std::uint32_t> body = std::move(g.entryUnits);
     h.entriesAt = 0;
     h.poolAt = std::uint32_t(body.size());
-    if (pool.size() % 2)
-        pool.push_back(0);
-    for (std::size_t i = 0; i < pool.size(); i += 2)
-        body.push_back(std::uint32_t(pool[i]) | std::uint32_t(pool[i + 1]) << 16);
-    h.wordTableAt = std::uint32_t(body.size());
-    body.resize(body.size() + std::size_t(h.wordSlots) * 3, 0);
-    h.groupsAt = std::uint32_t(body.size());
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        const std::uint32_t hash = hashOf(keys[k].first, keys[k].second);
-        std::uint32_t slot = hash & (h.wordSlots - 1);
-        while (body[h.wordTableAt + slot * 3 + 2] != 0)
-            slot = (slot + 1) & (h.wordSlots - 1);
-        std::uint32_t* s = &body[h.wordTableAt + slot * 3];
+    if (g.pool.size() % 2)
+        g.pool.push_back(0);
+    for (std::size_t i = 0; i < g.pool.size(); i += 2)
+        body.push_back(std::uint32_t(g.pool[i]) | std::uint32_t(g.pool[i + 1]) << 16);
+    placeTable(body, h.wordSlots, 3, g.keys.size(), &h.wordTableAt, &h.groupsAt, [&](std::size_t k) {
+        const std::uint32_t hash = hashOf(g.keys[k].first, g.keys[k].second);
+        std::uint32_t* s = freeSlot(body, h.wordTableAt, h.wordSlots, 3, hash);
         s[0] = hash;
         s[1] = std::uint32_t(body.size()) - h.groupsAt;
-        s[2] = std::uint32_t(members[k].size());
-        body.insert(body.end(), members[k].begin(), members[k].end());
-    }
-    h.lengthTableAt = std::uint32_t(body.size());
-    body.resize(body.size() + std::size_t(h.lengthSlots) * 4, 0);
-    h.listsAt = std::uint32_t(body.size());
-    for (auto& [at, list] : lengths) {
+        s[2] = std::uint32_t(g.members[k].size());
+        body.insert(body.end(), g.members[k].begin(), g.members[k].end());
+    });
+    std::vector<std::pair<std::pair<int, std::uint32_t>, std::vector<std::uint32_t>>> lengths(
+        g.lengths.begin(), g.lengths.end());
+    placeTable(body, h.lengthSlots, 4, lengths.size(), &h.lengthTableAt, &h.listsAt, [&](std::size_t k) {
+        auto& [at, list] = lengths[k];
         std::sort(list.begin(), list.end(), std::greater<>());
-        std::uint32_t slot = hashOf(at.first, at.second) & (h.lengthSlots - 1);
-        while (body[h.lengthTableAt + slot * 4 + 3] != 0)
-            slot = (slot + 1) & (h.lengthSlots - 1);
-        std::uint32_t* s = &body[h.lengthTableAt + slot * 4];
+        std::uint32_t* s = freeSlot(body, h.lengthTableAt, h.lengthSlots, 4, hashOf(at.first, at.second));
         s[0] = std::uint32_t(at.first);
         s[1] = at.second;
         s[2] = std::uint32_t(body.size()) - h.listsAt;
         s[3] = std::uint32_t(list.size());
         body.insert(body.end(), list.begin(), list.end());
-    }
+    });
     h.units = std::uint32_t(body.size());
     h.checksum = checksumOf(body.data(), body.size());
 
@@ -179,21 +204,18 @@ std::string LexiconIndexFile::build(const Source& source, const std::vector<Lexi
 
 std::shared_ptr<const LexiconIndexFile> LexiconIndexFile::open(const std::string& path, const Source& source)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    struct stat st {};
-    void* map = MAP_FAILED;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && std::size_t(st.st_size) >= sizeof(Layout))
-        map = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
-    ::close(fd);
-    if (map == MAP_FAILED)
+    // Read, not mapped: a file cut short by someone meanwhile must not take
+    // the reading down with it.
+    std::string data;
+    if (FileIo::readRegularFile(path, kMaxBytes, &data).status != FileIo::ReadStatus::Ok ||
+        data.size() < sizeof(Layout))
         return nullptr;
     std::shared_ptr<LexiconIndexFile> file(new LexiconIndexFile());
-    file->m_data = static_cast<const unsigned char*>(map);
-    file->m_bytes = std::size_t(st.st_size);
+    file->m_bytesRead = std::move(data);
+    file->m_data = reinterpret_cast<const unsigned char*>(file->m_bytesRead.data());
+    file->m_bytes = file->m_bytesRead.size();
     auto h = std::make_unique<Layout>();
-    std::memcpy(h.get(), map, sizeof(Layout));
+    std::memcpy(h.get(), file->m_data, sizeof(Layout));
     const Source made{h->dev, h->ino, h->size, h->mtimeNs, h->ctimeNs};
     // Each table within the body, the tables' sizes powers of two.
     const std::uint64_t units = h->units;
@@ -209,17 +231,13 @@ std::shared_ptr<const LexiconIndexFile> LexiconIndexFile::open(const std::string
         checksumOf(reinterpret_cast<const std::uint32_t*>(file->m_data + sizeof(Layout)), units) ==
             h->checksum;
     if (!whole)
-        return nullptr; // the destructor unmaps it
+        return nullptr;
     file->m_count = h->count;
     file->m_layout = std::move(h);
     return file;
 }
 
-LexiconIndexFile::~LexiconIndexFile()
-{
-    if (m_data)
-        ::munmap(const_cast<unsigned char*>(m_data), m_bytes);
-}
+LexiconIndexFile::~LexiconIndexFile() = default;
 
 // `count` units of the body from `offset`; nullptr when they are not all in it.
 const std::uint32_t* LexiconIndexFile::words(std::uint32_t offset, std::uint32_t count) const

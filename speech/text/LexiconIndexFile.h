@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-// A lexicon's entries and their lookup tables in one file that is mapped
-// into memory rather than read: a reading of a large user lexicon then
-// touches only the pages of the words it meets. It is made from the text
+// A lexicon's entries and their lookup tables in one file, read as it is
+// and used in place: a reading of a large user lexicon then makes only the
+// entries of the words it meets. It is made from the text
 // file and belongs to one state of it, named by the text's stamp; a file
 // for another state, or one that is not whole, is never used.
 class LexiconIndexFile {
@@ -28,7 +28,7 @@ public:
 
     // The file's bytes for the entries of the text in state `source`.
     static std::string build(const Source& source, const std::vector<LexiconEntry>& entries);
-    // Maps the file at path when it is whole and made for `source`; nullptr otherwise.
+    // Reads the file at path when it is whole and made for `source`; nullptr otherwise.
     static std::shared_ptr<const LexiconIndexFile> open(const std::string& path, const Source& source);
     ~LexiconIndexFile();
     LexiconIndexFile(const LexiconIndexFile&) = delete;
@@ -49,6 +49,7 @@ private:
     const std::uint32_t* words(std::uint32_t offset, std::uint32_t count) const;
     QStringView text(std::uint32_t offset, std::uint32_t length) const;
 
+    std::string m_bytesRead;
     const unsigned char* m_data = nullptr;
     std::size_t m_bytes = 0;
     std::size_t m_count = 0;
