@@ -125,26 +125,26 @@ Gathered gather(const std::vector<LexiconEntry>& entries)
     return g;
 }
 
-// A table of `slots` slots of `width` units at the body's end, then what the
+// A table of `slotCount` slots of `width` units at the body's end, then what the
 // slots point into after it; place(i) fills item i's slot and appends its list.
 template <typename Place>
-void placeTable(std::vector<std::uint32_t>& body, std::uint32_t slots, std::uint32_t width, std::size_t items,
-                std::uint32_t* tableAt, std::uint32_t* listsAt, const Place& place)
+void placeTable(std::vector<std::uint32_t>& body, std::uint32_t slotCount, std::uint32_t width,
+                std::size_t items, std::uint32_t* tableAt, std::uint32_t* listsAt, const Place& place)
 {
     *tableAt = std::uint32_t(body.size());
-    body.resize(body.size() + std::size_t(slots) * width, 0);
+    body.resize(body.size() + std::size_t(slotCount) * width, 0);
     *listsAt = std::uint32_t(body.size());
     for (std::size_t i = 0; i < items; ++i)
         place(i);
 }
 
 // The first empty slot from a hash on: its count unit (the last of its width) is 0.
-std::uint32_t* freeSlot(std::vector<std::uint32_t>& body, std::uint32_t tableAt, std::uint32_t slots,
+std::uint32_t* freeSlot(std::vector<std::uint32_t>& body, std::uint32_t tableAt, std::uint32_t slotCount,
                         std::uint32_t width, std::uint32_t hash)
 {
-    std::uint32_t slot = hash & (slots - 1);
+    std::uint32_t slot = hash & (slotCount - 1);
     while (body[tableAt + slot * width + width - 1] != 0)
-        slot = (slot + 1) & (slots - 1);
+        slot = (slot + 1) & (slotCount - 1);
     return &body[tableAt + slot * width];
 }
 
