@@ -1,10 +1,11 @@
-// The lexicon browser listing a user lexicon of 10,000 entries: the time from
+// The lexicon browser listing a user lexicon of 100,000 entries: the time from
 // showing the window to its filled list.
 #include "base/Msg.h"
 #include "dialogs/lexicon/LAdd2Frm.h"
 #include "dialogs/lexicon/LAddFrm.h"
 #include "dialogs/lexicon/LexFrm.h"
 #include "settings/Ini.h"
+#include "speech/platform/Lexicon.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,7 +32,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     qputenv("XDG_DATA_HOME", dir.path().toUtf8());
     QApplication app(argc, argv);
-    constexpr int kEntries = 10000;
+    constexpr int kEntries = 100000;
     QDir().mkpath(dir.filePath("orvel"));
     {
         QFile f(dir.filePath("orvel/lexicon.txt"));
@@ -54,7 +55,13 @@ int main(int argc, char** argv)
     TLAdd2Form add2(context);
     TLexForm browser(context, &add, &add2);
 
-    const auto start = std::chrono::steady_clock::now();
+    // The first reading of the file after it changed makes its index; the
+    // window then lists from it.
+    auto start = std::chrono::steady_clock::now();
+    Lexicon::current();
+    std::printf("user lexicon of %d entries read and its index made in %.1f ms\n", kEntries,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    start = std::chrono::steady_clock::now();
     browser.show(); // lists the Japanese tab
     QApplication::processEvents();
     const double ms =

@@ -53,6 +53,7 @@ if [[ "${1:-}" == "--fuzz" ]]; then
   findings="$ORVEL_BUILD_DIR/findings"
   mkdir -p "$findings"
   status=0
+  summary=()
   for fuzzer in settings input markup japanese english; do
     corpus=$(mktemp -d)
     echo "fuzz: $fuzzer for $seconds s"
@@ -66,8 +67,13 @@ if [[ "${1:-}" == "--fuzz" ]]; then
       status=1
     fi
     grep -E "^stat::number_of_executed_units|^Done" "$findings/$fuzzer.log" || true
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$findings/$fuzzer.log" | tail -n 1)
+    summary+=("$(printf 'fuzz: %-9s %10s executions in %s s (%s a minute)' "$fuzzer" "${runs:-?}" "$seconds" \
+      "$(( ${runs:-0} * 60 / seconds ))")")
     rm -rf "$corpus"
   done
+  # The executions per harness, last: what a run of this length could try.
+  printf '%s\n' "${summary[@]}"
   exit $status
 fi
 

@@ -212,7 +212,27 @@ bool CIni::ReadIni(const std::string& path)
     case IniFile::LoadResult::Ok:
         break;
     }
+    readFrom(file);
+    return true;
+}
 
+void CIni::ReadIniText(const std::string& data)
+{
+    IniFile file;
+    file.loadText(data);
+    readFrom(file);
+}
+
+std::string CIni::WriteIniText(const std::string& data) const
+{
+    IniFile file;
+    file.loadText(data);
+    writeInto(file);
+    return file.text();
+}
+
+void CIni::readFrom(const IniFile& file)
+{
     const auto readKey = [&](const Key& key) {
         const std::optional<std::string> value = file.value(key.section, key.name);
         if (const auto* f = std::get_if<StringField>(&key.field)) {
@@ -249,7 +269,6 @@ bool CIni::ReadIni(const std::string& path)
     for (const Key& key : keys())
         if (std::strcmp(key.section, "Text") == 0)
             readKey(key);
-    return true;
 }
 
 bool CIni::WriteIni(const std::string& path)
@@ -264,7 +283,17 @@ bool CIni::WriteIni(const std::string& path)
     case IniFile::LoadResult::Ok:
         break;
     }
+    writeInto(file);
+    // The whole file is replaced at once, so a failure leaves the old one whole.
+    if (!file.save(path)) {
+        ReportIniError(IniCannotWrite, path);
+        return false;
+    }
+    return true;
+}
 
+void CIni::writeInto(IniFile& file) const
+{
     for (const Key& key : keys()) {
         if (key.readOnly)
             continue;
@@ -279,10 +308,4 @@ bool CIni::WriteIni(const std::string& path)
             value = commentMarker();
         file.setValue(key.section, key.name, value);
     }
-    // The whole file is replaced at once, so a failure leaves the old one whole.
-    if (!file.save(path)) {
-        ReportIniError(IniCannotWrite, path);
-        return false;
-    }
-    return true;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 class CMsg;
+class IniFile;
 
 // Every setting of the program, in one record. Fields carry the names of
 // their INI keys; strings are byte strings in the system code page.
@@ -54,6 +55,10 @@ public:
 
     bool ReadIni(const std::string& path);
     bool WriteIni(const std::string& path);
+    // The same over a file's contents in memory: the record read from them,
+    // and the contents a save of the record over them would write.
+    void ReadIniText(const std::string& data);
+    std::string WriteIniText(const std::string& data) const;
     // What went wrong with a settings file: the kind ReportIniError is given.
     enum IniErrorKind { IniCannotOpen = 1, IniCannotRead = 2, IniCannotWrite = 3 };
     void ReportIniError(int kind, const std::string& path);
@@ -74,4 +79,8 @@ public:
     static std::string defaultLinenoSuffix();
     // The kernel's major version; 0 when it cannot be read.
     static std::uint32_t queryOsMajorVersion();
+
+private:
+    void readFrom(const IniFile& file);
+    void writeInto(IniFile& file) const;
 };

@@ -128,6 +128,23 @@ IniFile::LoadResult IniFile::load(const std::string& path)
     return LoadResult::Ok;
 }
 
+void IniFile::loadText(const std::string& data)
+{
+    m_lines.clear();
+    m_sections.clear();
+    parse(data);
+}
+
+std::string IniFile::text() const
+{
+    std::string data;
+    for (const Line& line : m_lines) {
+        data += line.text;
+        data += "\r\n";
+    }
+    return data;
+}
+
 void IniFile::parse(const std::string& data)
 {
     // The first section of a name, while its lines are being read.
@@ -248,11 +265,7 @@ bool IniFile::save(const std::string& path) const
     if (exists && (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0))
         return false;
 
-    std::string data;
-    for (const Line& line : m_lines) {
-        data += line.text;
-        data += "\r\n";
-    }
+    const std::string data = text();
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(temp.data());

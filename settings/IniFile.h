@@ -20,6 +20,9 @@ public:
     // Only a regular file is read. A folder, a pipe or a device in its place
     // is CannotRead at once, never waited on or read without end.
     LoadResult load(const std::string& path);
+    // The file's contents as load() would have read them, and as save() writes them.
+    void loadText(const std::string& data);
+    std::string text() const;
 
     // The value of a key: blanks trimmed, one pair of matching quotes
     // removed, at most 2047 bytes. nullopt when the key or section is missing.

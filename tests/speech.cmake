@@ -3,6 +3,7 @@ pkg_check_modules(SPVOICE_TEST_DEPS REQUIRED IMPORTED_TARGET sndfile libpulse-si
 orvel_test(test_spvoice_logic SOURCES test_spvoice_logic.cpp LIBS orvel_speech PkgConfig::SPVOICE_TEST_DEPS)
 orvel_test(test_spvoice SOURCES test_spvoice.cpp LIBS orvel_speech PkgConfig::SPVOICE_TEST_DEPS LABELS sound-server)
 orvel_test(test_lexicon SOURCES test_lexicon.cpp LIBS orvel_speech)
+orvel_test(test_lexicon_index SOURCES test_lexicon_index.cpp LIBS orvel_speech)
 # The user's engine settings: stored, read again when changed, heard from the next Speak.
 add_executable(orvel-espeak-render support/EspeakRender.cpp)
 target_link_libraries(orvel-espeak-render PRIVATE orvel_speech)

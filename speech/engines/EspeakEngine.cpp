@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -86,16 +88,24 @@ std::string dataPath()
     return path ? std::string(path) : std::string();
 }
 
-// The value of a "key value" line of a voice file; empty when absent.
-std::string voiceFileValue(const std::filesystem::path& file, const std::string& key)
+// The value of a "key value" line of a voice file; empty when absent. Every
+// voice file is read at start: plain stdio, no stream and locale per file.
+std::string voiceFileValue(const std::string& file, const std::string& key)
 {
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string k, v;
-        if (words >> k >> v && k == key)
-            return v;
+    std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(file.c_str(), "re"), std::fclose);
+    if (!in)
+        return {};
+    char line[512];
+    while (std::fgets(line, sizeof line, in.get())) {
+        const char* p = line + std::strspn(line, " \t");
+        const std::size_t keyLength = std::strcspn(p, " \t\r\n");
+        if (keyLength != key.size() || key.compare(0, keyLength, p, keyLength) != 0)
+            continue;
+        p += keyLength;
+        p += std::strspn(p, " \t");
+        const std::size_t valueLength = std::strcspn(p, " \t\r\n");
+        if (valueLength > 0)
+            return std::string(p, valueLength);
     }
     return {};
 }

@@ -15,15 +15,23 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-cst_voice* register_cmu_us_slt(const char* voxdir);
-cst_voice* register_cmu_us_rms(const char* voxdir);
-cst_voice* register_cmu_us_awb(const char* voxdir);
-cst_voice* register_cmu_us_kal(const char* voxdir);
-cst_voice* register_cmu_us_kal16(const char* voxdir);
-}
+#include <dlfcn.h>
 
 namespace {
+
+// A voice's library is opened when the voice first speaks. Linked into the
+// program, the voices' data (over a hundred thousand relocations) cost every
+// start some 20 ms and 10 MB, readings with eSpeak NG alone too. The library
+// stays loaded: the voice points into it.
+cst_voice* registerVoice(const char* library, const char* function)
+{
+    void* handle = ::dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return nullptr;
+    using Register = cst_voice* (*)(const char*);
+    const auto enter = reinterpret_cast<Register>(::dlsym(handle, function));
+    return enter ? enter(nullptr) : nullptr;
+}
 
 struct Synthesis {
     const PcmSink* sink = nullptr;
@@ -268,19 +276,19 @@ bool FliteEngine::load()
         flite_init();
         switch (m_voice) {
         case Slt:
-            voice = register_cmu_us_slt(nullptr);
+            voice = registerVoice("libflite_cmu_us_slt.so.1", "register_cmu_us_slt");
             break;
         case Rms:
-            voice = register_cmu_us_rms(nullptr);
+            voice = registerVoice("libflite_cmu_us_rms.so.1", "register_cmu_us_rms");
             break;
         case Awb:
-            voice = register_cmu_us_awb(nullptr);
+            voice = registerVoice("libflite_cmu_us_awb.so.1", "register_cmu_us_awb");
             break;
         case Kal:
-            voice = register_cmu_us_kal(nullptr);
+            voice = registerVoice("libflite_cmu_us_kal.so.1", "register_cmu_us_kal");
             break;
         case Kal16:
-            voice = register_cmu_us_kal16(nullptr);
+            voice = registerVoice("libflite_cmu_us_kal16.so.1", "register_cmu_us_kal16");
             break;
         }
         if (voice && feat_present(voice->features, "lexicon"))

@@ -3,6 +3,7 @@
 #include "base/FileIo.h"
 #include "base/Logging.h"
 #include "speech/core/PhoneConvert.h"
+#include "speech/text/LexiconIndexFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -486,6 +488,45 @@ QString executableFolder()
     return ec ? QString() : QString::fromStdString(exe.parent_path().string());
 }
 
+// A user file of this size or more is read through an index file beside it
+// (NAME.index), made from it and remade when it changes: the text stays the
+// user's, and the index is only ever a copy of what it says.
+constexpr std::uint64_t kIndexedBytes = 256 * 1024;
+constexpr char kIndexSuffix[] = ".index";
+
+LexiconIndexFile::Source sourceOf(const Stamp& stamp)
+{
+    return {std::uint64_t(stamp.dev), std::uint64_t(stamp.ino), std::int64_t(stamp.size), stamp.mtimeNs,
+            stamp.ctimeNs};
+}
+
+// Puts an index file in place at once: written beside it under a name of its
+// own, then renamed over it, so that two processes making it at the same
+// time each leave a whole one and a reader never maps half of one. A folder
+// that takes no files only leaves the reading without an index.
+bool writeIndex(const std::string& path, const std::string& data)
+{
+    const std::filesystem::path target(path);
+    removeStaleTemporaries(target);
+    std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        qCInfo(lcLexicon, "no index file for the user lexicon: %s", std::strerror(errno));
+        return false;
+    }
+    ::flock(fd, LOCK_EX | LOCK_NB); // marks it as being written, for removeStaleTemporaries
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    bool ok = FileIo::writeAll(fd, data) && ::fchmod(fd, 0666 & ~mask) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        qCInfo(lcLexicon, "no index file for the user lexicon: %s", std::strerror(errno));
+        ::unlink(temp.c_str());
+    }
+    return ok;
+}
+
 // What this process knows of the files, shared by its voice objects.
 class LexiconCache {
 public:
@@ -506,12 +547,14 @@ public:
         if (userPath != m_userPath || stampOf(userPath) != m_userStamp) {
             m_userPath = userPath;
             std::string problem;
-            m_userResult = readEntries(userPath, &m_userEntries, &m_userStamp, &problem);
+            m_userResult = readUser(userPath, &problem);
             if (Failed(m_userResult))
                 qCWarning(lcLexicon, "the user lexicon %s %s; it is read as empty and left as it is",
                           userPath.c_str(), problem.c_str());
             else
-                qCInfo(lcLexicon, "user lexicon %s: %zu entries", userPath.c_str(), m_userEntries.size());
+                qCInfo(lcLexicon, "user lexicon %s: %zu entries%s", userPath.c_str(),
+                       m_userIndex ? m_userIndex->count() : m_userEntries.size(),
+                       m_userIndex ? " (from its index file)" : "");
             changed = true;
         }
         if (appPath != m_appPath || stampOf(appPath) != m_appStamp) {
@@ -522,7 +565,9 @@ public:
                 qCWarning(lcLexicon, "the application lexicon %s %s", appPath.c_str(), problem.c_str());
             changed = true;
         }
-        if (changed)
+        if (changed && m_userIndex)
+            m_snapshot = std::make_shared<const LexiconSnapshot>(m_userIndex, m_appEntries);
+        else if (changed)
             m_snapshot = std::make_shared<const LexiconSnapshot>(m_userEntries, m_appEntries);
         if (userResult)
             *userResult = m_userResult;
@@ -530,6 +575,30 @@ public:
     }
 
 private:
+    // The user file's entries: through its index file when it is a large
+    // one, the index made anew when there is none for the file as it stands.
+    HRESULT readUser(const std::string& path, std::string* problem)
+    {
+        m_userIndex.reset();
+        const std::string indexPath = path + kIndexSuffix;
+        const Stamp stamp = stampOf(path);
+        if (stamp.exists && std::uint64_t(stamp.size) >= kIndexedBytes) {
+            if ((m_userIndex = LexiconIndexFile::open(indexPath, sourceOf(stamp)))) {
+                m_userEntries.clear();
+                m_userStamp = stamp;
+                return S_OK;
+            }
+        }
+        const HRESULT hr = readEntries(path, &m_userEntries, &m_userStamp, problem);
+        if (Failed(hr) || !m_userStamp.exists || std::uint64_t(m_userStamp.size) < kIndexedBytes)
+            return hr;
+        if (writeIndex(indexPath, LexiconIndexFile::build(sourceOf(m_userStamp), m_userEntries)) &&
+            (m_userIndex = LexiconIndexFile::open(indexPath, sourceOf(m_userStamp)))) {
+            m_userEntries = {};
+        }
+        return hr;
+    }
+
     static HRESULT readEntries(const std::string& path, std::vector<LexiconEntry>* entries, Stamp* stamp,
                                std::string* problem, bool* exists = nullptr)
     {
@@ -552,6 +621,7 @@ private:
     Stamp m_userStamp, m_appStamp;
     HRESULT m_userResult = S_OK;
     std::vector<LexiconEntry> m_userEntries, m_appEntries;
+    std::shared_ptr<const LexiconIndexFile> m_userIndex; // instead of m_userEntries
     LexiconSnapshotPtr m_snapshot;
 };
 

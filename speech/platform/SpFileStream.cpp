@@ -243,7 +243,6 @@ public:
     {
         if (bytes && !data)
             return E_POINTER;
-        std::string part;
         {
             std::unique_lock lock(m_mutex);
             // A paused file reading holds its synthesis here.
@@ -256,9 +255,9 @@ public:
             if (m_pending.size() < (m_streaming ? kPartBytes : kHeldBytes))
                 return S_OK;
             m_streaming = true;
-            part.swap(m_pending);
+            m_outgoing.swap(m_pending);
         }
-        return appendPart(part);
+        return appendOutgoing();
     }
     HRESULT endUtterance() override { return commit(); }
     void cancelUtterance() override
@@ -313,12 +312,15 @@ private:
     static constexpr size_t kHeldBytes = 1 << 20;
     static constexpr size_t kPartBytes = 64 << 10;
 
-    // On the worker thread.
-    HRESULT appendPart(const std::string& part)
+    // On the worker thread: m_outgoing into the file. It is emptied but keeps
+    // its memory, and so does m_pending it is swapped with: a line's samples
+    // then go into memory already there, not into fresh pages each line.
+    HRESULT appendOutgoing()
     {
         HRESULT hr = m_file->claim(this, [this] { return m_aborted.load(); });
         if (hr == S_OK)
-            hr = m_file->appendClaimed(this, part.data(), part.size());
+            hr = m_file->appendClaimed(this, m_outgoing.data(), m_outgoing.size());
+        m_outgoing.clear();
         // A line still under way when the reading closed its file (a stop while
         // paused leaves one) belongs to no file any more: it is dropped.
         if (hr == SPERR_STREAM_CLOSED)
@@ -330,19 +332,18 @@ private:
 
     HRESULT commit()
     {
-        std::string rest;
         bool streaming;
         {
             std::lock_guard lock(m_mutex);
             if (m_aborted)
                 return S_FALSE;
-            rest.swap(m_pending);
+            m_outgoing.swap(m_pending);
             streaming = m_streaming;
             m_streaming = false;
         }
-        if (rest.empty() && !streaming)
+        if (m_outgoing.empty() && !streaming)
             return S_OK;
-        const HRESULT hr = rest.empty() ? S_OK : appendPart(rest);
+        const HRESULT hr = m_outgoing.empty() ? S_OK : appendOutgoing();
         m_file->release(this);
         return hr;
     }
@@ -352,6 +353,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::string m_pending;
+    std::string m_outgoing;   // the worker's alone
     bool m_streaming = false; // the utterance under way goes out in parts
     bool m_paused = false;
     std::atomic<bool> m_aborted = false; // also read while waiting for the file

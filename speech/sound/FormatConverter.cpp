@@ -4,6 +4,7 @@
 
 #include <soxr.h>
 
+#include <bit>
 #include <vector>
 
 class FormatConverterImpl {
@@ -36,22 +37,32 @@ public:
     }
 
     // Converts resampled 16-bit mono samples to the output width and channels.
+    // The usual case, 16-bit mono, is the samples' own bytes: one copy.
     void store(const std::int16_t* samples, std::size_t count, std::string* out) const
     {
+        if (count == 0)
+            return;
+        if (bits == 16 && channels == 1 && std::endian::native == std::endian::little) {
+            out->append(reinterpret_cast<const char*>(samples), count * sizeof(std::int16_t));
+            return;
+        }
         const std::size_t frameBytes = std::size_t(bits / 8) * std::size_t(channels);
         const std::size_t start = out->size();
         out->resize(start + count * frameBytes);
         auto* p = reinterpret_cast<unsigned char*>(out->data() + start);
+        if (bits == 8) {
+            for (std::size_t i = 0; i < count; ++i) {
+                const auto byte = static_cast<unsigned char>((samples[i] >> 8) + 128);
+                for (int c = 0; c < channels; ++c)
+                    *p++ = byte;
+            }
+            return;
+        }
         for (std::size_t i = 0; i < count; ++i) {
-            const std::int16_t s = samples[i];
+            const auto u = static_cast<std::uint16_t>(samples[i]);
             for (int c = 0; c < channels; ++c) {
-                if (bits == 8) {
-                    *p++ = static_cast<unsigned char>((s >> 8) + 128);
-                } else {
-                    const auto u = static_cast<std::uint16_t>(s);
-                    *p++ = static_cast<unsigned char>(u & 0xff);
-                    *p++ = static_cast<unsigned char>(u >> 8);
-                }
+                *p++ = static_cast<unsigned char>(u & 0xff);
+                *p++ = static_cast<unsigned char>(u >> 8);
             }
         }
     }

@@ -30,16 +30,21 @@ struct LexiconEntry {
     bool operator==(const LexiconEntry&) const = default;
 };
 
+class LexiconIndexFile;
+
 // Both lexicons at one moment, as text is read with them. Immutable: a voice
 // object takes the current one before each Speak and keeps it for that Speak.
 class LexiconSnapshot {
 public:
     LexiconSnapshot() = default;
     LexiconSnapshot(std::vector<LexiconEntry> user, std::vector<LexiconEntry> application);
+    // The user lexicon from its index file: its words are looked up there,
+    // and only the entries met are made; user() makes them all at its first call.
+    LexiconSnapshot(std::shared_ptr<const LexiconIndexFile> user, std::vector<LexiconEntry> application);
 
-    const std::vector<LexiconEntry>& user() const { return m_user; }
+    const std::vector<LexiconEntry>& user() const;
     const std::vector<LexiconEntry>& application() const { return m_application; }
-    bool empty() const { return m_user.empty() && m_application.empty(); }
+    bool empty() const;
 
     // How a word is compared: full-width Latin letters and digits as their
     // half-width forms, and for English (1033) without regard to case.
@@ -59,7 +64,10 @@ public:
 
 private:
     struct Index;
+    struct UserFile;
+    const LexiconEntry* fromFile(int langId, QStringView key, int partOfSpeech) const;
     std::vector<LexiconEntry> m_user;
+    std::shared_ptr<UserFile> m_file;
     std::vector<LexiconEntry> m_application;
     std::shared_ptr<const Index> m_index;
 };

@@ -1,5 +1,7 @@
 // Settings file: whatever a file holds, reading it, saving the record and
-// reading again gives the same record.
+// reading again gives the same record. The reader and the writer work over
+// the contents in memory, as they do over a file's: no file is touched, so
+// the harness tries many more inputs.
 #include "FuzzSupport.h"
 
 #include "settings/Ini.h"
@@ -23,7 +25,8 @@ bool sameRecord(const CIni& a, const CIni& b)
            a.COMMENT == b.COMMENT && a.WAV_OUT == b.WAV_OUT && a.LINENO == b.LINENO && a.EOFMSG == b.EOFMSG &&
            a.XML1 == b.XML1 && a.XML2 == b.XML2 && a.PRESIST_XML1 == b.PRESIST_XML1 &&
            a.PRESIST_XML2 == b.PRESIST_XML2 && a.PUNC_CHAR1 == b.PUNC_CHAR1 && a.PUNC_CHAR2 == b.PUNC_CHAR2 &&
-           a.ENG_LEXICON == b.ENG_LEXICON && a.commentMarker() == b.commentMarker();
+           a.ENG_LEXICON == b.ENG_LEXICON && a.AOZORA == b.AOZORA && a.OUT_QUALITY == b.OUT_QUALITY &&
+           a.SUBTITLES == b.SUBTITLES && a.commentMarker() == b.commentMarker();
 }
 
 } // namespace
@@ -31,21 +34,17 @@ bool sameRecord(const CIni& a, const CIni& b)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     CMsg* msg = quietMsg();
-    const std::string& path = scratchPath("orvel.ini");
-    writeScratch(path, data, size);
+    const std::string contents(reinterpret_cast<const char*>(data), size);
 
     CIni first(msg);
-    if (!first.ReadIni(path))
-        return 0;
-    FUZZ_CHECK(first.WriteIni(path));
+    first.ReadIniText(contents);
+    const std::string saved = first.WriteIniText(contents);
     CIni second(msg);
-    FUZZ_CHECK(second.ReadIni(path));
+    second.ReadIniText(saved);
     FUZZ_CHECK(sameRecord(first, second));
 
-    // A second save of an unchanged record changes nothing in the file.
-    FUZZ_CHECK(second.WriteIni(path));
-    CIni third(msg);
-    FUZZ_CHECK(third.ReadIni(path));
-    FUZZ_CHECK(sameRecord(second, third));
+    // A second save of an unchanged record changes nothing in the file (so
+    // reading it again gives the same record once more).
+    FUZZ_CHECK(second.WriteIniText(saved) == saved);
     return 0;
 }
