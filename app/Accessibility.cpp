@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the main window tells assistive technologies: names of the controls
 // whose captions do not say what they are, descriptions of the buttons, and
 // the reading's phase on the status bar.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's run buttons, status bar, menu lock and run states.
 #include "app/Controls.h"
 #include "app/MainFrm.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's settings panel: files, output choice, category rows and
 // the comment distinction. Every control writes its setting straight into
 // the settings record.

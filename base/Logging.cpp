@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/Logging.h"
 
 // Debug and info messages stay off until QT_LOGGING_RULES asks for them;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Front-end figures: how fast Japanese text becomes what the engine reads,
 // set against how long eSpeak NG takes to synthesise it, and how fast the
 // markup reader goes through a long line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints what reading a huge settings file and over-long input lines costs,
 // and what judging the character set of a text on its first 64 KB costs:
 // wall time and peak memory of each case, run in a child process of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lexicon figures: loading and listing a large user lexicon, one change to
 // it, and importing lexicon text files of many lines (the lexicon stays
 // locked against every other change for as long as an import takes).

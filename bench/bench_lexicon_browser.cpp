@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lexicon browser listing a user lexicon of 100,000 entries: the time from
 // showing the window to its filled list.
 #include "base/Msg.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory and time of one very long line spoken into a WAV file: a text line
 // of many kilobytes, or a line of minute-long silence tags. Each run is a
 // process of its own, so the peak resident size belongs to that line alone.

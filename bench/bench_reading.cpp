@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints how the console reader compares with eSpeak NG's own program on a
 // long text, how fast it passes over lines it does not want, and what one
 // very long line costs. Run from the repository: build/bench/bench_reading

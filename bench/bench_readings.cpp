@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading figures: for each category of the Japanese reading table and of the
 // table of Aozora Bunko lines, how many sentences the front end reads exactly
 // as a careful reader does; the front end's share of the time on an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speech figures: how fast voice objects render text into a WAV file line by
 // line, against the engines' own command-line programs, and how long the sound
 // device stays silent between lines spoken one Speak at a time, and how soon a

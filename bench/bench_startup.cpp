@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start and end of the window program on a real X server with a window
 // manager, timed from outside: launch to the main window mapped, the close
 // request (as the title bar's close button sends it) to the window gone, and

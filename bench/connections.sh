@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sound-server connections and threads of one reading: `orvel-cli read` of
 # three lines (body, comment, body) with line numbers and the end-of-file
 # notice, every category on the sound server's first sink, and the window's

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Exact-match rates of the Japanese reading table, by category.
 add_executable(bench_readings ${CMAKE_CURRENT_LIST_DIR}/bench_readings.cpp)
 target_link_libraries(bench_readings PRIVATE orvel_speech Qt6::Core)

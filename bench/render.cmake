@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Rendering against the engines' own programs, paired runs.
 add_executable(bench_render ${CMAKE_CURRENT_LIST_DIR}/bench_render.cpp)
 add_dependencies(bench_render orvel-cli)

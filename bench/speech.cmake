@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Speech speed against the engines' own programs, and the pause between lines on the sound server.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(BENCH_SPEECH_DEPS REQUIRED IMPORTED_TARGET sndfile libpulse-simple libpulse)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # sd_orvel through pipes and a private speech-dispatcher: latency, stop, typing echo, memory.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(BENCH_SPEECHD_PULSE REQUIRED IMPORTED_TARGET libpulse-simple libpulse)

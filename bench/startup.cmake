@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start and end of the window program on an X server (bench/startup.sh runs it).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(BENCH_STARTUP_DEPS REQUIRED IMPORTED_TARGET xcb)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # How soon the window program shows its window and how soon it ends after its
 # window closes, on a private virtual X server with a window manager (Xvfb and
 # openbox, installed by scripts/setup.sh) and a private sound server. The

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Headers are included by their path from the source root ("speech/text/Markup.h"),
 # but a target sees only the folders of the libraries it links. Each library
 # gets an include root of its own in the build tree, holding one link to its

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Lists product functions whose body runs over LIMIT lines (default 80, from
 # the opening brace to the closing one) and product source files over 1,000
 # lines; exits 1 when there is any. Tests and benchmarks are not counted.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package orvel_<version>_<arch>.deb: a Release build in
 # build-package/ (or $ORVEL_PACKAGE_DIR) for the prefix /usr, packed by CPack.
 # Its dependencies come from the shared libraries the programs link

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the test and run scripts: makes sure a sound server that speaks
 # the PulseAudio protocol is reachable.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets everything up, then runs Orvel. With a display it starts the window
 # (arguments go to the program). Without one it renders the bundled sample
 # text, read with line numbers, a comment voice and the end-of-file notice,

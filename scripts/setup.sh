@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Orvel needs (only when some are missing),
 # then configures and builds into build/. Only the sound client library and
 # tools: a desktop has its own sound server, and this never replaces it.

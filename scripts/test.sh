@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets everything up, then runs every test through ctest on Qt's offscreen
 # platform, with a sound server for the tests that play audio.
 #

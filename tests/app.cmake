@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The main window: settings panel, file dialogs, run checks. The window starts
 # fully only when the voice settings dialog finds the sound server's sinks.
 orvel_test(test_mainwindow SOURCES test_mainwindow.cpp LIBS orvel_test_window LABELS sound-server)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Audio side of the speech platform: conversion, WAV streams, sound server outputs.
 pkg_check_modules(AUDIO_TEST_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(AUDIO_TEST_PULSE REQUIRED IMPORTED_TARGET libpulse-simple libpulse)

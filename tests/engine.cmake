@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 orvel_test(test_file SOURCES test_file.cpp LIBS orvel_reading)
 pkg_check_modules(ENGINE_TEST_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(ENGINE_TEST_PULSE REQUIRED IMPORTED_TARGET libpulse-simple)

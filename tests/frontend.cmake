@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The speech text front end: markup, Japanese readings, numbers, and what they sound like.
 # The front end's own tests link its library and the dictionary alone, with test voices.
 orvel_test(test_markup SOURCES test_markup.cpp TEXT_MAIN)

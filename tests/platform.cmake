@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The windows voice objects show through DisplayUI: which are offered, the
 # engine settings and word windows (no server), and the volume window on a
 # sink of the sound server.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails the test run when a test touched settings it must leave alone: the
 # settings file the programs read when run from the build folder (a
 # developer's own), and the settings, engine settings and lexicon of the user

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # sd_orvel, the speech-dispatcher output module: over pipes, and under a
 # private speech-dispatcher daemon with the sound on the test run's sink.
 pkg_check_modules(SPEECHD_TEST_PULSE REQUIRED IMPORTED_TARGET libpulse-simple libpulse)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader gets from the window and its dialogs: a name for every
 // control a user operates or reads a value from, every such control reached
 // with Tab, menus with mnemonics, and the reading's phase announced on the

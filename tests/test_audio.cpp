@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FormatConverter: engine samples to every kind of output format.
 #include "speech/core/SpTypes.h"
 #include "speech/sound/FormatConverter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console reader end to end, as a user runs it.
 #include "tests/support/EncodedTexts.h"
 #include "tests/support/ProgramFolder.h"

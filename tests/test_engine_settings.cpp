@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's eSpeak NG settings: the file, the sound of a fresh engine in
 // another process, and voice objects that take a change from their next Speak.
 #include "speech/engines/EngineSettings.h"

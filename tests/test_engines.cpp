@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The eSpeak NG and Flite engines, speaking into memory.
 #include "speech/engines/EspeakEngine.h"
 #include "speech/engines/FliteEngine.h"

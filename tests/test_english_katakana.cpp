@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // English words as Japanese loan-word katakana: the phoneme rules on their
 // own, and with the CMU pronouncing dictionary of Flite behind them.
 #include "speech/text/japanese/EnglishKatakana.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SpFileStream: WAV files written by voice objects, read back with libsndfile.
 #include "speech/platform/SpFileStream.h"
 #include "speech/sound/WavWriter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What markup and Japanese text sound like: voice objects render into WAV
 // files, and the files are measured.
 #include "speech/platform/Lexicon.h"

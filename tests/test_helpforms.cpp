@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options and about dialog and the TTS XML help: texts, the close check
 // on every way of closing, the pages with their colours, the tab rows.
 #include "base/Msg.h"

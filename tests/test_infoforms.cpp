@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The voice and audio output information dialogs: count labels, language
 // names, attributes read one by one, the spare voice object they leave
 // behind, and the voice settings dialog's reset button after them.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary prefix, as `cmake --install` or the
 # Debian package would, and uses it as a user would: the console reader reads
 # the installed sample into a WAV file with the installed settings and lexicon,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Japanese readings: MeCab's pronunciations, our numbers, counters and
 // dates, Latin letters, punctuation, and the phone sets of pronunciations.
 #include "speech/core/PhoneConvert.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lexicon platform: the user file shared by every process, the shipped
 // application lexicon, lookups for reading, and the phone converter.
 #include "speech/platform/Lexicon.h"

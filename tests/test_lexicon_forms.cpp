@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lexicon editor: the two word entry dialogs, the browser, and its export
 // and import, over the real user lexicon in a temporary data folder.
 #include "app/MainFrm.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window without reading: layout, settings panel handlers, run
 // checks that refuse a reading, and the shared file dialogs.
 #include "app/Controls.h"

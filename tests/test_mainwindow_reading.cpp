@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Readings started from the main window: run states, pause, stop, close,
 // progress, engine failures, and the batch form of the program.
 #include "app/Controls.h"

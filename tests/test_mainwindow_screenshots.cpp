@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the main window (first start, idle with settings, reading, paused), the
 // voice settings dialog for each category, every other dialog and the engine
 // windows into PNG files:

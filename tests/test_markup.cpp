@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The markup reader and the speak flags: what text with tags asks the
 // engines to say, piece by piece.
 #include "speech/core/SpTypes.h"

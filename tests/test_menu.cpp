@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's menu bar and its settings file commands.
 #include "app/MainFrm.h"
 #include "app/Startup.h"

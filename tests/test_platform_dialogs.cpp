@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows a voice object shows through DisplayUI, without a sound server:
 // which are offered for which voice, the engine settings window and the word
 // window over a user lexicon of the test's own.

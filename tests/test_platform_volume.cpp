@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The volume window on a real sink of the sound server: it changes the sink
 // as pactl sees it, and follows the changes pactl makes while it is open.
 #include "dialogs/platform/AudioVolumeDialog.h"

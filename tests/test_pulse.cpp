@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Audio outputs and playback on a real sound server: the test script's null
 // sink (ORVEL_PULSE_SINK), heard through its monitor.
 #include "speech/core/SpTypes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Readings of 8-bit texts in another character set than the system code
 // page: Shift-JIS and EUC-JP on a UTF-8 system, UTF-8 on a Shift-JIS one,
 // spoken by the Japanese voice into WAV files; and files that are no text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tables of Japanese sentences read as a Speak reads them: the front end
 // with the installed Japanese voice and the user's and the application's
 // lexicons.

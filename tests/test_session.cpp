@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reading session: its objects, its creation failures and its
 // end-of-stream reports, over test outputs that need no sound server.
 #include "reading/ReadingSession.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Voice objects playing into the sound server's null sink, heard through its
 // monitor: sound, pause, purge. What needs no server is in test_spvoice_logic.
 #include "speech/platform/SpVoice.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Voice objects on the real engines without a sound server: formats, file
 // streams, events, and the worker's queue, pause, purge and results against
 // an output double.

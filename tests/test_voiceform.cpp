@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The voice settings dialog: format catalogue, lists, pages per category,
 // OK and Cancel, reset, and the configuration of the category voice objects.
 #include "app/Controls.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preview of the line-number and EOF announcements, and a reading whose
 // four voices were chosen through the dialog.
 #include "app/MainFrm.h"

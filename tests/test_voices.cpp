@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Voice tokens of the installed engines, attribute matching and language ids.
 #include "speech/core/LanguageIds.h"
 #include "speech/core/TokenMatch.h"

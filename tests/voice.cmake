@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The voice settings dialog, the voice object configuration, the menu and the preview.
 # They change the sound server's sinks or play into them: one at a time.
 orvel_test(test_voiceform SOURCES test_voiceform.cpp LIBS orvel_test_window LABELS sound-server)

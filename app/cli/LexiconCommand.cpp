@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvel-cli lexicon: lists and changes the user lexicon, and exchanges it
 // with the lexicon text files the window's lexicon browser saves and loads.
 #include "app/cli/LexiconCommand.h"

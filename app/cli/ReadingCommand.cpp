@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvel-cli reading: what a voice's engine is given for each line after the
 // text front end, so a user sees why a word sounds wrong before adding it to
 // the lexicon.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvel-cli: one reading without a window, as the window's Run button does
 // it, to the audio devices or into a WAV file; and the lists the voice
 // settings offer.

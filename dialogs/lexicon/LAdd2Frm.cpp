@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/lexicon/LAdd2Frm.h"
 
 #include "speech/platform/Lexicon.h"

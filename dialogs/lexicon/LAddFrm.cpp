@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/lexicon/LAddFrm.h"
 
 #include "speech/platform/Lexicon.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/voice/VoiceFrm.h"
 
 #include "base/CodePage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preview: the dialog's unsaved values are lent to the real announcements
 // and to the category's voice object, then everything is put back.
 #include "base/CodePage.h"

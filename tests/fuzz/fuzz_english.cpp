@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // English front end, through the whole text front end with an English voice:
 // any text in any reading context gives pieces and sentences that stay in range.
 #include "FuzzSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Input reader: the lines it gives, each followed by its line end, are the
 // file again, byte for byte (but for a byte order mark, which belongs to no
 // line), and no line holds a line end.

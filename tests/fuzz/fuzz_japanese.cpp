@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Japanese front end: in every reading context, what it gives the engine
 // holds no kanji or hiragana, and every word points into the text.
 #include "FuzzSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Markup reader: every position stays inside the text, segments keep the
 // text's order, and text without tags or entities comes out whole.
 #include "FuzzSupport.h"

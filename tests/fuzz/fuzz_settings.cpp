@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings file: whatever a file holds, reading it, saving the record and
 // reading again gives the same record. The reader and the writer work over
 // the contents in memory, as they do over a file's: no file is touched, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speaks one text with an eSpeak NG voice in a process of its own and prints
 // the number of samples and a hash of them: a fresh engine sounds the same
 // on every run, which one process that speaks twice does not.

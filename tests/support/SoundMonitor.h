@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Listens on a sound server sink's monitor, as a person would hear the sink.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every test runs with a QApplication on the offscreen platform, so units
 // that touch widgets or the event loop can be tested alike.
 #include "base/CodePage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text front end's tests: no widgets and no speech platform, only the
 // front end and the pronouncing dictionary it reads English loan words with.
 #include "base/CodePage.h"

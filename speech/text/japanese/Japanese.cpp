@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Japanese front end's entry points; what is read how is found by
 // README.md of this folder.
 #include "speech/text/japanese/Japanese.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Variant forms of kanji that names and older texts use (髙, 﨑, 𠮷, 濵, 櫻, 邊...)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader's marks and signs, and the characters MeCab has no word for:
 // kana, iteration marks, kanji by KANJIDIC, letters of other scripts.
 #include "speech/text/japanese/Reader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader's numbers: digits and kanji numerals with their counters and
 // units, currencies, 何 with a counter, ranges, block numbers and weekdays.
 #include "speech/text/japanese/Reader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader's spans of other contexts than plain text: spelling, digits
 // one by one, addresses of the net and mail, fractions, times, currencies
 // and dates.
