@@ -38,7 +38,7 @@ struct Heard {
 TEST(SpeechdDaemon, MessagesThroughSpdSayAreHeardOnTheSink)
 {
     PrivateDispatcher dispatcher;
-    ASSERT_TRUE(dispatcher.ok()) << "the private speech-dispatcher did not answer";
+    ASSERT_TRUE(dispatcher.ok()) << dispatcher.failure();
     for (const Heard& h : {Heard{"ja", "今日は良い天気です。GitHubで確認してください。"},
                            Heard{"en-US", "The quick brown fox jumps over the lazy dog."}}) {
         Monitor monitor(sinkName());
@@ -55,7 +55,7 @@ TEST(SpeechdDaemon, TheDefaultModuleForJapaneseSpeaksWithoutBeingNamed)
     // As a user sets it in speechd.conf; the message names no module.
     PrivateDispatcher dispatcher(
         QStringLiteral("LanguageDefaultModule \"ja\" \"orvel\"\nDefaultLanguage \"ja\""));
-    ASSERT_TRUE(dispatcher.ok());
+    ASSERT_TRUE(dispatcher.ok()) << dispatcher.failure();
     Monitor monitor(sinkName());
     ASSERT_TRUE(monitor.ok());
     ASSERT_EQ(dispatcher.spdSay({"-w", "今日は良い天気です。GitHubで確認してください。"}), 0);
@@ -89,7 +89,7 @@ class SpeechdClientTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dispatcher.ok());
+        ASSERT_TRUE(dispatcher.ok()) << dispatcher.failure();
         ASSERT_TRUE(client.ok());
         for (const char* setting :
              {"SET SELF CLIENT_NAME orvel:test:main", "SET SELF NOTIFICATION ALL on",

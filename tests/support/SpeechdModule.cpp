@@ -151,17 +151,40 @@ PrivateDispatcher::PrivateDispatcher(const QString& extra)
     QFile(dir.filePath("conf/modules/orvel.conf")).open(QIODevice::WriteOnly);
     m_server.setProcessEnvironment(environment());
     m_server.setProcessChannelMode(QProcess::MergedChannels);
+    // A server that ends before it answers (seen once on a busy machine) is
+    // started again; what it said is kept for the failure message.
+    for (int attempt = 0; attempt < 3 && !m_ok; ++attempt)
+        m_ok = startServer();
+}
+
+bool PrivateDispatcher::startServer()
+{
+    const QDir dir(m_dir.path());
+    if (m_server.state() != QProcess::NotRunning) {
+        m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+    QFile::remove(socketPath());
     m_server.start(QStringLiteral("speech-dispatcher"),
                    {"-s", "-C", dir.filePath("conf"), "-m", dir.filePath("modules"), "-S", socketPath(), "-t",
                     "0", "-L", dir.filePath("log")});
-    if (!m_server.waitForStarted())
-        return;
-    // The socket answers once the modules are up.
-    for (int i = 0; i < 100 && !m_ok; ++i) {
-        m_ok = spdSay({"-O"}, 5000) == 0;
-        if (!m_ok)
-            QThread::msleep(100);
+    if (!m_server.waitForStarted()) {
+        m_failure += QStringLiteral("speech-dispatcher did not start: ") + m_server.errorString() + '\n';
+        return false;
     }
+    // The socket answers once the modules are up.
+    for (int i = 0; i < 100 && m_server.state() == QProcess::Running; ++i) {
+        if (spdSay({"-O"}, 5000) == 0)
+            return true;
+        QThread::msleep(100);
+    }
+    m_failure +=
+        QStringLiteral("speech-dispatcher (exit code %1) did not answer:\n").arg(m_server.exitCode()) +
+        QString::fromUtf8(m_server.readAll());
+    QFile log(dir.filePath("log/speech-dispatcher.log"));
+    if (log.open(QIODevice::ReadOnly))
+        m_failure += QString::fromUtf8(log.readAll().right(2000));
+    return false;
 }
 
 PrivateDispatcher::~PrivateDispatcher()

@@ -52,6 +52,8 @@ public:
     explicit PrivateDispatcher(const QString& extra = QString());
     ~PrivateDispatcher();
     bool ok() const { return m_ok; }
+    // What went wrong when the server did not answer.
+    std::string failure() const { return m_failure.toStdString(); }
     QProcessEnvironment environment() const;
     QString socketPath() const;
     // Runs spd-say with the arguments; its exit code, -1 when it hung.
@@ -62,9 +64,12 @@ public:
     qint64 modulePid() const;
 
 private:
+    bool startServer();
+
     QTemporaryDir m_dir;
     QProcess m_server;
     bool m_ok = false;
+    QString m_failure;
 };
 
 // A client of the daemon speaking SSIP on its socket.
