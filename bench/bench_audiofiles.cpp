@@ -2,6 +2,8 @@
 // Prints the render time and size of the same 300 lines written as WAV,
 // FLAC, Ogg Vorbis, Opus and MP3, and what one hour of that speech takes in
 // each type. Run from the repository: build/bench/bench_audiofiles
+#include "ChildRun.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -28,28 +30,8 @@ struct Run {
 // time says more than the wall time: it is what the encoders add.
 Run run(const std::vector<std::string>& args)
 {
-    std::fflush(stdout);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        freopen("/dev/null", "w", stdout);
-        freopen("/dev/null", "w", stderr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    Run r;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    return r;
+    const ChildRun c = runChild(args);
+    return Run{c.ok ? c.wall : -1, c.cpu};
 }
 
 double soundSeconds(const std::string& path)

@@ -2,6 +2,8 @@
 // Prints how the console reader compares with eSpeak NG's own program on a
 // long text, how fast it passes over lines it does not want, and what one
 // very long line costs. Run from the repository: build/bench/bench_reading
+#include "ChildRun.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -26,25 +28,8 @@ struct Run {
 // Runs a program and measures its wall time and peak memory.
 Run run(const std::vector<std::string>& args)
 {
-    std::fflush(stdout);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        freopen("/dev/null", "w", stdout);
-        freopen("/dev/null", "w", stderr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    Run r;
-    rusage usage{};
-    wait4(pid, &r.status, 0, &usage);
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.peakKb = usage.ru_maxrss;
-    return r;
+    const ChildRun c = runChild(args);
+    return Run{c.wall, c.peakKb, c.ok ? 0 : 1};
 }
 
 Run best(const std::vector<std::string>& args, int times)

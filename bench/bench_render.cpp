@@ -8,6 +8,8 @@
 // reading of 10 lines (its index made beforehand, as the first reading after
 // a change makes it), paired with the same reading without one.
 //   build/bench/bench_render [--runs N] [--only english|japanese|flite|lexicon]
+#include "ChildRun.h"
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -38,30 +40,8 @@ struct Times {
 // CPU time the system counted for it and the wall time.
 Times run(const std::vector<std::string>& args, const std::string& output = "/dev/null")
 {
-    std::fflush(stdout);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        if (!std::freopen(output.c_str(), "w", stdout) || !std::freopen("/dev/null", "w", stderr))
-            _exit(126);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    Times t;
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
-        return t;
-    t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const auto seconds = [](const timeval& v) { return double(v.tv_sec) + double(v.tv_usec) / 1e6; };
-    t.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    t.peakMb = double(usage.ru_maxrss) / 1024;
-    t.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return t;
+    const ChildRun r = runChild(args, output);
+    return Times{r.cpu, r.wall, double(r.peakKb) / 1024, r.ok};
 }
 
 struct Spread {

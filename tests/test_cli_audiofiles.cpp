@@ -170,8 +170,9 @@ TEST_F(CliAudioFilesTest, SubtitleCuesFollowTheLinesSound)
         const double sound = firstSound(whole, lineStart);
         EXPECT_NEAR(sound, lineStart + firstSound(w, 0), 0.030) << "the lines follow one another: " << i;
         EXPECT_NEAR(cues[std::size_t(i)].start, sound, 0.030) << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(cues[std::size_t(i)].start, cues[std::size_t(i) - 1].end) << i;
+        }
         lineStart += w.seconds();
     }
     EXPECT_NEAR(cues.back().end, whole.seconds(), 0.002) << "the notice belongs to the last line";

@@ -56,6 +56,24 @@ std::unique_ptr<WordEntryForm> titledEntry(const DialogContext& context, const Q
     return form;
 }
 
+// Removes the entries, but not `keep`, within a change the caller has begun;
+// ends the change. An entry already gone is no failure.
+HRESULT removeAndEnd(SpLexicon& lexicon, const std::vector<LexiconEntry>& entries,
+                     const LexiconEntry* keep = nullptr)
+{
+    HRESULT hr = S_OK;
+    for (const LexiconEntry& e : entries) {
+        if (keep && e == *keep)
+            continue;
+        const HRESULT removed =
+            lexicon.RemovePronunciation(e.word, e.langId, e.partOfSpeech, e.pronunciation);
+        if (Failed(removed) && removed != SPERR_NOT_IN_LEX)
+            hr = removed;
+    }
+    const HRESULT written = lexicon.EndChanges();
+    return Succeeded(hr) ? written : hr;
+}
+
 // The user lexicon's entries of the word in the language.
 std::vector<LexiconEntry> userEntries(int langId, const QString& word)
 {
@@ -157,19 +175,8 @@ void WordWindow::addWord()
         hr = lexicon->BeginChanges();
     if (Succeeded(hr))
         hr = lexicon->AddPronunciation(entered.word, m_langId, entered.partOfSpeech, entered.pronunciation);
-    if (Succeeded(hr) && !m_replaced.empty()) {
-        for (const LexiconEntry& e : m_replaced) {
-            if (e == entered)
-                continue;
-            const HRESULT removed =
-                lexicon->RemovePronunciation(e.word, e.langId, e.partOfSpeech, e.pronunciation);
-            if (Failed(removed) && removed != SPERR_NOT_IN_LEX)
-                hr = removed;
-        }
-        const HRESULT written = lexicon->EndChanges();
-        if (Succeeded(hr))
-            hr = written;
-    }
+    if (Succeeded(hr) && !m_replaced.empty())
+        hr = removeAndEnd(*lexicon, m_replaced, &entered);
     if (Failed(hr) && m_context.msg) {
         if (m_replaced.empty())
             m_context.msg->ReportUtf8(MSG_ERROR, "語句が追加できませんでした");
@@ -185,17 +192,8 @@ void WordWindow::removeWord()
     HRESULT hr = SpLexicon::create(&lexicon);
     if (Succeeded(hr))
         hr = lexicon->BeginChanges();
-    if (Succeeded(hr)) {
-        for (const LexiconEntry& e : entries) {
-            const HRESULT removed =
-                lexicon->RemovePronunciation(e.word, e.langId, e.partOfSpeech, e.pronunciation);
-            if (Failed(removed) && removed != SPERR_NOT_IN_LEX)
-                hr = removed;
-        }
-        const HRESULT written = lexicon->EndChanges();
-        if (Succeeded(hr))
-            hr = written;
-    }
+    if (Succeeded(hr))
+        hr = removeAndEnd(*lexicon, entries);
     if (Failed(hr)) {
         if (m_context.msg)
             m_context.msg->Report(
