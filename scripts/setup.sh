@@ -27,6 +27,8 @@ PACKAGES=(
   libsoxr-dev libsndfile1-dev libicu-dev libsonic-dev
   # Opus files are encoded with these directly, at a complexity libsndfile does not offer.
   libopus-dev libogg-dev
+  # MP3 through LAME directly, at a faster quality than libsndfile asks for.
+  libmp3lame-dev
   libgtest-dev clang-format
   # Every build compiles through it.
   ccache

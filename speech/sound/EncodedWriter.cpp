@@ -2,6 +2,7 @@
 #include "speech/sound/EncodedWriter.h"
 
 #include "speech/core/SpTypes.h"
+#include "speech/sound/Mp3Encoder.h"
 #include "speech/sound/OggOpusEncoder.h"
 #include "speech/sound/WavWriter.h"
 
@@ -49,7 +50,6 @@ int sndfileFormat(AudioFileType type)
     case AudioFileType::Opus:
         return SF_FORMAT_OGG | SF_FORMAT_OPUS;
     case AudioFileType::Mp3:
-        return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
     case AudioFileType::Wav:
         break;
     }
@@ -93,6 +93,7 @@ public:
     static sf_count_t read(void* data, sf_count_t bytes, void* self);
     static sf_count_t write(const void* data, sf_count_t bytes, void* self);
     static sf_count_t tell(void* self);
+    bool writeAt(const void* data, std::size_t bytes, off_t offset);
 
     const int fd;
     const int formatType;
@@ -103,7 +104,9 @@ public:
     const int outRate;
     SNDFILE* file = nullptr;
     std::unique_ptr<OggOpusEncoder> opus; // instead of file for Opus
-    bool isOpen() const { return file || opus; }
+    std::unique_ptr<Mp3Encoder> mp3;      // instead of file for MP3
+    off_t start = 0;                      // where the file's bytes begin
+    bool isOpen() const { return file || opus || mp3; }
     soxr_t resampler = nullptr;
     std::uint64_t data = 0;
     std::atomic<int> error = 0;       // the first failed write's errno
@@ -151,6 +154,22 @@ sf_count_t EncodedWriterImpl::write(const void* data, sf_count_t bytes, void* se
     return done;
 }
 
+bool EncodedWriterImpl::writeAt(const void* data, std::size_t bytes, off_t offset)
+{
+    const char* p = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < bytes && !error) {
+        const ssize_t n = ::pwrite(fd, p + done, bytes - done, offset + off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            error = n < 0 ? errno : ENOSPC;
+        else
+            done += std::size_t(n);
+    }
+    return done == bytes;
+}
+
 sf_count_t EncodedWriterImpl::tell(void* self)
 {
     return sf_count_t(::lseek(static_cast<EncodedWriterImpl*>(self)->fd, 0, SEEK_CUR));
@@ -166,6 +185,18 @@ HRESULT EncodedWriterImpl::open()
             });
         if (!opus->start()) {
             opus.reset();
+            return error ? fileResultForErrno(error) : E_FAIL;
+        }
+    } else if (type == AudioFileType::Mp3) {
+        start = ::lseek(fd, 0, SEEK_CUR);
+        mp3 = std::make_unique<Mp3Encoder>(
+            outRate, channels, audioFileBitrate(type, quality),
+            [this](const void* data, std::size_t bytes) {
+                return write(data, sf_count_t(bytes), this) == sf_count_t(bytes);
+            },
+            [this](const void* data, std::size_t bytes) { return writeAt(data, bytes, start); });
+        if (start < 0 || !mp3->start()) {
+            mp3.reset();
             return error ? fileResultForErrno(error) : E_FAIL;
         }
     } else if (HRESULT hr = openSndfile(); Failed(hr)) {
@@ -246,33 +277,20 @@ HRESULT EncodedWriterImpl::encodePcm(const std::string& pcm)
     return resampleAndEncode(converted.data(), samples / std::size_t(channels));
 }
 
-// The levels run from 0 (best) to 1 (smallest); as measured on this
-// libsndfile, MP3 at a constant rate spans evenly the range of bit rates its
-// MPEG version allows at the file's sample rate.
+// Vorbis's levels run from 0 (best) to 1 (smallest); FLAC is lossless.
 void EncodedWriterImpl::setQuality()
 {
-    double level = -1;
-    const double kbps = audioFileBitrate(type, quality);
-    if (type == AudioFileType::Vorbis) {
-        static constexpr double kVorbis[] = {0.95, 0.9, 0.8, 0.7, 0.5};
-        level = kVorbis[std::clamp(quality, kMinAudioQuality, kMaxAudioQuality) - kMinAudioQuality];
-    } else if (type == AudioFileType::Mp3) {
-        int mode = SF_BITRATE_MODE_CONSTANT; // players know the length of a constant-rate file at once
-        sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
-        const double low = outRate >= 32000 ? 32 : 8;
-        const double high = outRate >= 32000 ? 320 : outRate >= 16000 ? 160 : 64;
-        level = 1.0 - (std::min(kbps, high) - low) / (high - low);
-    }
-    if (level < 0)
+    if (type != AudioFileType::Vorbis)
         return;
-    level = std::clamp(level, 0.0, 1.0);
+    static constexpr double kVorbis[] = {0.95, 0.9, 0.8, 0.7, 0.5};
+    double level = kVorbis[std::clamp(quality, kMinAudioQuality, kMaxAudioQuality) - kMinAudioQuality];
     sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
 }
 
 HRESULT EncodedWriterImpl::encode(const short* frames, std::size_t count)
 {
-    if (opus) {
-        if (count && !opus->encode(frames, count))
+    if (opus || mp3) {
+        if (count && !(opus ? opus->encode(frames, count) : mp3->encode(frames, count)))
             failed = true;
         return result();
     }
@@ -356,6 +374,9 @@ HRESULT EncodedWriter::finish()
     if (d->opus && Succeeded(hr) && !d->opus->finish())
         d->failed = true;
     d->opus.reset();
+    if (d->mp3 && Succeeded(hr) && !d->mp3->finish())
+        d->failed = true;
+    d->mp3.reset();
     if (d->file)
         sf_close(d->file);
     d->file = nullptr;

@@ -13,7 +13,7 @@
 namespace {
 
 // Fast enough to keep pace with eSpeak NG on one core, and clear for speech.
-constexpr int kComplexity = 5;
+constexpr int kComplexity = 3;
 
 void put16(std::string& out, unsigned v)
 {
