@@ -165,6 +165,19 @@ TEST(EncodedQualityTest, TheQualitySetsTheBitRate)
     EXPECT_NEAR(double(QFileInfo(opus).size()) * 8 / 3 / 1000, 24, 6);
 }
 
+// Where a frame has room for LAME's tag, decoders drop the encoder's delay
+// and padding: the file plays exactly the samples written, with no silence
+// before them that would shift subtitles.
+TEST(EncodedMp3Test, ATaggedMp3DecodesToExactlyTheSamplesWritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tagged.mp3"));
+    ASSERT_TRUE(writeThreeSeconds(newStream(22, kMaxAudioQuality), 22, path));
+    const WavSound w = readWav(path);
+    ASSERT_TRUE(w.ok);
+    EXPECT_EQ(w.info.frames, 3 * SpAudioFormat::samplesPerSec(22)); // through mpg123
+}
+
 // A full disk fails the write or the close with the disk's code, never quietly.
 TEST(EncodedFullDiskTest, AFullDiskIsReportedForEveryType)
 {
