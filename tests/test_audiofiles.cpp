@@ -165,17 +165,22 @@ TEST(EncodedQualityTest, TheQualitySetsTheBitRate)
     EXPECT_NEAR(double(QFileInfo(opus).size()) * 8 / 3 / 1000, 24, 6);
 }
 
-// Where a frame has room for LAME's tag, decoders drop the encoder's delay
+// Every MP3 begins with an info frame that tells decoders the encoder's delay
 // and padding: the file plays exactly the samples written, with no silence
-// before them that would shift subtitles.
-TEST(EncodedMp3Test, ATaggedMp3DecodesToExactlyTheSamplesWritten)
+// before them that would shift subtitles. The two decoders read it apart.
+TEST(EncodedMp3Test, AnMp3DecodesToExactlyTheSamplesWritten)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("tagged.mp3"));
-    ASSERT_TRUE(writeThreeSeconds(newStream(22, kMaxAudioQuality), 22, path));
-    const WavSound w = readWav(path);
-    ASSERT_TRUE(w.ok);
-    EXPECT_EQ(w.info.frames, 3 * SpAudioFormat::samplesPerSec(22)); // through mpg123
+    for (int type : {22, 35}) { // 22 kHz mono (MPEG-2), 44.1 kHz stereo (MPEG-1)
+        for (int quality : {kMinAudioQuality, kDefaultAudioQuality, kMaxAudioQuality}) {
+            const QString path = dir.filePath(QStringLiteral("%1-%2.mp3").arg(type).arg(quality));
+            ASSERT_TRUE(writeThreeSeconds(newStream(type, quality), type, path));
+            const WavSound w = readWav(path); // through mpg123
+            ASSERT_TRUE(w.ok);
+            EXPECT_EQ(w.info.frames, 3 * SpAudioFormat::samplesPerSec(type)) << type << " " << quality;
+            EXPECT_EQ(decodedFrames(path), 3 * SpAudioFormat::samplesPerSec(type)) << type << " " << quality;
+        }
+    }
 }
 
 // A full disk fails the write or the close with the disk's code, never quietly.

@@ -210,13 +210,12 @@ TEST_F(CliAudioFilesTest, InterruptLeavesAPlayableFileOfEveryType)
         ASSERT_TRUE(w.ok) << extension;
         const ProbedSound probed = ffprobe(out);
         ASSERT_TRUE(probed.ok) << extension;
-        // The sound reaches the last cue's end: the lines written are whole. An
-        // MP3 decoder gives out the encoder's delay and the last frame besides;
-        // an MP3 cut short by Ctrl+C has no header telling the decoder how much
-        // of that to drop, so it gives out more (157 ms seen once).
-        const double padding = extension == std::string("mp3") ? 0.25 : 0.03;
-        EXPECT_NEAR(w.seconds(), cues.back().end, padding) << extension;
-        EXPECT_NEAR(probed.seconds, cues.back().end, padding) << extension;
+        // The sound reaches the last cue's end: the lines written are whole.
+        // Decoders drop the MP3 encoder's delay and padding as the file's first
+        // frame tells them; ffprobe's length counts whole frames with them.
+        EXPECT_NEAR(w.seconds(), cues.back().end, 0.03) << extension;
+        EXPECT_NEAR(probed.seconds, cues.back().end, extension == std::string("mp3") ? 0.12 : 0.03)
+            << extension;
     }
 }
 

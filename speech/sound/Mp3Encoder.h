@@ -14,7 +14,7 @@ class Mp3EncoderImpl;
 class Mp3Encoder {
 public:
     // write takes the file's bytes in order; rewriteStart puts the finished
-    // tag frame over the placeholder the stream began with. false stops the encoder.
+    // info frame over the one the stream began with. false stops the encoder.
     using Write = std::function<bool(const void* data, std::size_t bytes)>;
     using RewriteStart = std::function<bool(const void* data, std::size_t bytes)>;
     Mp3Encoder(int rate, int channels, int kbps, Write write, RewriteStart rewriteStart);
@@ -22,8 +22,8 @@ public:
 
     bool start();
     bool encode(const short* frames, std::size_t count);
-    // The last frames, and the tag that tells players the length and the
-    // encoder's delay and padding, so that they play exactly the samples given.
+    // The last frames, and the info frame that tells players the length and
+    // the encoder's delay and padding, so that they play exactly the samples given.
     bool finish();
 
 private:

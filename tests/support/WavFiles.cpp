@@ -65,3 +65,18 @@ ProbedSound ffprobe(const QString& path)
     probed.ok = !probed.codec.isEmpty() && probed.seconds > 0;
     return probed;
 }
+
+qint64 decodedFrames(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-f", "s16le", "-ac", "1", "-"});
+    if (!p.waitForStarted(30000))
+        return -1;
+    qint64 bytes = 0;
+    while (p.state() != QProcess::NotRunning) {
+        p.waitForReadyRead(30000);
+        bytes += p.readAllStandardOutput().size();
+    }
+    bytes += p.readAllStandardOutput().size();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? bytes / 2 : -1;
+}

@@ -34,3 +34,6 @@ struct ProbedSound {
     double seconds = -1;
 };
 ProbedSound ffprobe(const QString& path);
+// The frames ffmpeg decodes from a file at its own rate, after the trims the
+// file asks for; -1 when it cannot.
+qint64 decodedFrames(const QString& path);
