@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Prints the render time and size of the same 300 lines written as WAV,
 // FLAC, Ogg Vorbis, Opus and MP3, and what one hour of that speech takes in
-// each type. Run from the repository: build/bench/bench_audiofiles
+// each type. Then the encoders alone on the WAV rendering's samples: one
+// stream is encoded on one thread, so a render into a type can take no less
+// wall time than its encoder alone. Run from the repository:
+//   build/bench/bench_audiofiles
 #include "ChildRun.h"
+#include "speech/sound/EncodedWriter.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <sndfile.h>
+
+#include <algorithm>
+#include <fcntl.h>
 
 #include <chrono>
 #include <cstdio>
@@ -42,6 +49,41 @@ double soundSeconds(const std::string& path)
         return -1;
     sf_close(f);
     return info.samplerate ? double(info.frames) / info.samplerate : -1;
+}
+
+// The encoder alone: the samples of a WAV file (22 kHz 16-bit mono) through
+// the writer a reading uses, handed over a line's worth (about 3 s) at a time.
+Run encodeAlone(const std::string& wav, AudioFileType type, const std::string& out)
+{
+    SF_INFO info{};
+    SNDFILE* f = sf_open(wav.c_str(), SFM_READ, &info);
+    if (!f)
+        return {};
+    std::vector<short> samples(std::size_t(info.frames));
+    sf_read_short(f, samples.data(), sf_count_t(samples.size()));
+    sf_close(f);
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return {};
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    const auto start = std::chrono::steady_clock::now();
+    bool ok;
+    {
+        EncodedWriter writer(fd, 22, type, kDefaultAudioQuality);
+        ok = Succeeded(writer.start());
+        const std::size_t line = 3 * 22050;
+        for (std::size_t at = 0; ok && at < samples.size(); at += line)
+            ok = Succeeded(writer.append(samples.data() + at, 2 * std::min(line, samples.size() - at)));
+        ok = Succeeded(writer.finish()) && ok;
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    getrusage(RUSAGE_SELF, &after);
+    ::close(fd);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    const double cpu = seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) -
+                       seconds(before.ru_stime);
+    return Run{ok ? wall : -1, cpu};
 }
 
 } // namespace
@@ -98,5 +140,24 @@ int main()
                     bytes * 8 / (hours * 3600) / 1000, bytes / hours / 1e6);
     }
     std::printf("  %.1f minutes of speech; target: each compressed type <= 1.3 x the WAV time\n", hours * 60);
+
+    std::printf("\nThe encoders alone on the WAV rendering's samples, best of 3\n");
+    std::printf("  %-5s %8s %14s\n", "type", "wall s", "x WAV render");
+    const std::pair<const char*, AudioFileType> types[] = {{"flac", AudioFileType::Flac},
+                                                           {"ogg", AudioFileType::Vorbis},
+                                                           {"opus", AudioFileType::Opus},
+                                                           {"mp3", AudioFileType::Mp3}};
+    for (const auto& [extension, type] : types) {
+        double best = -1;
+        for (int i = 0; i < 3; ++i) {
+            const Run r = encodeAlone(folder + "/out.wav", type, folder + "/alone." + extension);
+            if (r.wall >= 0 && (best < 0 || r.wall < best))
+                best = r.wall;
+        }
+        if (best < 0)
+            std::printf("  %-5s failed\n", extension);
+        else
+            std::printf("  %-5s %8.2f %14.2f\n", extension, best, best / wav.wall);
+    }
     return 0;
 }
