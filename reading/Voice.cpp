@@ -11,6 +11,8 @@
 #include "speech/platform/SpFileStream.h"
 #include "speech/platform/SpVoice.h"
 #include "speech/sound/AudioFileType.h"
+#include "speech/text/japanese/Aozora.h"
+#include "speech/text/japanese/Characters.h"
 
 #include <QCoreApplication>
 
@@ -20,6 +22,19 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+namespace {
+
+// What a cue shows of an Aozora Bunko line: the text a reader sees, without
+// ruby and editors' notes, a note that stands for a character as that character.
+QString aozoraShown(const QString& line)
+{
+    QString shown = Japanese::Aozora::resolve(line).text;
+    shown.remove(QChar(Japanese::kNothing));
+    return shown;
+}
+
+} // namespace
 
 void CEventLoopHost::processPendingMessages()
 {
@@ -467,7 +482,8 @@ bool CVoice::speakLine()
 {
     m_lineDropped = false;
     // The line's number belongs to its cue.
-    m_subtitles.begin(bytesWritten(), m_lineText);
+    if (m_subtitles.isOpen())
+        m_subtitles.begin(bytesWritten(), m_ini->AOZORA ? aozoraShown(m_lineText) : m_lineText);
     m_announcingLine = true;
     const bool announced = !m_ini->LINENO || AnnounceLineNumber(m_fileIn->LineCount, false);
     m_announcingLine = false;

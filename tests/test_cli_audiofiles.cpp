@@ -266,6 +266,23 @@ TEST_F(CliAudioFilesTest, AReadingIntoAFileShowsItsProgressOnATerminalOnly)
     EXPECT_FALSE(piped.err.contains('\r')) << piped.err.toStdString();
 }
 
+// A cue shows an Aozora Bunko line as a reader sees it: no ruby, no notes;
+// with the option off, the line as it stands.
+TEST_F(CliAudioFilesTest, AnAozoraCueShowsTheTextWithoutItsSigns)
+{
+    const QString text = write("in.txt", "｜吾輩《わがはい》は猫である。［＃「猫」に傍点］\r\n");
+    const QString out = dir.filePath("out.wav");
+    ASSERT_EQ(exec({"read", text, "--voice", kVoice, "--out", out, "--subtitles", "srt"}).code, 0);
+    ASSERT_EQ(readSrt(dir.filePath("out.srt")).size(), 1u);
+    EXPECT_EQ(readSrt(dir.filePath("out.srt"))[0].text, "吾輩は猫である。");
+    ASSERT_EQ(exec({"read", text, "--voice", kVoice, "--out", out, "--subtitles", "srt", "--aozora", "off",
+                    "--yes"})
+                  .code,
+              0);
+    ASSERT_EQ(readSrt(dir.filePath("out.srt")).size(), 1u);
+    EXPECT_EQ(readSrt(dir.filePath("out.srt"))[0].text, "｜吾輩《わがはい》は猫である。［＃「猫」に傍点］");
+}
+
 // The overwrite question covers the subtitle files the reading would replace.
 TEST_F(CliAudioFilesTest, AnExistingSubtitleFileIsReplacedOnlyAfterTheQuestion)
 {
