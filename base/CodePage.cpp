@@ -7,6 +7,8 @@
 #include <cstring>
 #include <iconv.h>
 #include <langinfo.h>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,6 +36,42 @@ std::string normalise(const std::string& name)
     return name;
 }
 
+// The iconv descriptors this thread has opened, kept for its life: opening
+// one loads the converter's module and closing the last unloads it, which
+// costs far more than converting a line. A descriptor serves one conversion
+// at a time, so each thread has its own.
+class Converters {
+public:
+    ~Converters()
+    {
+        for (auto& [names, cd] : m_open)
+            iconv_close(cd);
+    }
+    // A descriptor in its initial state; iconv_t(-1) when iconv has no such conversion.
+    iconv_t get(const char* from, const char* to)
+    {
+        const auto key = std::make_pair(std::string(from), std::string(to));
+        auto it = m_open.find(key);
+        if (it == m_open.end()) {
+            const iconv_t cd = iconv_open(to, from);
+            if (cd == iconv_t(-1))
+                return cd; // not kept: asked again, it is tried again
+            return m_open.emplace(key, cd).first->second;
+        }
+        iconv(it->second, nullptr, nullptr, nullptr, nullptr); // back to the initial state
+        return it->second;
+    }
+
+private:
+    std::map<std::pair<std::string, std::string>, iconv_t> m_open;
+};
+
+iconv_t converter(const char* from, const char* to)
+{
+    thread_local Converters converters;
+    return converters.get(from, to);
+}
+
 // Converts with iconv; characters the target cannot hold are dropped (or
 // replaced by substitute when it is not NUL) rather than cutting the whole
 // text short.
@@ -42,7 +80,7 @@ std::string convert(const char* from, const char* to, const char* data, size_t s
     std::string out;
     if (size == 0)
         return out;
-    iconv_t cd = iconv_open(to, from);
+    iconv_t cd = converter(from, to);
     if (cd == iconv_t(-1))
         return out;
     out.resize(size * 4 + 16);
@@ -85,7 +123,6 @@ std::string convert(const char* from, const char* to, const char* data, size_t s
         }
     }
     out.resize(size_t(dst - out.data()));
-    iconv_close(cd);
     return out;
 }
 
@@ -94,7 +131,7 @@ std::string convert(const char* from, const char* to, const char* data, size_t s
 bool convertExactly(const char* from, const char* to, const char* data, size_t size, bool cutEndAllowed,
                     std::string* out)
 {
-    iconv_t cd = iconv_open(to, from);
+    iconv_t cd = converter(from, to);
     if (cd == iconv_t(-1))
         return false;
     char buffer[4096];
@@ -112,7 +149,6 @@ bool convertExactly(const char* from, const char* to, const char* data, size_t s
         ok = errno == EINVAL && cutEndAllowed;
         break;
     }
-    iconv_close(cd);
     return ok;
 }
 
@@ -181,10 +217,8 @@ void initFromLocale()
 bool set(const std::string& name)
 {
     const std::string n = normalise(name);
-    iconv_t cd = iconv_open("UTF-16LE", n.c_str());
-    if (cd == iconv_t(-1))
+    if (converter(n.c_str(), "UTF-16LE") == iconv_t(-1))
         return false;
-    iconv_close(cd);
     g_name = n;
     return true;
 }

@@ -39,14 +39,26 @@ inline CMsg* quietMsg()
             fuzzFail(#cond);                                                                                 \
     } while (0)
 
-// One private file per process for harnesses whose reader takes a path.
+// One private file per process for harnesses whose reader takes a path, in
+// memory where the system has a folder for that: a file on disk that is
+// emptied and written again for every input is also flushed every time.
 inline const std::string& scratchPath(const char* name)
 {
-    static const std::string path = [name] {
-        char dir[] = "/tmp/orvel-fuzz.XXXXXX";
-        if (!::mkdtemp(dir))
+    // Made before path, so that they outlive the handler that removes them.
+    static std::string folder, file;
+    static const std::string& path = [name]() -> const std::string& {
+        char shm[] = "/dev/shm/orvel-fuzz.XXXXXX";
+        char tmp[] = "/tmp/orvel-fuzz.XXXXXX";
+        const char* dir = ::mkdtemp(shm) ? shm : ::mkdtemp(tmp);
+        if (!dir)
             fuzzFail("a scratch folder");
-        return std::string(dir) + "/" + name;
+        folder = dir;
+        file = folder + "/" + name;
+        std::atexit([] {
+            ::unlink(file.c_str());
+            ::rmdir(folder.c_str());
+        });
+        return file;
     }();
     return path;
 }
