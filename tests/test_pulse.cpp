@@ -145,10 +145,9 @@ TEST_P(PlaybackTest, toneIsHeardAtItsPitchAndLength)
     ASSERT_EQ(out->drain(), S_OK);
     ASSERT_TRUE(monitor.waitFor(monitor.count() + kMonitorRate / 4)); // the monitor lags the sink a little
 
-    const auto [windows, crossings] = monitor.loudWindowsAndCrossings(start);
-    EXPECT_NEAR(windows, 30, 3) << "0.6 s of tone in 20 ms windows";
-    // 440 Hz: 880 crossings a second, so about 17.6 per loud window.
-    EXPECT_NEAR(double(crossings) / std::max(windows, 1), 17.6, 1.0);
+    EXPECT_NEAR(monitor.loudWindowsAndCrossings(start).first, 30, 3) << "0.6 s of tone in 20 ms windows";
+    // 440 Hz: 880 crossings a second, so 17.6 in each 20 ms window.
+    EXPECT_NEAR(monitor.crossingsPerInnerLoudWindow(start), 17.6, 1.0);
 }
 
 // Both widths, both channel counts, low and high rates.

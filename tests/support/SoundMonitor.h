@@ -113,6 +113,33 @@ public:
         return {windows, crossings};
     }
 
+    // Zero crossings per window over the loud windows between the first and
+    // the last: the tone begins and ends inside those two, which would count
+    // part of a window as a whole one. The sign carries over from window to
+    // window, so a crossing on a window's edge counts too. 0 with fewer than three.
+    double crossingsPerInnerLoudWindow(size_t from) const
+    {
+        std::vector<size_t> loud;
+        for (size_t at = from; at + kWindow <= count(); at += kWindow)
+            if (rms(at, at + kWindow) > kLoud)
+                loud.push_back(at);
+        if (loud.size() < 3)
+            return 0;
+        std::lock_guard lock(m_mutex);
+        constexpr int kNoise = 300;
+        int crossings = 0;
+        int sign = 0;
+        for (size_t i = loud[1]; i < loud[loud.size() - 1]; ++i) {
+            const int v = m_samples[i];
+            const int now = v > kNoise ? 1 : v < -kNoise ? -1 : 0;
+            if (now != 0 && sign != 0 && now != sign)
+                ++crossings;
+            if (now != 0)
+                sign = now;
+        }
+        return double(crossings) / double((loud[loud.size() - 1] - loud[1]) / kWindow);
+    }
+
 private:
     void run()
     {
