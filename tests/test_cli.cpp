@@ -191,17 +191,6 @@ TEST_F(CliTest, InterruptStopsTheReadingLeavesAValidWavAndNamesTheLineReached)
     EXPECT_LT(w.seconds(), 3000 * 3.0) << "stopped before the end";
 }
 
-// orvel-cli under a file size limit: writes past it fail as on a full disk
-// (the shell ignores SIGXFSZ, and so does the reader it becomes).
-QProcess* startWithFileLimit(QProcess& p, const QString& cli, int blocksOf512, const QStringList& args)
-{
-    p.start(
-        "/bin/sh",
-        QStringList{"-c", QString("trap '' XFSZ; ulimit -f %1; exec \"$0\" \"$@\"").arg(blocksOf512), cli} +
-            args);
-    return &p;
-}
-
 TEST_F(CliTest, AFullDiskStopsTheReadingWithItsCodeAndLeavesAValidWav)
 {
     std::string lines;

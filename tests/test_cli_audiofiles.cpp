@@ -228,8 +228,7 @@ TEST_F(CliAudioFilesTest, AFullDiskGivesTheMessageAndRemovesTheFilesTheReadingMa
     const QString text = write("in.txt", lines);
     const QString out = dir.filePath("full.mp3");
     QProcess p;
-    p.start("/bin/sh", QStringList{"-c", "trap '' XFSZ; ulimit -f 200; exec \"$0\" \"$@\"", cli(), "read",
-                                   text, "--voice", kVoice, "--out", out, "--subtitles", "both"});
+    startWithFileLimit(p, cli(), 200, {"read", text, "--voice", kVoice, "--out", out, "--subtitles", "both"});
     ASSERT_TRUE(p.waitForFinished(120000));
     const QString err = QString::fromUtf8(p.readAllStandardError());
     EXPECT_EQ(p.exitCode(), 1) << err.toStdString();

@@ -93,6 +93,10 @@ public:
     static sf_count_t read(void* data, sf_count_t bytes, void* self);
     static sf_count_t write(const void* data, sf_count_t bytes, void* self);
     static sf_count_t tell(void* self);
+    bool writeAll(const void* data, std::size_t bytes)
+    {
+        return write(data, sf_count_t(bytes), this) == sf_count_t(bytes);
+    }
     bool writeAt(const void* data, std::size_t bytes, off_t offset);
 
     const int fd;
@@ -180,9 +184,7 @@ HRESULT EncodedWriterImpl::open()
     if (type == AudioFileType::Opus) {
         opus = std::make_unique<OggOpusEncoder>(
             outRate, channels, inRate, 1000 * audioFileBitrate(type, quality),
-            [this](const void* data, std::size_t bytes) {
-                return write(data, sf_count_t(bytes), this) == sf_count_t(bytes);
-            });
+            [this](const void* data, std::size_t bytes) { return writeAll(data, bytes); });
         if (!opus->start()) {
             opus.reset();
             return error ? fileResultForErrno(error) : E_FAIL;
@@ -191,9 +193,7 @@ HRESULT EncodedWriterImpl::open()
         start = ::lseek(fd, 0, SEEK_CUR);
         mp3 = std::make_unique<Mp3Encoder>(
             outRate, channels, audioFileBitrate(type, quality),
-            [this](const void* data, std::size_t bytes) {
-                return write(data, sf_count_t(bytes), this) == sf_count_t(bytes);
-            },
+            [this](const void* data, std::size_t bytes) { return writeAll(data, bytes); },
             [this](const void* data, std::size_t bytes) { return writeAt(data, bytes, start); });
         if (start < 0 || !mp3->start()) {
             mp3.reset();

@@ -47,3 +47,11 @@ QString privateProgram(const QString& name)
         ADD_FAILURE() << "cannot place " << built.toStdString() << " in " << program.toStdString();
     return program;
 }
+
+void startWithFileLimit(QProcess& p, const QString& program, int blocksOf512, const QStringList& args)
+{
+    p.start("/bin/sh",
+            QStringList{"-c", QString("trap '' XFSZ; ulimit -f %1; exec \"$0\" \"$@\"").arg(blocksOf512),
+                        program} +
+                args);
+}

@@ -95,20 +95,7 @@ public:
             if (rms(at, at + kWindow) <= kLoud)
                 continue;
             ++windows;
-            std::lock_guard lock(m_mutex);
-            // Only swings past a small threshold count, so that low noise in
-            // the quiet part of a window (a server's resampler rings a
-            // little) adds no crossings.
-            constexpr int kNoise = 300;
-            int sign = 0;
-            for (size_t i = at; i < at + kWindow; ++i) {
-                const int v = m_samples[i];
-                const int now = v > kNoise ? 1 : v < -kNoise ? -1 : 0;
-                if (now != 0 && sign != 0 && now != sign)
-                    ++crossings;
-                if (now != 0)
-                    sign = now;
-            }
+            crossings += crossingsIn(at, at + kWindow);
         }
         return {windows, crossings};
     }
@@ -125,11 +112,20 @@ public:
                 loud.push_back(at);
         if (loud.size() < 3)
             return 0;
+        return double(crossingsIn(loud[1], loud.back())) / double((loud.back() - loud[1]) / kWindow);
+    }
+
+private:
+    // Zero crossings in [from, to). Only swings past a small threshold count,
+    // so that low noise in the quiet part of a window (a server's resampler
+    // rings a little) adds no crossings.
+    int crossingsIn(size_t from, size_t to) const
+    {
         std::lock_guard lock(m_mutex);
         constexpr int kNoise = 300;
         int crossings = 0;
         int sign = 0;
-        for (size_t i = loud[1]; i < loud[loud.size() - 1]; ++i) {
+        for (size_t i = from; i < to; ++i) {
             const int v = m_samples[i];
             const int now = v > kNoise ? 1 : v < -kNoise ? -1 : 0;
             if (now != 0 && sign != 0 && now != sign)
@@ -137,10 +133,9 @@ public:
             if (now != 0)
                 sign = now;
         }
-        return double(crossings) / double((loud[loud.size() - 1] - loud[1]) / kWindow);
+        return crossings;
     }
 
-private:
     void run()
     {
         std::vector<std::int16_t> buffer(m_fragment);
