@@ -133,6 +133,12 @@ void readFeatures(std::string_view feature, Node* node)
     }
 }
 
+// The characters MeCab's dictionary counts as blanks between words.
+bool isMecabBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v';
+}
+
 // Each whole within [begin, end) as one noun: "名詞" takes the dictionary's
 // noun of exactly that stretch where there is one, else a word of its own.
 // Returns the byte ranges set.
@@ -149,7 +155,12 @@ constrain(MeCab::Lattice& lattice, const Utf8& utf8, int begin, int end, const s
             continue;
         const std::size_t first = byteAt(w.begin), last = byteAt(w.end);
         if (first < last) {
-            lattice.set_feature_constraint(first, last, "名詞");
+            // MeCab starts a word where the blanks before it start, and ends
+            // the process when a word it does not know is constrained past them.
+            std::size_t start = first;
+            while (start > 0 && isMecabBlank(utf8.bytes[start - 1]))
+                --start;
+            lattice.set_feature_constraint(start, last, "名詞");
             ranges.emplace_back(first, last);
         }
     }
