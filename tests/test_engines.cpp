@@ -273,6 +273,33 @@ TEST(Espeak, ControlCharactersAreDropped)
     EXPECT_GT(s.seconds(), 0.5);
 }
 
+// Letters that eSpeak NG meets badly in a voice of another language go to
+// their own script's voice (valgrind checks the memory: test_espeak_memory.sh);
+// they are still heard, and the text around them too.
+TEST(Espeak, LettersOfOtherScriptsAreStillHeard)
+{
+    struct Case {
+        const char* voice;
+        const char* before; // said alone
+        const char* text;   // the same with letters of another script
+    };
+    const Case cases[] = {
+        {"gmw/en-US", "3'", "3'가나다"},         {"gmw/de", "3'a", "3'a가나다"},
+        {"gmw/de", "eins", "eins Հայաստան"},     {"roa/fr", "un", "un ქართული"},
+        {"jpx/ja", "3'", "3'hello world"},       {"ine/hy", "3'", "3'Ա ա"},
+        {"gmw/en-US+f3", "one", "one नमस्ते two"},
+    };
+    for (const Case& c : cases) {
+        EspeakEngine e(c.voice);
+        const Speech alone = speak(e, c.before), with = speak(e, c.text);
+        EXPECT_EQ(with.hr, S_OK) << c.voice << " " << c.text;
+        EXPECT_GT(with.seconds(), alone.seconds() + 0.3) << c.voice << " " << c.text;
+    }
+    // Greek in English is English's own: "alpha", as before.
+    EspeakEngine english("gmw/en-US");
+    EXPECT_GT(speak(english, "α").seconds(), 0.2);
+}
+
 TEST(Flite, JapaneseTextIsSilenceNotACrash)
 {
     FliteEngine e(FliteEngine::Slt);

@@ -129,6 +129,28 @@ TEST_F(LexiconIndexTest, ALargeLexiconIsReadThroughItsIndexWithTheWordsTheTextGi
     EXPECT_EQ(listed, std::to_string(kEntries + 4) + " 語1 ナマビール");
 }
 
+// Where the index cannot go beside the text (here a folder holds its name),
+// it goes to the user's cache folder and is read from there.
+TEST_F(LexiconIndexTest, AnIndexThatCannotGoBesideTheTextIsKeptInTheCacheFolder)
+{
+    qputenv("XDG_CACHE_HOME", (m_dir.path() + QStringLiteral("/cache")).toUtf8());
+    writeText(largeLexicon(QStringLiteral("ネコ")));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(indexFile())));
+    EXPECT_EQ(readingInChild(), kExpected) << "the reading that makes the index";
+    const QStringList cached = QDir(m_dir.path() + QStringLiteral("/cache/orvel")).entryList(QDir::Files);
+    ASSERT_EQ(cached.size(), 1);
+    const std::string cachedIndex =
+        (m_dir.path() + QStringLiteral("/cache/orvel/") + cached[0]).toStdString();
+    const QByteArray index = bytesOf(cachedIndex);
+    struct stat made {};
+    ASSERT_EQ(::stat(cachedIndex.c_str(), &made), 0);
+    EXPECT_EQ(readingInChild(), kExpected) << "a reading through the cached index";
+    struct stat after {};
+    ASSERT_EQ(::stat(cachedIndex.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, made.st_ino) << "an index that agrees is not made again";
+    EXPECT_EQ(bytesOf(cachedIndex), index);
+}
+
 TEST_F(LexiconIndexTest, AnIndexIsMadeAnewWhenTheTextsStampChanges)
 {
     writeText(largeLexicon(QStringLiteral("ネコ")));

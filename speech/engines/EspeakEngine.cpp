@@ -12,6 +12,7 @@
 #include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -220,6 +222,135 @@ std::string withoutPhonemeOpeners(const std::string& text)
     return out;
 }
 
+// eSpeak NG 1.51 reads and writes freed memory where, within one call, it
+// meets letters of these scripts that the voice does not read itself: it
+// then names the script through the English dictionary and loads the
+// script's own (most of all after a digit and an apostrophe, "3'가"). Its
+// Japanese and Hebrew voices read uninitialised memory on Latin letters,
+// which they read with the English dictionary. Such letters go to the
+// voice of their script, in a call of their own.
+struct ScriptVoice {
+    char32_t first;
+    char32_t last;
+    const char* voice;     // the voice the letters go to
+    const char* languages; // the voices' languages that read them themselves
+    bool readers = true;   // false: `languages` are the only ones that must not
+};
+constexpr ScriptVoice kScriptVoices[] = {
+    {0x0041, 0x005A, "gmw/en", " ja he ", false},
+    {0x0061, 0x007A, "gmw/en", " ja he ", false},
+    {0x00C0, 0x024F, "gmw/en", " ja he ", false},
+    {0x0370, 0x03FF, "grk/el", " el grc en "}, // English names Greek letters itself
+    {0x1F00, 0x1FFF, "grk/el", " el grc en "},
+    {0x0530, 0x058F, "ine/hy", " hy hyw "},
+    {0xFB13, 0xFB17, "ine/hy", " hy hyw "},
+    {0x0900, 0x097F, "inc/hi", " hi mr ne kok "},
+    {0x0980, 0x09FF, "inc/bn", " bn as bpy "},
+    {0x0A00, 0x0A7F, "inc/pa", " pa "},
+    {0x0A80, 0x0AFF, "inc/gu", " gu "},
+    {0x0B80, 0x0BFF, "dra/ta", " ta "},
+    {0x0C80, 0x0CFF, "dra/kn", " kn "},
+    {0x0D00, 0x0D7F, "dra/ml", " ml "},
+    {0x0D80, 0x0DFF, "inc/si", " si "},
+    {0x10A0, 0x10FF, "ccs/ka", " ka "},
+    {0x1C90, 0x1CBF, "ccs/ka", " ka "},
+    {0x13A0, 0x13FF, "iro/chr", " chr "},
+    {0xAB70, 0xABBF, "iro/chr", " chr "},
+    {0x1100, 0x11FF, "ko", " ko "},
+    {0x3130, 0x318F, "ko", " ko "},
+    {0xA960, 0xA97F, "ko", " ko "},
+    {0xAC00, 0xD7FF, "ko", " ko "},
+    {0xFFA0, 0xFFDC, "ko", " ko "},
+};
+
+// The language of a voice name: "gmw/en-US+f3" en.
+std::string languageOf(const std::string& voice)
+{
+    std::string name = voice.substr(0, voice.find('+'));
+    name = name.substr(name.rfind('/') + 1);
+    name = name.substr(0, name.find('-'));
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return name;
+}
+
+// The script voice for c where the voice of `language` must not meet it; nullptr otherwise.
+const ScriptVoice* foreignScript(char32_t c, const std::string& language)
+{
+    if (c < kScriptVoices[0].first)
+        return nullptr;
+    for (const ScriptVoice& s : kScriptVoices) {
+        if (c >= s.first && c <= s.last) {
+            const bool listed = std::strstr(s.languages, (" " + language + " ").c_str());
+            return listed == s.readers ? nullptr : &s;
+        }
+    }
+    return nullptr;
+}
+
+// A stretch of the text and the voice it goes to; nullptr for the engine's own.
+struct Stretch {
+    std::string text;
+    const char* voice = nullptr;
+};
+
+// The text in stretches: letters of a foreign script (with the blanks and
+// marks between them) apart from the rest.
+std::vector<Stretch> byScript(const std::string& utf8, const std::string& language)
+{
+    const std::u32string text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).toStdU32String();
+    std::vector<Stretch> stretches;
+    const auto add = [&stretches](std::u32string_view part, const char* voice) {
+        if (part.empty())
+            return;
+        const QByteArray bytes = QString::fromUcs4(part.data(), qsizetype(part.size())).toUtf8();
+        if (stretches.empty() || stretches.back().voice != voice)
+            stretches.push_back(Stretch{std::string(), voice});
+        stretches.back().text.append(bytes.constData(), std::size_t(bytes.size()));
+    };
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const ScriptVoice* script = foreignScript(text[i], language);
+        if (!script) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 1, j = i + 1;
+        while (j < text.size()) {
+            const char32_t c = text[j];
+            if (foreignScript(c, language) == script) {
+                end = ++j;
+            } else if (QChar::isSpace(c) || QChar::category(c) == QChar::Mark_NonSpacing ||
+                       QChar::category(c) == QChar::Mark_SpacingCombining) {
+                ++j;
+            } else {
+                break;
+            }
+        }
+        add(std::u32string_view(text).substr(from, i - from), nullptr);
+        add(std::u32string_view(text).substr(i, end - i), script->voice);
+        from = i = end;
+    }
+    add(std::u32string_view(text).substr(from), nullptr);
+    return stretches;
+}
+
+// A digit, an apostrophe and a letter ("3'Ա", and "3'a" but in English,
+// where it is "3's") make even a voice's own letters read freed or
+// uninitialised memory; a blank after the apostrophe does not.
+std::string apostropheApart(const std::string& utf8, bool english)
+{
+    QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    for (qsizetype i = 1; i + 1 < text.size(); ++i) {
+        const QChar c = text[i], next = text[i + 1];
+        const bool apostrophe = c == u'\'' || c == u'\u2019' || c == u'\u00B4' || c == u'\u2032';
+        if (apostrophe && text[i - 1].isNumber() && next.isLetter() && (!english || next.unicode() >= 0x80))
+            text.insert(i + 1, u' ');
+    }
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), std::size_t(bytes.size()));
+}
+
 // eSpeak marks capitals with a sound (1), by spelling (2), or by raising the
 // pitch by the given number of Hz (3 and above).
 int capitalsParameter(EspeakSettings::Capitals capitals)
@@ -236,6 +367,25 @@ int capitalsParameter(EspeakSettings::Capitals capitals)
         break;
     }
     return 0;
+}
+
+// Loads a voice unless it spoke last at this volume (loading costs
+// milliseconds; a variant voice keeps some of its breath noise from the
+// volume it was loaded with). Called with the engine mutex held.
+bool selectVoice(const std::string& name, int volume)
+{
+    std::string& selected = selectedVoice();
+    const std::string wanted = name + "@" + std::to_string(std::clamp(volume, 0, 100));
+    if (selected == wanted)
+        return true;
+    if (espeak_ng_SetVoiceByName(name.c_str()) != ENS_OK) {
+        // A failed switch can leave the engine half-switched: settle on a good voice.
+        espeak_ng_SetVoiceByName("en");
+        selected = "en";
+        return false;
+    }
+    selected = wanted;
+    return true;
 }
 
 } // namespace
@@ -337,39 +487,41 @@ HRESULT EspeakEngine::synthesize(const std::string& text, unsigned flags, const 
         stretch = std::make_unique<TimeStretch>(m_sampleRate, float(kNormalWpm * speed / kSlowestWpm));
 
     std::lock_guard lock(engineMutex());
-    // Loading a voice costs milliseconds: reload only when another voice, or
-    // this one at another volume, spoke last (a variant voice keeps some of
-    // its breath noise from the volume it was loaded with).
-    std::string& selected = selectedVoice();
-    const std::string wanted = m_voiceName + "@" + std::to_string(std::clamp(prosody.volume, 0, 100));
-    if (selected != wanted) {
-        if (espeak_ng_SetVoiceByName(m_voiceName.c_str()) != ENS_OK) {
-            // A failed switch can leave the engine half-switched: settle on a good voice.
-            espeak_ng_SetVoiceByName("en");
-            selected = "en";
-            return SPERR_ENGINE_RESPONSE_INVALID;
-        }
-        selected = wanted;
-    }
-    espeak_ng_SetParameter(espeakRATE, wpm, 0);
-    // 100 is eSpeak's normal level and already peaks near full scale.
-    espeak_ng_SetParameter(espeakVOLUME, std::clamp(prosody.volume, 0, 100), 0);
-    espeak_ng_SetParameter(espeakPITCH, 50 + 5 * std::clamp(prosody.pitch, -10, 10), 0);
     const EngineSettingsPtr settings =
         prosody.engineSettings ? prosody.engineSettings : EngineSettings::current();
     const EspeakSettings user = settings->espeak.bounded();
-    espeak_ng_SetParameter(espeakRANGE, user.pitchRange, 0);
-    espeak_ng_SetParameter(espeakCAPITALS, capitalsParameter(user.capitals), 0);
-    espeak_ng_SetParameter(espeakWORDGAP, user.wordGap, 0);
-    espeak_ng_SetParameter(espeakPUNCTUATION, prosody.punctuation ? espeakPUNCT_ALL : espeakPUNCT_NONE, 0);
+    const std::size_t plus = m_voiceName.find('+');
+    const std::string variant = plus == std::string::npos ? std::string() : m_voiceName.substr(plus);
 
     Synthesis synthesis;
     synthesis.sink = &sink;
     synthesis.stretch = stretch.get();
-    g_synthesis = &synthesis;
-    const espeak_ng_STATUS status = espeak_ng_Synthesize(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
-                                                         espeakCHARS_UTF8 | flags, nullptr, nullptr);
-    g_synthesis = nullptr;
+    espeak_ng_STATUS status = ENS_OK;
+    const std::string language = languageOf(m_voiceName);
+    for (const Stretch& part : byScript(text, language)) {
+        if (!selectVoice(part.voice ? part.voice + variant : m_voiceName, prosody.volume)) {
+            if (!part.voice)
+                return SPERR_ENGINE_RESPONSE_INVALID;
+            continue; // never the letters to a voice that does not read them
+        }
+        espeak_ng_SetParameter(espeakRATE, wpm, 0);
+        // 100 is eSpeak's normal level and already peaks near full scale.
+        espeak_ng_SetParameter(espeakVOLUME, std::clamp(prosody.volume, 0, 100), 0);
+        espeak_ng_SetParameter(espeakPITCH, 50 + 5 * std::clamp(prosody.pitch, -10, 10), 0);
+        espeak_ng_SetParameter(espeakRANGE, user.pitchRange, 0);
+        espeak_ng_SetParameter(espeakCAPITALS, capitalsParameter(user.capitals), 0);
+        espeak_ng_SetParameter(espeakWORDGAP, user.wordGap, 0);
+        espeak_ng_SetParameter(espeakPUNCTUATION, prosody.punctuation ? espeakPUNCT_ALL : espeakPUNCT_NONE,
+                               0);
+        const std::string said = apostropheApart(
+            part.text, part.voice ? std::strcmp(part.voice, "gmw/en") == 0 : language == "en");
+        g_synthesis = &synthesis;
+        status = espeak_ng_Synthesize(said.c_str(), said.size() + 1, 0, POS_CHARACTER, 0,
+                                      espeakCHARS_UTF8 | flags, nullptr, nullptr);
+        g_synthesis = nullptr;
+        if (synthesis.cancelled || status != ENS_OK)
+            break;
+    }
     if (synthesis.cancelled)
         return S_FALSE;
     if (status != ENS_OK)

@@ -6,8 +6,10 @@
 #include "speech/core/PhoneConvert.h"
 #include "speech/text/LexiconIndexFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringDecoder>
 
 #include <fcntl.h>
@@ -528,6 +530,19 @@ bool writeIndex(const std::string& path, const std::string& data)
     return ok;
 }
 
+// Where the index of a user file goes when its own folder takes none: the
+// user's cache folder, under a name made from the file's path.
+std::string cachedIndexPath(const std::string& path)
+{
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/orvel");
+    const QByteArray hash =
+        QCryptographicHash::hash(QByteArray::fromStdString(path), QCryptographicHash::Sha1);
+    return (folder + QStringLiteral("/lexicon-") + QString::fromLatin1(hash.toHex().left(16)) +
+            QLatin1String(kIndexSuffix))
+        .toStdString();
+}
+
 // What this process knows of the files, shared by its voice objects.
 class LexiconCache {
 public:
@@ -583,20 +598,37 @@ private:
         m_userIndex.reset();
         const std::string indexPath = path + kIndexSuffix;
         const Stamp stamp = stampOf(path);
+        const std::string cachedPath = cachedIndexPath(path);
         if (stamp.exists && std::uint64_t(stamp.size) >= kIndexedBytes) {
-            if ((m_userIndex = LexiconIndexFile::open(indexPath, sourceOf(stamp)))) {
-                m_userEntries.clear();
-                m_userStamp = stamp;
-                return S_OK;
+            for (const std::string& p : {indexPath, cachedPath}) {
+                if ((m_userIndex = LexiconIndexFile::open(p, sourceOf(stamp)))) {
+                    m_userEntries.clear();
+                    m_userStamp = stamp;
+                    return S_OK;
+                }
             }
         }
         const HRESULT hr = readEntries(path, &m_userEntries, &m_userStamp, problem);
         if (Failed(hr) || !m_userStamp.exists || std::uint64_t(m_userStamp.size) < kIndexedBytes)
             return hr;
-        if (writeIndex(indexPath, LexiconIndexFile::build(sourceOf(m_userStamp), m_userEntries)) &&
-            (m_userIndex = LexiconIndexFile::open(indexPath, sourceOf(m_userStamp)))) {
-            m_userEntries = {};
+        const std::string data = LexiconIndexFile::build(sourceOf(m_userStamp), m_userEntries);
+        // Beside the file where its folder takes it, else in the user's cache folder.
+        for (const std::string& p : {indexPath, cachedPath}) {
+            if (p == cachedPath)
+                QDir().mkpath(QFileInfo(QString::fromStdString(p)).path());
+            if (writeIndex(p, data) && (m_userIndex = LexiconIndexFile::open(p, sourceOf(m_userStamp)))) {
+                m_userEntries = {};
+                return hr;
+            }
         }
+        // Without an index every new process reads the whole text again: said once.
+        static std::once_flag told;
+        std::call_once(told, [&] {
+            qCWarning(lcLexicon,
+                      "the user lexicon %s has no index file, beside it or in %s: each start reads all of it",
+                      path.c_str(),
+                      QFileInfo(QString::fromStdString(cachedPath)).path().toUtf8().constData());
+        });
         return hr;
     }
 

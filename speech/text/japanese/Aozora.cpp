@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 #include <iconv.h>
 
@@ -168,7 +169,9 @@ void ruby(QString& s, std::vector<Given>& given)
         if (bar >= 0)
             s[bar] = kGone;
         if (isKanaReading(text)) {
-            given.push_back(Given{begin, end, pronounced(text)});
+            // Only repeat marks, with no kana to repeat, read nothing: the word is read as if bare.
+            if (QString reading = pronounced(text); !reading.isEmpty())
+                given.push_back(Given{begin, end, std::move(reading)});
             erase(s, open, close + 1);
         } else {
             // A gloss, not a reading: said after the word it explains.
@@ -178,16 +181,6 @@ void ruby(QString& s, std::vector<Given>& given)
         lastClose = close;
         open = close;
     }
-}
-
-QChar voiced(QChar c)
-{
-    const char16_t u = c.unicode();
-    const char16_t base = isKatakana(c) ? u - 0x60 : u;
-    const bool voices = (base >= u'か' && base <= u'ち' && (base - u'か') % 2 == 0) ||
-                        (base >= u'つ' && base <= u'と' && (base - u'つ') % 2 == 0) ||
-                        (base >= u'は' && base <= u'ほ' && (base - u'は') % 3 == 0);
-    return voices ? QChar(char16_t(u + 1)) : c;
 }
 
 // ／＼ repeats the unit before it, ／″＼ repeats it voiced.
@@ -212,7 +205,7 @@ void repeatMarks(QString& s)
         if (first >= 0 && (isKana(s[first]) || isKanjiAt(s, first)) && !s[first].isSurrogate())
             unit.prepend(s[first]);
         if (m.capturedLength() == 3 && isKana(unit[0]))
-            unit[0] = voiced(unit[0]);
+            unit[0] = voicedKana(unit[0]);
         place(s, at, end, unit);
     }
 }

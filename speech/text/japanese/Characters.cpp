@@ -70,8 +70,17 @@ QString katakanaOf(QStringView s)
             out += c;
         else if ((c == u'ゝ' || c == u'ヽ') && !out.isEmpty())
             out += out.back();
+        else if ((c == u'ゞ' || c == u'ヾ') && !out.isEmpty())
+            out += voicedKana(out.back());
     }
     return out;
+}
+
+QChar voicedKana(QChar c)
+{
+    // The voiced kana follows its plain one in the code table.
+    const QChar next(char16_t(c.unicode() + 1));
+    return next.decomposition() == QString(c) + QChar(0x3099) ? next : c;
 }
 
 QString normalized(const QString& text)

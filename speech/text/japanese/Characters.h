@@ -45,8 +45,12 @@ inline bool all(QStringView s, bool (*test)(QChar))
 }
 
 // Hiragana to katakana; anything that is not kana is dropped, so no kanji
-// and no foreign letter reaches the engine.
+// and no foreign letter reaches the engine. ゝ ヽ repeat the kana before
+// them, ゞ ヾ voiced; with none before, they are dropped too.
 QString katakanaOf(QStringView s);
+
+// The voiced form of a kana (か が, ハ バ), or the kana itself where it has none.
+QChar voicedKana(QChar c);
 
 // Full-width letters, digits and signs as ASCII, the ideographic space as a
 // blank, half-width katakana as full-width (a voiced mark joins the kana

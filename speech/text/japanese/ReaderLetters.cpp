@@ -196,9 +196,7 @@ QString Reader::iterationMark(char32_t c, const QString& before) const
     if (last == said.rend())
         return {};
     const bool voiced = c == U'ゞ' || c == U'ヾ';
-    // The voiced kana is the one after it when it decomposes into it and the voiced mark.
-    const QChar next(char16_t(last->unicode() + 1));
-    return voiced && next.decomposition() == QString(*last) + QChar(0x3099) ? QString(next) : QString(*last);
+    return QString(voiced ? voicedKana(*last) : *last);
 }
 
 // A kanji the dictionary does not know, by KANJIDIC: its on'yomi within
