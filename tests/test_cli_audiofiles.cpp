@@ -284,6 +284,47 @@ TEST_F(CliAudioFilesTest, AFullDiskGivesTheMessageAndRemovesTheFilesTheReadingMa
     EXPECT_FALSE(QFile::exists(dir.filePath("full.lrc")));
 }
 
+// A real file size limit (ulimit -f) with SIGXFSZ at its default, which
+// kills: the reading ends as on a full disk, whether the limit is met in
+// the middle of the text or only when the encoder completes the file, and
+// says so for every type. The limit is far below what the sound server's
+// client takes for its shared memory at the start.
+TEST_F(CliAudioFilesTest, AFileSizeLimitEndsTheReadingAsAFullDiskForEveryType)
+{
+    std::string lines;
+    for (int i = 1; i <= 6; ++i)
+        lines += "This is line number " + std::to_string(i) + " of a text that fills the disk.\r\n";
+    const QString text = write("in.txt", lines);
+    constexpr rlim_t kLimit = 20 << 10;
+    for (const char* extension : {"wav", "flac", "ogg", "opus", "mp3"}) {
+        SCOPED_TRACE(extension);
+        const QString base = dir.filePath(QStringLiteral("limited-") + extension);
+        const QString out = base + '.' + extension;
+        QProcess p;
+        p.setChildProcessModifier([] {
+            ::signal(SIGXFSZ, SIG_DFL);
+            const rlimit r{kLimit, kLimit};
+            ::setrlimit(RLIMIT_FSIZE, &r);
+        });
+        p.start(cli(), {"read", text, "--voice", kVoice, "--out", out, "--subtitles", "srt", "--yes"});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        ASSERT_EQ(p.exitStatus(), QProcess::NormalExit) << "killed by signal " << p.exitCode();
+        EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains("0x80070070: There is not enough space on the disk.")) << err.toStdString();
+        if (extension == std::string("wav")) {
+            // A WAV file is whole after every line written.
+            const WavSound w = readWav(out);
+            EXPECT_TRUE(w.ok);
+            EXPECT_LE(QFileInfo(out).size(), qint64(kLimit));
+        } else {
+            EXPECT_FALSE(QFile::exists(out));
+            EXPECT_FALSE(QFile::exists(base + ".srt"));
+            EXPECT_FALSE(err.contains("wrote")) << err.toStdString();
+        }
+    }
+}
+
 // On a terminal a reading into a file shows one line of progress with the
 // time taken and the time left; in a pipe it shows none.
 TEST_F(CliAudioFilesTest, AReadingIntoAFileShowsItsProgressOnATerminalOnly)
