@@ -10,6 +10,7 @@
 #include "speech/platform/VoiceCatalog.h"
 #include "speech/sound/AudioOutputs.h"
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -93,6 +94,9 @@ void run(OrvelApplication& app, std::jthread fetching)
 
 int main(int argc, char** argv)
 {
+    // Past a file size limit (ulimit -f) a write fails with EFBIG and is
+    // reported as a full disk, instead of the program being killed.
+    std::signal(SIGXFSZ, SIG_IGN);
     Startup::step("entry");
     CodePage::initFromLocale();
     SingleInstanceLock lock(kInstanceName);

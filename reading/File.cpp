@@ -93,6 +93,7 @@ bool CFileIn::Open(const std::string& path)
         return false;
     }
     FileSize = std::uint64_t(st.st_size);
+    m_pipe = S_ISFIFO(st.st_mode);
 
     m_started = false;
     m_scan = 0;
@@ -103,6 +104,8 @@ bool CFileIn::Open(const std::string& path)
     LineLength = 0;
     LineEndLength = 0;
     Utf16 = false;
+    BigEndian = false;
+    m_readTotal = 0;
     Encoding.clear();
     NotText = false;
     return true;
@@ -119,7 +122,11 @@ CFileIn::Fill CFileIn::fill(std::size_t keepFrom)
     for (;;) {
         const ssize_t n = ::read(m_fd, m_storage.data() + m_dataEnd, m_capacity - m_dataEnd);
         if (n >= 0) {
+            const std::size_t from = m_dataEnd;
             m_dataEnd += std::size_t(n);
+            m_readTotal += std::uint64_t(n);
+            if (BigEndian)
+                turnAround(from);
             return Fill::Read;
         }
         if (errno == EINTR)
@@ -132,6 +139,18 @@ CFileIn::Fill CFileIn::fill(std::size_t keepFrom)
         if (waited != Fill::Read)
             return waited;
     }
+}
+
+// Swaps the bytes of each UTF-16 unit of a big-endian text read since the
+// buffer ended at from. Only a unit's first byte can be left waiting for
+// its second: the last byte of the buffer while an odd count has been read.
+void CFileIn::turnAround(std::size_t from)
+{
+    const std::size_t fromOffsetOdd = std::size_t((m_readTotal - (m_dataEnd - from)) & 1);
+    // A line end found out of step may have taken the waiting byte: its unit is lost.
+    std::size_t i = from >= fromOffsetOdd ? from - fromOffsetOdd : 1;
+    for (char* data = m_storage.data(); i + 2 <= m_dataEnd; i += 2)
+        std::swap(data[i], data[i + 1]);
 }
 
 // Waits in short steps, so that a stop request ends the wait at once.
@@ -260,6 +279,15 @@ bool CFileIn::ReadLine()
     m_lastCheck = std::chrono::steady_clock::now();
     if (!m_started) {
         m_started = true;
+        // A pipe that no writer has opened yet reads as ended: it is waited
+        // for, as a reader that opens it blocking would, but a stop ends the wait.
+        const Fill opened = m_pipe ? waitForData() : Fill::Read;
+        if (opened == Fill::Failed)
+            return false;
+        if (opened == Fill::Stopped) {
+            AtEnd = true;
+            return true;
+        }
         const Fill first = fill(0);
         if (first == Fill::Failed)
             return false;
@@ -267,8 +295,13 @@ bool CFileIn::ReadLine()
             AtEnd = true;
             return true;
         }
-        if (m_dataEnd >= 2 && std::uint8_t(m_storage[0]) == 0xFF && std::uint8_t(m_storage[1]) == 0xFE) {
+        const std::uint8_t b0 = std::uint8_t(m_storage[0]),
+                           b1 = m_dataEnd >= 2 ? std::uint8_t(m_storage[1]) : 0;
+        if (m_dataEnd >= 2 && ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF))) {
             Utf16 = true;
+            BigEndian = b0 == 0xFE;
+            if (BigEndian)
+                turnAround(0);
             m_scan = 2;
         } else if (!examineFirstBlock()) {
             return false;

@@ -44,8 +44,10 @@ protected:
 };
 
 // Reads the input text line by line: 8-bit text whose lines end at LF, or
-// UTF-16 little-endian text that begins with FF FE and ends its lines at
-// 0A 00; a CR (0D 00) right before belongs to the line end.
+// UTF-16 text that begins with a byte order mark and ends its lines at LF; a
+// CR right before belongs to the line end. UTF-16 lines are delivered
+// little-endian (FF FE, 0A 00), a big-endian text's (FE FF) turned around as
+// it is read.
 //
 // The start of the text decides what it is, for the whole file: 8-bit text
 // with a NUL byte in the first block is no text and is refused; the first
@@ -64,14 +66,16 @@ public:
 
     bool ReadLine();
 
-    // Asked about every 100 ms while ReadLine waits for a pipe or a device,
-    // or goes on reading one long line. True ends the text there: ReadLine
-    // sets AtEnd.
+    // Asked about every 100 ms while ReadLine waits for a pipe or a device
+    // (a named pipe no writer has opened yet included), or goes on reading one
+    // long line. True ends the text there: ReadLine sets AtEnd.
     void setStopCheck(std::function<bool()> check) { m_stopCheck = std::move(check); }
 
     // 64-bit, so that progress stays right for files over 4 GiB.
     std::uint64_t FileSize = 0;
     bool Utf16 = false;
+    // The UTF-16 text is big-endian in the file.
+    bool BigEndian = false;
     // The character set of an 8-bit text that is not read in the system code
     // page (CodePage::textEncodingOf); empty: the system code page.
     std::string Encoding;
@@ -89,9 +93,12 @@ private:
     void deliver(std::size_t length, std::size_t endLength);
     bool examineFirstBlock();
     std::string encodingSample() const;
+    void turnAround(std::size_t from);
 
     bool m_started = false;
+    bool m_pipe = false; // a named pipe, waited for until a writer comes
     std::size_t m_scan = 0;
+    std::uint64_t m_readTotal = 0; // bytes read from the file so far
     std::function<bool()> m_stopCheck;
     std::chrono::steady_clock::time_point m_lastCheck;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reading/RunChecks.h"
 
+#include "base/CodePage.h"
 #include "base/Msg.h"
 #include "base/SpError.h"
 #include "reading/Subtitles.h"
@@ -30,6 +31,23 @@ bool subtitlesExist(const std::string& audioPath, int kinds)
     return std::any_of(paths.begin(), paths.end(), [](const std::string& p) { return exists(p); });
 }
 
+// A folder, a pipe or a device where the reading would write a file: the
+// message that refuses it, or empty.
+std::string outputInTheWay(const std::string& audioPath, int kinds)
+{
+    std::vector<std::string> paths{audioPath};
+    for (const std::string& p : SubtitleFiles::pathsFor(audioPath, kinds))
+        paths.push_back(p);
+    for (const std::string& p : paths) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+            continue;
+        return std::string(p == audioPath ? "Wavファイルが開けません\n" : "字幕ファイルが開けません\n") +
+               outputRefusalText(p, S_ISDIR(st.st_mode) ? E_PATH_IS_FOLDER : E_NOT_REGULAR_FILE);
+    }
+    return {};
+}
+
 bool speaking(SpVoice* voice)
 {
     if (!voice)
@@ -40,6 +58,17 @@ bool speaking(SpVoice* voice)
 }
 
 } // namespace
+
+std::string outputRefusalText(const std::string& path, HRESULT code)
+{
+    const std::string shown = CodePage::toUtf8(path);
+    if (code == E_PATH_IS_FOLDER)
+        return shown + " はフォルダーです";
+    if (code == E_NOT_REGULAR_FILE)
+        return shown + " はファイルではありません（パイプやデバイスには書き込めません）";
+    const std::string description = describeResult(code);
+    return shown + (description.empty() ? std::string() : ": " + description);
+}
 
 std::string trimField(const std::string& text)
 {
@@ -87,6 +116,10 @@ RunCheckResult checkBeforeRun(const RunCheckInput& input, CIni* ini, CMsg* msg, 
                                  " のどれかにしてください";
         return fail(MSG_INFO, text.c_str(), RunCheckSubject::WavFile);
     }
+    // Before the overwrite question: a Yes would not make such a file writable.
+    if (const std::string inTheWay = ini->WAV_OUT ? outputInTheWay(input.wavField, ini->SUBTITLES) : "";
+        !inTheWay.empty())
+        return fail(MSG_ERROR, inTheWay.c_str(), RunCheckSubject::WavFile);
     if (ini->WAV_OUT && (exists(input.wavField) || subtitlesExist(input.wavField, ini->SUBTITLES))) {
         if (msg->AskUtf8(MSG_WARNING, "すでにあるWAVファイルを上書きしてよろしいですか？") != MSG_YES) {
             result.ok = false;

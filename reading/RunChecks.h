@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "base/SpResult.h"
+
 #include <string>
 
 class CIni;
@@ -48,3 +50,7 @@ RunCheckInput runCheckInputFromSettings(const CIni* ini);
 
 // Leading and trailing blanks and control characters removed.
 std::string trimField(const std::string& text);
+
+// Why a file to write is refused, after its path (system code page): "path
+// はフォルダーです" for E_PATH_IS_FOLDER and the like; UTF-8.
+std::string outputRefusalText(const std::string& path, HRESULT code);

@@ -2,6 +2,7 @@
 #include "reading/Subtitles.h"
 
 #include "settings/Ini.h"
+#include "speech/sound/OutputFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -9,7 +10,7 @@
 
 SubtitleFiles::~SubtitleFiles()
 {
-    close(true);
+    closeFiles(true);
 }
 
 std::string SubtitleFiles::pathFor(const std::string& audioPath, const char* extension)
@@ -30,28 +31,34 @@ std::vector<std::string> SubtitleFiles::pathsFor(const std::string& audioPath, i
     return paths;
 }
 
-bool SubtitleFiles::open(const std::string& audioPath, int kinds, std::uint64_t bytesPerSecond)
+bool SubtitleFiles::reserve(const std::string& audioPath, int kinds, std::string* refused, HRESULT* code)
 {
-    close(true);
-    m_bytesPerSecond = bytesPerSecond ? bytesPerSecond : 1;
-    m_count = 0;
-    m_failed = false;
+    closeFiles(true);
     for (const std::string& path : pathsFor(audioPath, kinds)) {
-        bool created = true;
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST) {
-            created = false;
-            fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        }
-        FILE* stream = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
-        if (!stream) {
-            if (fd >= 0)
-                ::close(fd);
-            close(false);
+        const OutputFile out = openOutputFile(path);
+        if (!out.opened()) {
+            *refused = path;
+            *code = out.code();
+            closeFiles(false);
             return false;
         }
-        m_files.push_back(
-            {path, path.size() > 4 && path.compare(path.size() - 4, 4, ".lrc") == 0, created, stream});
+        m_files.push_back({path, path.size() > 4 && path.compare(path.size() - 4, 4, ".lrc") == 0,
+                           out.created, out.fd, nullptr});
+    }
+    return true;
+}
+
+bool SubtitleFiles::start(std::uint64_t bytesPerSecond)
+{
+    m_bytesPerSecond = bytesPerSecond ? bytesPerSecond : 1;
+    m_count = 0;
+    m_error = 0;
+    m_pending = false;
+    m_waiting.clear();
+    for (File& f : m_files) {
+        f.stream = ::ftruncate(f.fd, 0) == 0 ? ::fdopen(f.fd, "w") : nullptr;
+        if (!f.stream)
+            return false;
     }
     return true;
 }
@@ -78,7 +85,7 @@ void SubtitleFiles::begin(std::uint64_t start, const QString& text)
         return;
     if (m_pending && m_end <= m_start)
         m_end = start;
-    flush();
+    finishCue();
     m_start = start;
     m_end = start;
     m_text = text;
@@ -91,9 +98,8 @@ void SubtitleFiles::end(std::uint64_t end)
         m_end = end;
 }
 
-// Each cue is written whole as soon as the next begins, so a reading cut
-// short leaves files that hold every finished line.
-void SubtitleFiles::flush()
+// A cue is whole as soon as the next begins.
+void SubtitleFiles::finishCue()
 {
     if (!m_pending)
         return;
@@ -101,32 +107,62 @@ void SubtitleFiles::flush()
     // A line that made no sound has no cue; a cue's text is one line.
     if (m_end <= m_start || m_text.trimmed().isEmpty())
         return;
-    const QByteArray text = m_text.simplified().toUtf8();
-    ++m_count;
-    for (File& f : m_files) {
-        const std::string cue = f.lrc ? stamp(m_start, true) + text.toStdString() + "\n"
-                                      : std::to_string(m_count) + "\n" + stamp(m_start, false) + " --> " +
-                                            stamp(m_end, false) + "\n" + text.toStdString() + "\n\n";
-        if (std::fputs(cue.c_str(), f.stream) < 0 || std::fflush(f.stream) != 0)
-            m_failed = true;
-    }
-    // LRC has no end times: the last line's end is an empty line of its own.
-    m_lastEnd = m_end;
+    m_waiting.push_back({m_start, m_end, m_text.simplified().toUtf8()});
 }
 
-bool SubtitleFiles::close(bool keep)
+void SubtitleFiles::settled(std::uint64_t inFile)
 {
-    flush();
-    bool ok = !m_failed;
+    while (!m_waiting.empty() && m_waiting.front().end <= inFile) {
+        write(m_waiting.front());
+        m_waiting.pop_front();
+    }
+}
+
+// Each cue is written whole and flushed, so that files cut short hold every cue written.
+void SubtitleFiles::write(const Cue& cue)
+{
+    ++m_count;
     for (File& f : m_files) {
-        if (f.lrc && m_count > 0 && std::fputs((stamp(m_lastEnd, true) + "\n").c_str(), f.stream) < 0)
-            ok = false;
-        if (std::fclose(f.stream) != 0)
-            ok = false;
+        const std::string cueText = f.lrc
+                                        ? stamp(cue.start, true) + cue.text.toStdString() + "\n"
+                                        : std::to_string(m_count) + "\n" + stamp(cue.start, false) + " --> " +
+                                              stamp(cue.end, false) + "\n" + cue.text.toStdString() + "\n\n";
+        if ((std::fputs(cueText.c_str(), f.stream) < 0 || std::fflush(f.stream) != 0) && !m_error)
+            m_error = errno ? errno : EIO;
+    }
+    // LRC has no end times: the last line's end is an empty line of its own.
+    m_lastEnd = cue.end;
+}
+
+bool SubtitleFiles::close(bool keep, std::uint64_t inFile, int* error)
+{
+    if (isOpen() && m_files.front().stream) {
+        finishCue();
+        settled(inFile);
+        for (File& f : m_files)
+            if (f.lrc && m_count > 0 && std::fputs((stamp(m_lastEnd, true) + "\n").c_str(), f.stream) < 0 &&
+                !m_error)
+                m_error = errno ? errno : EIO;
+    }
+    const int closing = closeFiles(keep);
+    const int failed = m_error ? m_error : closing;
+    if (error)
+        *error = failed;
+    return failed == 0;
+}
+
+// The errno of a failed close (the last part of a file written then), or 0.
+int SubtitleFiles::closeFiles(bool keep)
+{
+    int failed = 0;
+    for (File& f : m_files) {
+        if ((f.stream ? std::fclose(f.stream) != 0 : ::close(f.fd) != 0) && !failed)
+            failed = errno ? errno : EIO;
         if (!keep && f.created)
             ::unlink(f.path.c_str());
     }
     m_files.clear();
+    m_waiting.clear();
     m_pending = false;
-    return ok;
+    return failed;
 }

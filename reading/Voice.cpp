@@ -7,10 +7,13 @@
 #include "base/SpError.h"
 #include "reading/File.h"
 #include "reading/Host.h"
+#include "reading/RunChecks.h"
 #include "settings/Ini.h"
 #include "speech/platform/SpFileStream.h"
 #include "speech/platform/SpVoice.h"
 #include "speech/sound/AudioFileType.h"
+#include "speech/sound/OutputFile.h"
+#include "speech/sound/WavWriter.h"
 #include "speech/text/japanese/Aozora.h"
 #include "speech/text/japanese/Characters.h"
 
@@ -18,8 +21,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -32,6 +35,18 @@ QString aozoraShown(const QString& line)
     QString shown = Japanese::Aozora::resolve(line).text;
     shown.remove(QChar(Japanese::kNothing));
     return shown;
+}
+
+// The second line of a failed file operation's message: the code and what
+// it means, so that a full disk says so whatever the type of file.
+std::string reasonOf(HRESULT code)
+{
+    const std::string description = describeResult(code);
+    if (description.empty() || Succeeded(code))
+        return {};
+    char number[16];
+    std::snprintf(number, sizeof number, "0x%08X", unsigned(code));
+    return "\n" + std::string(number) + ": " + description;
 }
 
 } // namespace
@@ -212,29 +227,36 @@ bool CVoice::Prepare()
     if (!m_ini->WAV_OUT)
         return true;
 
-    // Proves the file can be written, and leaves it empty. The lock comes
-    // before the truncation so a file another program holds stays whole.
-    bool created = true;
-    int fd = ::open(m_ini->OUT_WAV.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST) {
-        created = false;
-        fd = ::open(m_ini->OUT_WAV.c_str(), O_WRONLY | O_CLOEXEC);
+    // Every file the reading writes is opened before any is changed: one
+    // that cannot be written leaves all the others as they were.
+    std::string refused;
+    HRESULT refusal = S_OK;
+    if (m_ini->SUBTITLES && !m_subtitles.reserve(m_ini->OUT_WAV, m_ini->SUBTITLES, &refused, &refusal)) {
+        reportUtf8("字幕ファイルが開けません\n" + outputRefusalText(refused, refusal));
+        return false;
     }
+    // The lock comes before the truncation so a file another program holds stays whole.
+    OutputFile audio = openOutputFile(m_ini->OUT_WAV);
     bool locked = false;
-    bool ok = fd >= 0;
-    if (ok && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    bool ok = audio.opened();
+    if (ok && ::flock(audio.fd, LOCK_EX | LOCK_NB) != 0) {
         locked = errno == EWOULDBLOCK;
         ok = false;
     }
-    ok = ok && ::ftruncate(fd, 0) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    m_wavCreated = ok && created;
+    ok = ok && ::ftruncate(audio.fd, 0) == 0;
+    const bool created = audio.created;
     if (!ok) {
+        discardOutputFile(m_ini->OUT_WAV, &audio);
+        m_subtitles.close(false, 0);
+        const bool refusedType =
+            audio.result == OutputFile::Result::Folder || audio.result == OutputFile::Result::NotRegular;
         reportUtf8(std::string(locked ? "［排他制御］他のプログラムが使用中のため\n" : "") +
-                   "Wavファイルが開けません");
+                   "Wavファイルが開けません" +
+                   (refusedType ? "\n" + outputRefusalText(m_ini->OUT_WAV, audio.code()) : std::string()));
         return false;
     }
+    ::close(audio.fd);
+    m_wavCreated = created;
 
     try {
         SP_CHECK(m_stream->Close());
@@ -255,10 +277,12 @@ bool CVoice::Prepare()
         // A file this reading created and could not write (a full disk) is not left behind.
         if (created)
             ::unlink(m_ini->OUT_WAV.c_str());
-        reportUtf8("FileStreamオブジェクトがオープンできません");
+        m_wavCreated = false;
+        m_subtitles.close(false, 0);
+        reportUtf8("FileStreamオブジェクトがオープンできません" + reasonOf(e.code()));
         return false;
     }
-    if (m_ini->SUBTITLES && !openSubtitles())
+    if (m_ini->SUBTITLES && !startSubtitles())
         return false;
     try {
         const SpStreamPtr shared = m_stream->shared_from_this();
@@ -276,15 +300,15 @@ std::uint64_t CVoice::bytesWritten() const
     return m_stream->lastWritten().dataBytes;
 }
 
-bool CVoice::openSubtitles()
+bool CVoice::startSubtitles()
 {
     const int type = m_stream->openFormatType();
     const std::uint64_t bytesPerSecond = std::uint64_t(SpAudioFormat::samplesPerSec(type)) *
                                          SpAudioFormat::channels(type) * SpAudioFormat::bitsPerSample(type) /
                                          8;
-    if (m_subtitles.open(m_ini->OUT_WAV, m_ini->SUBTITLES, bytesPerSecond))
+    if (m_subtitles.start(bytesPerSecond))
         return true;
-    reportUtf8("字幕ファイルが開けません");
+    reportUtf8("字幕ファイルが開けません" + reasonOf(fileResultForErrno(errno)));
     return false;
 }
 
@@ -482,8 +506,10 @@ bool CVoice::speakLine()
 {
     m_lineDropped = false;
     // The line's number belongs to its cue.
-    if (m_subtitles.isOpen())
+    if (m_subtitles.isOpen()) {
         m_subtitles.begin(bytesWritten(), m_ini->AOZORA ? aozoraShown(m_lineText) : m_lineText);
+        m_subtitles.settled(m_stream->bytesInFile());
+    }
     m_announcingLine = true;
     const bool announced = !m_ini->LINENO || AnnounceLineNumber(m_fileIn->LineCount, false);
     m_announcingLine = false;
@@ -537,7 +563,7 @@ bool CVoice::endReading(bool result)
         SP_CHECK(m_stream->Close());
     } catch (const SpError& e) {
         qCInfo(lcReading, "the file stream could not be closed: result 0x%08x", unsigned(e.code()));
-        reportUtf8("FileStreamオブジェクトがクローズできませんでした");
+        reportUtf8("FileStreamオブジェクトがクローズできませんでした" + reasonOf(e.code()));
         result = false;
     }
     // A file that is no text leaves no empty WAV file behind it. A compressed
@@ -549,8 +575,9 @@ bool CVoice::endReading(bool result)
     if (m_subtitles.isOpen()) {
         // What a line stopped midway left in the file belongs to its cue.
         m_subtitles.end(bytesWritten());
-        if (!m_subtitles.close(!removed) && result) {
-            reportUtf8("字幕ファイルが書き出せません");
+        int error = 0;
+        if (!m_subtitles.close(!removed, m_stream->bytesInFile(), &error) && result) {
+            reportUtf8("字幕ファイルが書き出せません" + reasonOf(fileResultForErrno(error)));
             result = false;
         }
     }
@@ -569,6 +596,9 @@ HRESULT CVoice::waitUntilSpoken(SpVoice* voice, bool waitToEnd)
             return status.LastHResult;
         if (done)
             break;
+        // The encoder catches up while the voice speaks: its cues follow.
+        if (m_subtitles.isOpen())
+            m_subtitles.settled(m_stream->bytesInFile());
         processMessages();
     }
     return S_OK;

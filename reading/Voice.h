@@ -125,7 +125,7 @@ private:
     SubtitleFiles m_subtitles;
     // The bytes of sound in the file so far.
     std::uint64_t bytesWritten() const;
-    bool openSubtitles();
+    bool startSubtitles();
     std::chrono::steady_clock::time_point m_lastMessages;
     CEngineHost* m_host;
     std::unique_ptr<CEngineHost> m_defaultHost;

@@ -4,8 +4,10 @@
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/WavFiles.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -15,6 +17,8 @@
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -219,6 +223,47 @@ TEST_F(CliAudioFilesTest, InterruptLeavesAPlayableFileOfEveryType)
     }
 }
 
+// A reading killed midway, with no chance to finish its file, leaves no cue
+// whose sound is not in the file, though the encoder runs minutes behind the
+// voices; and a FLAC file whose header gives the length it holds.
+TEST_F(CliAudioFilesTest, AKilledReadingLeavesNoCueWithoutItsSound)
+{
+    std::string longText;
+    for (int i = 0; i < 3000; ++i)
+        longText += "Line " + std::to_string(i) + " of a long text that takes a while to render.\r\n";
+    const QString text = write("long.txt", longText);
+    const struct {
+        const char* extension;
+        double ahead; // what the encoder may hold back of a cue's sound: a Vorbis page
+    } cases[] = {{"flac", 0.001}, {"ogg", 1.0}, {"opus", 0.05}, {"mp3", 0.2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        const QString out = dir.filePath(QStringLiteral("killed.") + c.extension);
+        const QString srt = dir.filePath(QStringLiteral("killed.srt"));
+        QFile::remove(srt);
+        QProcess p;
+        p.start(cli(), {"read", text, "--voice", kVoice, "--out", out, "--subtitles", "srt", "--yes"});
+        ASSERT_TRUE(p.waitForStarted());
+        // Over five minutes of sound: more than the encoder is let fall behind.
+        const QDeadlineTimer deadline(60000);
+        while (readSrt(srt).size() < 80 && p.state() == QProcess::Running && !deadline.hasExpired())
+            QThread::msleep(10);
+        p.kill();
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const std::vector<Cue> cues = readSrt(srt);
+        ASSERT_GE(cues.size(), 80u) << "no cues in time";
+        ASSERT_LT(cues.size(), 3000u) << "the reading ended before it was killed";
+        const ProbedSound probed = ffprobe(out);
+        ASSERT_TRUE(probed.ok) << "the killed file has a length";
+        const double inFile = double(decodedFrames(out)) / probed.sampleRate;
+        EXPECT_LE(cues.back().end, inFile + c.ahead) << cues.size() << " cues";
+        if (c.extension == std::string("flac")) {
+            EXPECT_GE(probed.seconds, cues.back().end) << "the header's length";
+            EXPECT_LE(probed.seconds, inFile);
+        }
+    }
+}
+
 // orvel-cli under a file size limit: writes past it fail as on a full disk.
 TEST_F(CliAudioFilesTest, AFullDiskGivesTheMessageAndRemovesTheFilesTheReadingMade)
 {
@@ -237,6 +282,47 @@ TEST_F(CliAudioFilesTest, AFullDiskGivesTheMessageAndRemovesTheFilesTheReadingMa
     EXPECT_FALSE(QFile::exists(out));
     EXPECT_FALSE(QFile::exists(dir.filePath("full.srt")));
     EXPECT_FALSE(QFile::exists(dir.filePath("full.lrc")));
+}
+
+// A real file size limit (ulimit -f) with SIGXFSZ at its default, which
+// kills: the reading ends as on a full disk, whether the limit is met in
+// the middle of the text or only when the encoder completes the file, and
+// says so for every type. The limit is far below what the sound server's
+// client takes for its shared memory at the start.
+TEST_F(CliAudioFilesTest, AFileSizeLimitEndsTheReadingAsAFullDiskForEveryType)
+{
+    std::string lines;
+    for (int i = 1; i <= 6; ++i)
+        lines += "This is line number " + std::to_string(i) + " of a text that fills the disk.\r\n";
+    const QString text = write("in.txt", lines);
+    constexpr rlim_t kLimit = 20 << 10;
+    for (const char* extension : {"wav", "flac", "ogg", "opus", "mp3"}) {
+        SCOPED_TRACE(extension);
+        const QString base = dir.filePath(QStringLiteral("limited-") + extension);
+        const QString out = base + '.' + extension;
+        QProcess p;
+        p.setChildProcessModifier([] {
+            ::signal(SIGXFSZ, SIG_DFL);
+            const rlimit r{kLimit, kLimit};
+            ::setrlimit(RLIMIT_FSIZE, &r);
+        });
+        p.start(cli(), {"read", text, "--voice", kVoice, "--out", out, "--subtitles", "srt", "--yes"});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        ASSERT_EQ(p.exitStatus(), QProcess::NormalExit) << "killed by signal " << p.exitCode();
+        EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains("0x80070070: There is not enough space on the disk.")) << err.toStdString();
+        if (extension == std::string("wav")) {
+            // A WAV file is whole after every line written.
+            const WavSound w = readWav(out);
+            EXPECT_TRUE(w.ok);
+            EXPECT_LE(QFileInfo(out).size(), qint64(kLimit));
+        } else {
+            EXPECT_FALSE(QFile::exists(out));
+            EXPECT_FALSE(QFile::exists(base + ".srt"));
+            EXPECT_FALSE(err.contains("wrote")) << err.toStdString();
+        }
+    }
 }
 
 // On a terminal a reading into a file shows one line of progress with the
@@ -297,4 +383,49 @@ TEST_F(CliAudioFilesTest, AnExistingSubtitleFileIsReplacedOnlyAfterTheQuestion)
     EXPECT_EQ(exec(args + QStringList{"--yes"}).code, 0);
     ASSERT_EQ(readSrt(srt).size(), 1u);
     EXPECT_EQ(readSrt(srt)[0].text, "Hello.");
+}
+
+// A folder or a pipe where the reading would write one of its files refuses
+// it at once, before the overwrite question that --yes answers: the files
+// that were there keep what they held, and a pipe's open waits for no reader.
+TEST_F(CliAudioFilesTest, AFolderOrAPipeInAnOutputFilesPlaceRefusesTheReadingAndChangesNothing)
+{
+    const QString text = write("in.txt", "Hello.\r\n");
+    const struct {
+        const char* out;
+        const char* inTheWay;
+        bool pipe;
+        const char* message;
+    } cases[] = {
+        {"a.wav", "a.srt", false, "字幕ファイルが開けません\n%1 はフォルダーです"},
+        {"b.flac", "b.lrc", true, "字幕ファイルが開けません\n%1 はファイルではありません"},
+        {"c.mp3", "c.mp3", true, "Wavファイルが開けません\n%1 はファイルではありません"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inTheWay);
+        const QString out = dir.filePath(c.out);
+        const QString inTheWay = dir.filePath(c.inTheWay);
+        const QString srt = out.left(out.lastIndexOf('.')) + ".srt";
+        ASSERT_TRUE(c.pipe ? ::mkfifo(QFile::encodeName(inTheWay).constData(), 0600) == 0
+                           : QDir().mkdir(inTheWay));
+        for (const QString& before : {out, srt})
+            if (before != inTheWay)
+                write(QFileInfo(before).fileName(), "precious");
+        const Outcome o =
+            exec({"read", text, "--voice", kVoice, "--out", out, "--subtitles", "both", "--yes"});
+        EXPECT_EQ(o.code, 1);
+        EXPECT_TRUE(o.err.contains(QString::fromUtf8(c.message).arg(inTheWay))) << o.err.toStdString();
+        EXPECT_FALSE(o.err.contains("上書き")) << o.err.toStdString();
+        EXPECT_FALSE(o.err.contains("wrote")) << o.err.toStdString();
+        for (const QString& before : {out, srt})
+            if (before != inTheWay) {
+                QFile f(before);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                EXPECT_EQ(f.readAll(), "precious") << before.toStdString();
+            }
+        const QString lrc = out.left(out.lastIndexOf('.')) + ".lrc";
+        if (lrc != inTheWay) {
+            EXPECT_FALSE(QFile::exists(lrc)) << "nothing is created";
+        }
+    }
 }

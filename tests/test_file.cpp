@@ -111,7 +111,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "\x0a\x01\n\0"s,
                   {"\x0a\x01"s},
                   true},
+        // A big-endian text's lines come as a little-endian one's.
+        LinesCase{"Utf16BigEndian",
+                  "\xfe\xff"
+                  "\0a\0b\0\r\0\n\0c"s,
+                  {"a\0b\0"s, "c\0"s},
+                  true},
+        LinesCase{"Utf16BigEndianLf",
+                  "\xfe\xff"
+                  "\0a\0\n\0b\0\r\0\n\0\n\0c"s,
+                  {"a\0"s, "b\0"s, ""s, "c\0"s},
+                  true},
+        LinesCase{"Utf16BigEndianOnlyByteOrderMark", "\xfe\xff", {}, true},
+        // U+010A, 01 0A in the file, holds no line end either way round.
+        LinesCase{"Utf16BigEndianLfByteOfACharacter",
+                  "\xfe\xff"
+                  "\x01\x0a\0\n\x0a\x01\0\n"s,
+                  {"\x0a\x01"s, "\x01\x0a"s},
+                  true},
         LinesCase{"ByteOrderMarkOnlyAtStart", "ab\xff\xfe\r\n", {"ab\xff\xfe"}, false},
+        LinesCase{"BigEndianByteOrderMarkOnlyAtStart", "ab\xfe\xff\r\n", {"ab\xfe\xff"}, false},
         // A UTF-8 byte order mark belongs to no line, so a comment marker can begin the first.
         LinesCase{"Utf8ByteOrderMark", "\xef\xbb\xbf// note\nbody\n", {"// note", "body"}, false},
         LinesCase{"OnlyUtf8ByteOrderMark", "\xef\xbb\xbf", {}, false},
@@ -141,9 +160,13 @@ TEST_F(FileInTest, LineEndSplitAcrossReadsIsFound)
 {
     // Line ends at every offset around the 4096-byte read boundary.
     for (size_t first = 4090; first <= 4097; ++first) {
-        for (const std::string& end : {"\r\n"s, "\n"s, "\r\0\n\0"s, "\n\0"s}) {
-            const bool utf16 = end.size() == 4 || end == "\n\0"s;
-            std::string data = utf16 ? "\xff\xfe"s : ""s;
+        for (const std::string& end : {"\r\n"s, "\n"s, "\r\0\n\0"s, "\n\0"s, "\0\r\0\n"s, "\0\n"s}) {
+            const bool bigEndian = end[0] == '\0';
+            const bool utf16 = end.size() == 4 || end == "\n\0"s || bigEndian;
+            // A big-endian line end is one only where a character begins.
+            if (bigEndian && first % 2)
+                continue;
+            std::string data = bigEndian ? "\xfe\xff"s : utf16 ? "\xff\xfe"s : ""s;
             data += std::string(first, 'a') + end + "bb" + end + "c";
             const std::vector<std::string> lines = readAll(make("split.txt", data));
             ASSERT_EQ(lines.size(), 3u) << first << " end of " << end.size() << " bytes, utf16=" << utf16;
@@ -214,35 +237,63 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"HugeLineWithTheLimitZero", 0, "", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FileInTest, PipeWithoutAWriterIsAnEmptyText)
+// A named pipe that nobody has opened for writing yet is waited for, as a
+// reader that opens it blocking would; the open itself does not wait, and a
+// stop request ends the wait.
+TEST_F(FileInTest, PipeWithoutAWriterYetIsWaitedForUntilOneWritesOrAStopIsAsked)
 {
     const std::string fifo = dir.filePath("in.fifo").toStdString();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    // Should the open wait for a writer, one comes after a while and the test fails.
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false, rescued = false;
-    std::thread watchdog([&] {
-        std::unique_lock lock(mutex);
-        if (ended.wait_for(lock, std::chrono::seconds(5), [&] { return done; }))
-            return;
-        rescued = true;
-        lock.unlock();
-        ::close(::open(fifo.c_str(), O_WRONLY));
+    int checks = 0;
+    reader.setStopCheck([&] {
+        // The writer comes during the wait, writes and goes.
+        if (++checks == 2) {
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            EXPECT_GE(writer, 0);
+            EXPECT_EQ(::write(writer, "late\n", 5), 5);
+            ::close(writer);
+        }
+        return false;
     });
-    const bool opened = reader.Open(fifo);
-    const bool read = reader.ReadLine();
-    {
-        std::lock_guard lock(mutex);
-        done = true;
-    }
-    ended.notify_one();
-    watchdog.join();
-    EXPECT_FALSE(rescued) << "the open waited for a writer";
-    EXPECT_TRUE(opened);
-    EXPECT_TRUE(read);
+    EXPECT_EQ(readAll(fifo), std::vector<std::string>{"late"});
+    EXPECT_GE(checks, 2);
+
+    // No writer ever: the text ends where the stop was asked for.
+    checks = 0;
+    reader.setStopCheck([&] { return ++checks == 3; });
+    ASSERT_TRUE(reader.Open(fifo));
+    EXPECT_TRUE(reader.ReadLine());
     EXPECT_TRUE(reader.AtEnd);
     EXPECT_EQ(reader.LineCount, 0u);
+    EXPECT_EQ(checks, 3);
+    EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
+}
+
+// Pieces of odd sizes leave a character's first byte waiting for its second.
+TEST_F(FileInTest, BigEndianTextFromAPipeInOddPiecesIsTurnedAroundWhole)
+{
+    const std::string fifo = dir.filePath("be.fifo").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string text = "\xfe\xff"
+                             "\0a\0b\0\n\0c\x01\x0a\0\r\0\n\0e"s;
+    int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    std::size_t sent = 3;
+    ASSERT_EQ(::write(writer, text.data(), sent), 3);
+    reader.setStopCheck([&] {
+        if (writer >= 0) {
+            const std::size_t piece = std::min<std::size_t>(3, text.size() - sent);
+            EXPECT_EQ(::write(writer, text.data() + sent, piece), ssize_t(piece));
+            sent += piece;
+            if (sent == text.size()) {
+                ::close(writer);
+                writer = -1;
+            }
+        }
+        return false;
+    });
+    EXPECT_EQ(readAll(fifo), (std::vector<std::string>{"a\0b\0"s, "c\0\x0a\x01"s, "e\0"s}));
+    EXPECT_TRUE(reader.BigEndian);
     EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
 }
 

@@ -252,7 +252,7 @@ TEST_F(FileStreamTest, badPathsFailWithFileCodes)
 {
     auto stream = newStream(22);
     EXPECT_EQ(stream->Open(path("no/such/folder/x.wav"), SSFMCreateForWrite, false), E_FILE_NOT_FOUND);
-    EXPECT_EQ(stream->Open(m_dir.path(), SSFMCreateForWrite, false), E_ACCESSDENIED) << "a folder";
+    EXPECT_EQ(stream->Open(m_dir.path(), SSFMCreateForWrite, false), E_PATH_IS_FOLDER);
     EXPECT_EQ(stream->Open(path("x.wav"), SSFMOpenForRead, false), E_INVALIDARG);
     EXPECT_FALSE(stream->isOpen());
     if (geteuid() != 0) {
@@ -453,7 +453,7 @@ TEST_F(FileStreamTest, aDiskFullAtOpenRemovesOnlyAFileItCreated)
               0);
     EXPECT_FALSE(QFile::exists(fresh));
 
-    // A file that was there stays, as does a device that is always full.
+    // A file that was there stays; a device is refused before anything is written to it.
     const QString old = path("old.wav");
     QFile(old).open(QIODevice::WriteOnly);
     EXPECT_EQ(withFileSizeLimit(0,
@@ -466,7 +466,7 @@ TEST_F(FileStreamTest, aDiskFullAtOpenRemovesOnlyAFileItCreated)
     const QString full = path("devfull.wav");
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), full));
     auto stream = newStream(22);
-    EXPECT_EQ(stream->Open(full, SSFMCreateForWrite, false), E_DISK_FULL);
+    EXPECT_EQ(stream->Open(full, SSFMCreateForWrite, false), E_NOT_REGULAR_FILE);
     EXPECT_TRUE(QFileInfo(full).isSymLink());
     EXPECT_TRUE(QFile::exists(QStringLiteral("/dev/full")));
 }

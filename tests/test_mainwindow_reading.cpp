@@ -228,6 +228,23 @@ TEST_F(ReadingWindowTest, AnOpusFileWithSubtitlesFromTheWindow)
     EXPECT_TRUE(QFile::exists(dir.filePath("out.lrc")));
 }
 
+// A folder where a subtitle file would go refuses the reading before the
+// overwrite question, and the audio file that was there keeps what it held.
+TEST_F(ReadingWindowTest, AFolderInASubtitleFilesPlaceRefusesTheRunAndChangesNoFile)
+{
+    writeFile(path("out.wav"), "precious");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path("out.srt"))));
+    start(readingOf("Hello.\r\n").file("SUBTITLES", CIni::SubtitleSrt | CIni::SubtitleLrc));
+    presenter.answerNext(MSG_YES);
+    main->Button7->click();
+    ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
+    EXPECT_EQ(presenter.messages()[0].text,
+              "字幕ファイルが開けません\n" + path("out.srt") + " はフォルダーです");
+    EXPECT_EQ(state(), kIdle);
+    EXPECT_EQ(readFile(path("out.wav")), "precious");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path("out.lrc"))));
+}
+
 TEST_F(ReadingWindowTest, PauseAgainAndNextDoNothingWhileSearching)
 {
     start(readingOf("body one\r\nbody two\r\nbody three\r\n//the comment\r\n")

@@ -12,17 +12,24 @@
 #include "tests/support/SecondSink.h"
 #include "tests/support/SoundMonitor.h"
 #include "tests/support/SpDoubles.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/WavFiles.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <QFile>
+
+#include <condition_variable>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sndfile.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -458,6 +465,84 @@ TEST_F(ReadingTest, WavHeldByAnotherProgramGetsTheLockPrefixAndStaysWhole)
               "［排他制御］他のプログラムが使用中のため\nWavファイルが開けません");
     std::ifstream in(ini.OUT_WAV, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+}
+
+// A folder, a pipe or a device where the reading would write one of its
+// files refuses the reading before any file is changed: what was there keeps
+// what it held, and nothing the reading created is left. The pipe's open
+// does not wait for a reader.
+TEST_F(ReadingTest, SomethingNotAFileWhereAnOutputGoesChangesNoFile)
+{
+    input("Hello.\r\n");
+    ini.SUBTITLES = CIni::SubtitleSrt | CIni::SubtitleLrc;
+    const auto folder = [](const std::string& p) { return ::mkdir(p.c_str(), 0700) == 0; };
+    std::vector<std::string> pipes;
+    const auto pipe = [&pipes](const std::string& p) {
+        pipes.push_back(p);
+        return ::mkfifo(p.c_str(), 0600) == 0;
+    };
+    const auto device = [](const std::string& p) { return ::symlink("/dev/null", p.c_str()) == 0; };
+    const struct {
+        const char* audio;
+        const char* inTheWay;
+        std::function<bool(const std::string&)> make;
+        const char* why;
+    } cases[] = {
+        {"a.wav", "a.srt", folder, " はフォルダーです"},
+        {"b.flac", "b.lrc", pipe, " はファイルではありません（パイプやデバイスには書き込めません）"},
+        {"c.mp3", "c.srt", device, " はファイルではありません（パイプやデバイスには書き込めません）"},
+        {"d.opus", "d.opus", pipe, " はファイルではありません（パイプやデバイスには書き込めません）"},
+        {"e.ogg", "e.ogg", folder, " はフォルダーです"},
+    };
+    // Should an open wait for a reader, one comes after a while and the test fails.
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false, rescued = false;
+    std::vector<int> readers;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (ended.wait_for(lock, std::chrono::seconds(30), [&] { return done; }))
+            return;
+        rescued = true;
+        for (const std::string& p : pipes)
+            readers.push_back(::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inTheWay);
+        presenter.clear();
+        const std::string audio = dir.filePath(c.audio).toStdString();
+        const std::string inTheWay = dir.filePath(c.inTheWay).toStdString();
+        const std::string srt = SubtitleFiles::pathFor(audio, "srt");
+        const std::string lrc = SubtitleFiles::pathFor(audio, "lrc");
+        ASSERT_TRUE(c.make(inTheWay));
+        // What was there before: the audio file and the SRT file, where they are files.
+        for (const std::string& before : {audio, srt})
+            if (before != inTheWay)
+                std::ofstream(before, std::ios::binary) << "precious";
+        ini.OUT_WAV = audio;
+        EXPECT_FALSE(engine->Run());
+        ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
+        EXPECT_EQ(
+            presenter.messages()[0].text,
+            std::string(inTheWay == audio ? "Wavファイルが開けません\n" : "字幕ファイルが開けません\n") +
+                inTheWay + c.why);
+        for (const std::string& before : {audio, srt})
+            if (before != inTheWay) {
+                EXPECT_EQ(readFile(before), "precious") << before;
+            }
+        if (lrc != inTheWay) {
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(lrc))) << "a file the reading created stays";
+        }
+    }
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    ended.notify_one();
+    watchdog.join();
+    EXPECT_FALSE(rescued) << "an open waited for a reader";
+    for (int fd : readers)
+        ::close(fd);
 }
 
 TEST_F(ReadingTest, EngineFailingOnALineNamesThatLine)

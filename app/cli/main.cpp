@@ -477,6 +477,9 @@ int listCommand(const QString& command)
 
 int main(int argc, char** argv)
 {
+    // Past a file size limit (ulimit -f) a write fails with EFBIG and the
+    // reading ends as on a full disk, instead of the program being killed.
+    std::signal(SIGXFSZ, SIG_IGN);
     CodePage::initFromLocale();
     QCoreApplication app(argc, argv);
     spSetEventDispatcher([&app](std::function<void()> call) {

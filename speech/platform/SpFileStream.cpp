@@ -4,6 +4,7 @@
 #include "base/Logging.h"
 #include "speech/platform/SpProvider.h"
 #include "speech/sound/EncodedWriter.h"
+#include "speech/sound/OutputFile.h"
 #include "speech/sound/WavWriter.h"
 
 #include <QFile>
@@ -11,11 +12,9 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <fcntl.h>
 #include <mutex>
 #include <optional>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 class SpFileStreamImpl {
@@ -56,6 +55,8 @@ public:
         // The samples are already in the file's layout (unsigned 8 bit or 16-bit little-endian).
         const HRESULT hr = file ? file->append(data, bytes) : encoded->append(data, bytes);
         written.dataBytes = file ? file->dataBytes() : encoded->dataBytes();
+        if (file)
+            inFile = written.dataBytes;
         return hr;
     }
 
@@ -66,6 +67,8 @@ public:
     int fd = -1;
     int type = 0;
     SpFileStream::WrittenFile written;
+    // Read without the lock, which a writer waiting for the encoder holds.
+    std::atomic<std::uint64_t> inFile = 0;
     const void* owner = nullptr;      // the writer appending an utterance in parts
     std::condition_variable released; // the owner let go
 };
@@ -104,33 +107,28 @@ HRESULT SpFileStream::Open(const QString& path, int mode, bool)
 
     std::lock_guard lock(d->mutex);
     d->closeLocked();
+    d->inFile = 0;
 
     const QByteArray name = QFile::encodeName(path);
-    // Not O_TRUNC: a file that another program holds must stay untouched.
-    bool created = true;
-    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST) {
-        created = false;
-        fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
-    }
-    if (fd < 0)
-        return fileResultForErrno(errno);
+    // Not truncated yet: a file that another program holds must stay untouched.
+    OutputFile out = openOutputFile(name.toStdString(), true);
+    if (!out.opened())
+        return out.code();
+    const int fd = out.fd;
     // What this Open created and could not write goes again; a file that was there stays.
     const auto fail = [&](HRESULT hr) {
-        ::close(fd);
-        if (created)
-            ::unlink(name.constData());
+        discardOutputFile(name.toStdString(), &out);
         return hr;
     };
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         return fail(errno == EWOULDBLOCK ? E_LOCK_VIOLATION : fileResultForErrno(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)
+    if (::ftruncate(fd, 0) != 0)
         return fail(fileResultForErrno(errno));
 
     const AudioFileType kind = audioFileTypeOf(name.toStdString()).value_or(AudioFileType::Wav);
     if (isCompressed(kind)) {
-        auto encoded = std::make_unique<EncodedWriter>(fd, type, kind, d->quality);
+        auto encoded = std::make_unique<EncodedWriter>(
+            fd, type, kind, d->quality, [impl = d.get()](std::uint64_t bytes) { impl->inFile = bytes; });
         const HRESULT started = encoded->start();
         if (Failed(started))
             return fail(started);
@@ -190,6 +188,11 @@ HRESULT SpFileStream::claim(const void* writer, const std::function<bool()>& aba
         return S_FALSE;
     d->owner = writer;
     return S_OK;
+}
+
+std::uint64_t SpFileStream::bytesInFile() const
+{
+    return d->inFile;
 }
 
 SpFileStream::WrittenFile SpFileStream::lastWritten() const

@@ -51,6 +51,11 @@ public:
         int formatType = 0;
     };
     WrittenFile lastWritten() const;
+    // Of the PCM bytes written (dataBytes), how many are in the file: a
+    // compressed file's encoder runs behind the voices, up to minutes of
+    // sound. Subtitles name only this much, so that a reading killed midway
+    // leaves no cue without its sound. Kept after Close.
+    std::uint64_t bytesInFile() const;
 
     // A writer appends a long utterance in parts while it holds the file, so
     // that no other utterance lands in its middle. claim waits until the file

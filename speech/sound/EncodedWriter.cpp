@@ -60,10 +60,10 @@ int sndfileFormat(AudioFileType type)
 
 class EncodedWriterImpl {
 public:
-    EncodedWriterImpl(int fd, int formatType, AudioFileType type, int quality)
+    EncodedWriterImpl(int fd, int formatType, AudioFileType type, int quality, EncodedWriter::Settled settled)
         : fd(fd), formatType(formatType), type(type), quality(quality),
           channels(SpAudioFormat::channels(formatType)), inRate(SpAudioFormat::samplesPerSec(formatType)),
-          outRate(EncodedWriter::fileRate(type, inRate))
+          outRate(EncodedWriter::fileRate(type, inRate)), settled(std::move(settled))
     {
     }
     ~EncodedWriterImpl()
@@ -86,6 +86,10 @@ public:
     HRESULT encode(const short* frames, std::size_t count);
     HRESULT resampleAndEncode(const short* frames, std::size_t count);
     HRESULT result() const { return error ? fileResultForErrno(error) : failed ? E_FAIL : S_OK; }
+    // After the encoder took one queued part: what of it is in the file.
+    void settle(std::uint64_t bytes);
+    std::uint64_t flacFramesWritten(std::uint64_t frames);
+    void updateFlacLength(std::uint64_t frames);
 
     // libsndfile reaches the file through these, so that a failed write keeps its errno.
     static sf_count_t fileLength(void* self);
@@ -113,6 +117,11 @@ public:
     bool isOpen() const { return file || opus || mp3; }
     soxr_t resampler = nullptr;
     std::uint64_t data = 0;
+    const EncodedWriter::Settled settled;
+    std::uint64_t encoded = 0; // PCM bytes the encoder took, on its thread
+    // FLAC's stream information (its first 42 bytes), read back once written.
+    std::string flacStart;
+    std::uint64_t flacLength = 0;     // the samples its stream information counts
     std::atomic<int> error = 0;       // the first failed write's errno
     std::atomic<bool> failed = false; // the encoder refused samples for another reason
     std::vector<short> converted, resampled;
@@ -243,8 +252,8 @@ void EncodedWriterImpl::encodeQueued()
             queue.pop_front();
         }
         // After a failure the rest is dropped: the file is lost either way.
-        if (Succeeded(result()))
-            encodePcm(pcm);
+        if (Succeeded(result()) && Succeeded(encodePcm(pcm)))
+            settle(pcm.size());
         {
             std::lock_guard lock(queueMutex);
             queuedBytes -= pcm.size();
@@ -263,6 +272,58 @@ void EncodedWriterImpl::stopEncoding()
     }
     queueChanged.notify_all();
     encoder.join();
+}
+
+void EncodedWriterImpl::settle(std::uint64_t bytes)
+{
+    encoded += bytes;
+    const std::uint64_t frameBytes =
+        std::uint64_t(channels) * std::uint64_t(SpAudioFormat::bitsPerSample(formatType) / 8);
+    std::uint64_t inFile = encoded;
+    if (opus) {
+        // Pages are let out as they fill; at low rates one holds seconds.
+        if (!opus->flush())
+            failed = true;
+    } else if (type == AudioFileType::Flac) {
+        const std::uint64_t frames = flacFramesWritten(encoded / frameBytes);
+        updateFlacLength(frames);
+        inFile = std::min(encoded, frames * frameBytes);
+    }
+    if (settled && Succeeded(result()))
+        settled(inFile);
+}
+
+// libFLAC writes a block once the next one has begun: what was given, less
+// up to two blocks. The block size is in the stream information, read back
+// once libsndfile has written it.
+std::uint64_t EncodedWriterImpl::flacFramesWritten(std::uint64_t frames)
+{
+    if (flacStart.empty()) {
+        std::string start(42, '\0');
+        if (::pread(fd, start.data(), start.size(), 0) != ssize_t(start.size()) ||
+            start.compare(0, 4, "fLaC") != 0 || (start[4] & 0x7f) != 0)
+            return 0;
+        flacStart = std::move(start);
+    }
+    const std::uint64_t block = std::uint64_t(std::uint8_t(flacStart[10]) << 8 | std::uint8_t(flacStart[11]));
+    return block && frames > block ? (frames - block) / block * block : 0;
+}
+
+// The stream information counts the samples only when the encoder finishes;
+// a file whose reading was killed would show no length. It is kept at what
+// the file surely holds, so players show that length and play to it.
+void EncodedWriterImpl::updateFlacLength(std::uint64_t frames)
+{
+    if (frames == 0 || frames == flacLength)
+        return;
+    flacLength = frames;
+    // 36 bits at byte 21, behind four bits of the sample size.
+    unsigned char length[5];
+    length[0] = std::uint8_t((std::uint8_t(flacStart[21]) & 0xf0) | ((frames >> 32) & 0x0f));
+    for (int i = 0; i < 4; ++i)
+        length[1 + i] = std::uint8_t(frames >> (24 - 8 * i));
+    if (::pwrite(fd, length, sizeof length, 21) != ssize_t(sizeof length))
+        error = errno ? errno : ENOSPC;
 }
 
 HRESULT EncodedWriterImpl::encodePcm(const std::string& pcm)
@@ -325,8 +386,8 @@ HRESULT EncodedWriterImpl::resampleAndEncode(const short* frames, std::size_t co
     }
 }
 
-EncodedWriter::EncodedWriter(int fd, int formatType, AudioFileType type, int quality)
-    : d(std::make_unique<EncodedWriterImpl>(fd, formatType, type, quality))
+EncodedWriter::EncodedWriter(int fd, int formatType, AudioFileType type, int quality, Settled settled)
+    : d(std::make_unique<EncodedWriterImpl>(fd, formatType, type, quality, std::move(settled)))
 {
 }
 
@@ -380,7 +441,10 @@ HRESULT EncodedWriter::finish()
     if (d->file)
         sf_close(d->file);
     d->file = nullptr;
-    return Failed(hr) ? hr : d->result();
+    hr = Failed(hr) ? hr : d->result();
+    if (Succeeded(hr) && d->settled)
+        d->settled(d->data);
+    return hr;
 }
 
 std::uint64_t EncodedWriter::dataBytes() const

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class EncodedWriterImpl;
@@ -15,7 +16,11 @@ class EncodedWriterImpl;
 // samples always, and a sample rate it supports (the nearest at or above).
 class EncodedWriter {
 public:
-    EncodedWriter(int fd, int formatType, AudioFileType type, int quality);
+    // settled is told, on the encoder's thread, how many of the PCM bytes
+    // taken are in the file (as far as the encoder lets them out) each time
+    // that grows; whoever names times in the sound follows it, not dataBytes().
+    using Settled = std::function<void(std::uint64_t bytes)>;
+    EncodedWriter(int fd, int formatType, AudioFileType type, int quality, Settled settled = nullptr);
     ~EncodedWriter();
     EncodedWriter(const EncodedWriter&) = delete;
     EncodedWriter& operator=(const EncodedWriter&) = delete;

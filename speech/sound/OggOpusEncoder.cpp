@@ -159,6 +159,11 @@ bool OggOpusEncoder::encode(const short* frames, std::size_t count)
     return d->take(frames, count, true);
 }
 
+bool OggOpusEncoder::flush()
+{
+    return d->writePages(true);
+}
+
 bool OggOpusEncoder::finish()
 {
     // The encoder gives out its last samples only after its look-ahead more.

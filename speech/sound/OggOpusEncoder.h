@@ -21,6 +21,8 @@ public:
     // The two header pages; false when the encoder cannot be made or written.
     bool start();
     bool encode(const short* frames, std::size_t count);
+    // Writes out the pages held back, so that what was encoded is in the file.
+    bool flush();
     // The last frame and the end of the stream, trimmed to the samples given.
     bool finish();
 
