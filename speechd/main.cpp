@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &previous);
-    SdModule module(stdin, STDOUT_FILENO);
+    SdModule module(STDOUT_FILENO);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    return module.run();
+    return module.run(stdin);
 }
