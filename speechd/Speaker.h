@@ -9,8 +9,8 @@
 
 #include <QString>
 
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -107,7 +107,7 @@ private:
     std::unique_ptr<AudioOutput> m_output;
     int m_outputRate = 0;
     std::string m_outputSink;
-    bool m_playedThisMessage = false; // the output took sound since the message began
+    bool m_playedThisMessage = false;     // the output took sound since the message began
     std::atomic<bool> m_soundLost{false}; // the last message lost its sound output
     // Audio sent to the server is kept only a little ahead of the time it
     // plays in: a stop then finds no second of sound queued in the pipe.

@@ -169,8 +169,8 @@ int scaled(const QString& value, bool volume)
 
 // How the text at one point is to be read, as Orvel's tags would leave it.
 struct ReadState {
-    int rate = 0;   // -10..10, added up tag by tag as Orvel's rate tag does
-    int pitch = 0;  // -10..10
+    int rate = 0;  // -10..10, added up tag by tag as Orvel's rate tag does
+    int pitch = 0; // -10..10
     int volume = 100;
     bool emphasis = false;
     bool spell = false;

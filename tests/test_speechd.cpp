@@ -88,7 +88,8 @@ TEST(SpeechdSsml, BecomesOrvelMarkupCutAtMarks)
         // a part starts with the state in force, not with the tags that made it.
         {"<speak><prosody rate=\"x-fast\"><prosody rate=\"x-fast\"><prosody rate=\"x-slow\">a<mark "
          "name=\"m\"/>b</prosody>c</prosody></prosody>d</speak>",
-         {{"<rate speed=\"4\">a</rate>", "m"}, {"<rate speed=\"4\">b</rate><rate speed=\"10\">c</rate>d", ""}}},
+         {{"<rate speed=\"4\">a</rate>", "m"},
+          {"<rate speed=\"4\">b</rate><rate speed=\"10\">c</rate>d", ""}}},
         {"<speak><say-as interpret-as=\"characters\"><say-as interpret-as=\"cardinal\">12<mark "
          "name=\"m\"/>34</say-as>ab</say-as></speak>",
          {{"<spell><context id=\"number_cardinal\">12</context></spell>", "m"},
@@ -123,8 +124,9 @@ TEST(SpeechdSsml, DeepNestingWithAMarkAtEachLevelGivesPartsOfTheirOwnLength)
     ASSERT_EQ(parts.size(), std::size_t(depth) + 1);
     for (int i = 0; i < depth; ++i) {
         const QString rate = QString::number(std::min(10, 3 * (i + 1)));
-        ASSERT_EQ(parts[std::size_t(i)].markup.toStdString(),
-                  QStringLiteral("<rate speed=\"%1\"><emph>w%2</emph></rate>").arg(rate).arg(i).toStdString());
+        ASSERT_EQ(
+            parts[std::size_t(i)].markup.toStdString(),
+            QStringLiteral("<rate speed=\"%1\"><emph>w%2</emph></rate>").arg(rate).arg(i).toStdString());
         ASSERT_EQ(parts[std::size_t(i)].mark.toStdString(), std::to_string(i));
     }
     EXPECT_TRUE(parts.back().markup.isEmpty());
