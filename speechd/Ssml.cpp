@@ -27,15 +27,6 @@ QString decodeEntities(QString text)
     return text;
 }
 
-// What the markup of a value must not hold unescaped inside a quoted attribute.
-QString escapedAttribute(QString text)
-{
-    return text.replace(QLatin1Char('&'), QLatin1String("&amp;"))
-        .replace(QLatin1Char('<'), QLatin1String("&lt;"))
-        .replace(QLatin1Char('>'), QLatin1String("&gt;"))
-        .replace(QLatin1Char('"'), QLatin1String("&quot;"));
-}
-
 bool isSpace(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v';
@@ -174,7 +165,7 @@ struct ReadState {
     int volume = 100;
     bool emphasis = false;
     bool spell = false;
-    QString context; // a context tag's id; empty: plain reading
+    QString context; // a context tag's id, one of a few; empty: plain reading
 
     bool operator==(const ReadState&) const = default;
 };
@@ -203,8 +194,16 @@ void applySayAs(const Tag& tag, ReadState* state)
         }
     }
     if (as == QLatin1String("date")) {
+        // Orvel reads these orders; any other is read as plain text.
+        static const char* const kOrders[] = {"mdy", "dmy", "ymd", "ym", "my", "dm", "md", "year"};
         const QString format = attribute(tag.attributes, "format").toLower();
-        state->context = format.isEmpty() ? QStringLiteral("date_ymd") : QStringLiteral("date_") + format;
+        state->context.clear();
+        for (const char* order : kOrders) {
+            if (format.isEmpty() || format == QLatin1String(order)) {
+                state->context = QStringLiteral("date_") + QLatin1String(format.isEmpty() ? "ymd" : order);
+                break;
+            }
+        }
         return;
     }
     state->context.clear();
@@ -324,7 +323,7 @@ private:
         if (s.spell)
             openTag(QStringLiteral("<spell>"), Spell);
         if (!s.context.isEmpty())
-            openTag(QStringLiteral("<context id=\"%1\">").arg(escapedAttribute(s.context)), Context);
+            openTag(QStringLiteral("<context id=\"%1\">").arg(s.context), Context);
         m_written = m_state;
     }
 
