@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // sd_orvel where a screen reader needs speed: from SPEAK to the first audio
 // block and to the first sound heard, STOP until the sound has ended, a
-// typing-echo burst of messages each cancelling the last, and the module's
+// typing-echo burst of messages each cancelling the last, a large deeply
+// nested message taken in and stopped, and the module's
 // memory over 10,000 messages. Over pipes and through a private
 // speech-dispatcher whose sound goes to the sound server's orvel_null sink
 // (scripts/pulse-server.sh).
@@ -89,6 +90,45 @@ void overPipes()
     }
     first.print("pipes: SPEAK to the first audio block (short ja)");
     stop.print("pipes: STOP to 703 STOP");
+}
+
+// A 108 KB message: 4,000 nested emphasis elements, a mark in each. SPEAK to
+// "200 OK SPEAKING", to the first mark, and STOP to 703 once it speaks.
+void nestedMessage()
+{
+    ModulePipe module;
+    if (!module.start()) {
+        std::printf("sd_orvel did not start\n");
+        return;
+    }
+    module.send("SET\nlanguage=en-US\n.\n");
+    module.until({"203 OK SETTINGS", "3"});
+    QByteArray ssml = "<speak>";
+    for (int i = 0; i < 4000; ++i)
+        ssml += "<emphasis>a<mark name=\"" + QByteArray::number(i) + "\"/>";
+    ssml += "</speak>";
+    Figures reply, mark, stop;
+    for (int i = 0; i < 5; ++i) {
+        module.send("SPEAK\n");
+        module.until({"202 "});
+        QElapsedTimer t;
+        t.start();
+        module.send(ssml + "\n.\n");
+        module.until({"200 ", "3", "4"}, 300000);
+        reply.add(msSince(t));
+        module.until({"700 INDEX MARK"}, 300000);
+        mark.add(msSince(t));
+        QElapsedTimer s;
+        s.start();
+        module.send("STOP\n");
+        module.untilEnd();
+        stop.add(msSince(s));
+    }
+    std::printf("pipes: a %lld KB message, 4,000 nested emphasis elements with a mark each:\n",
+                static_cast<long long>(ssml.size() / 1000));
+    reply.print("  its last line to 200 OK SPEAKING");
+    mark.print("  its last line to the first index mark");
+    stop.print("  STOP to 703 STOP");
 }
 
 void setUp(SsipClient& client, bool events)
@@ -222,6 +262,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     overPipes();
+    nestedMessage();
     PrivateDispatcher dispatcher;
     if (!dispatcher.ok()) {
         std::printf("the private speech-dispatcher did not start\n");

@@ -55,7 +55,7 @@ if [[ "${1:-}" == "--fuzz" ]]; then
   mkdir -p "$findings"
   status=0
   summary=()
-  for fuzzer in settings input markup japanese aozora english; do
+  for fuzzer in settings input markup japanese aozora english ssml speechd; do
     corpus=$(mktemp -d)
     echo "fuzz: $fuzzer for $seconds s"
     # The seeds are read, never written; new inputs go to a scratch corpus.

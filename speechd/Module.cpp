@@ -43,15 +43,15 @@ QString escapedXml(QString text)
 
 } // namespace
 
-SdModule::SdModule(std::FILE* in, int out) : m_in(in), m_out(out), m_speaker(*this) {}
+SdModule::SdModule(int out, SpeakerSetup setup) : m_out(out), m_speaker(*this, std::move(setup)) {}
 
 SdModule::~SdModule() = default;
 
-bool SdModule::readLine(std::string* line)
+bool SdModule::readLine(std::FILE* in, std::string* line)
 {
     char* buffer = nullptr;
     size_t capacity = 0;
-    const ssize_t n = ::getline(&buffer, &capacity, m_in);
+    const ssize_t n = ::getline(&buffer, &capacity, in);
     if (n < 0) {
         std::free(buffer);
         return false;
@@ -63,11 +63,11 @@ bool SdModule::readLine(std::string* line)
     return true;
 }
 
-bool SdModule::readBlock(std::vector<std::string>* lines)
+bool SdModule::readBlock(std::FILE* in, std::vector<std::string>* lines)
 {
     lines->clear();
     std::string line;
-    while (readLine(&line)) {
+    while (readLine(in, &line)) {
         if (SdProtocol::endsBlock(line))
             return true;
         lines->emplace_back(SdProtocol::unstuffLine(line));
@@ -94,38 +94,44 @@ void SdModule::send(const std::string& text)
     }
 }
 
-int SdModule::run()
+int SdModule::run(std::FILE* in)
 {
-    std::string line;
-    while (readLine(&line)) {
-        if (!dispatch(line))
-            break;
-    }
+    serve(in);
     m_speaker.stop();
     return 0;
 }
 
-bool SdModule::dispatch(const std::string& command)
+bool SdModule::serve(std::FILE* in)
+{
+    std::string line;
+    while (readLine(in, &line)) {
+        if (!dispatch(in, line))
+            return false;
+    }
+    return true;
+}
+
+bool SdModule::dispatch(std::FILE* in, const std::string& command)
 {
     if (command == "INIT") {
         send("299-Orvel: " + std::to_string(VoiceCatalog::voices().size()) +
              " voices\n299 OK LOADED SUCCESSFULLY\n");
     } else if (command == "AUDIO") {
-        onAudio();
+        onAudio(in);
     } else if (command == "SET") {
-        onSet();
+        onSet(in);
     } else if (command == "LOGLEVEL") {
-        onLogLevel();
+        onLogLevel(in);
     } else if (command == "LIST VOICES") {
         send(SdVoices::listLines() + "200 OK VOICE LIST SENT\n");
     } else if (command == "SPEAK") {
-        onSpeak(Kind::Speak);
+        onSpeak(in, Kind::Speak);
     } else if (command == "CHAR") {
-        onSpeak(Kind::Char);
+        onSpeak(in, Kind::Char);
     } else if (command == "KEY") {
-        onSpeak(Kind::Key);
+        onSpeak(in, Kind::Key);
     } else if (command == "SOUND_ICON") {
-        onSpeak(Kind::SoundIcon);
+        onSpeak(in, Kind::SoundIcon);
     } else if (command == "STOP") {
         m_speaker.stop(); // no reply: the message's end says it
     } else if (command == "PAUSE") {
@@ -146,11 +152,11 @@ bool SdModule::dispatch(const std::string& command)
     return true;
 }
 
-void SdModule::onAudio()
+void SdModule::onAudio(std::FILE* in)
 {
     send("207 OK RECEIVING AUDIO SETTINGS\n");
     std::vector<std::string> lines;
-    if (!readBlock(&lines))
+    if (!readBlock(in, &lines))
         return;
     std::string method, sink;
     for (const std::string& l : lines) {
@@ -171,11 +177,11 @@ void SdModule::onAudio()
     send("203 OK AUDIO INITIALIZED\n");
 }
 
-void SdModule::onLogLevel()
+void SdModule::onLogLevel(std::FILE* in)
 {
     send("207 OK RECEIVING LOGLEVEL SETTINGS\n");
     std::vector<std::string> lines;
-    if (!readBlock(&lines))
+    if (!readBlock(in, &lines))
         return;
     for (const std::string& l : lines) {
         int level = 0;
@@ -186,11 +192,11 @@ void SdModule::onLogLevel()
     send("203 OK LOGLEVEL SET\n");
 }
 
-void SdModule::onSet()
+void SdModule::onSet(std::FILE* in)
 {
     send("203 OK RECEIVING SETTINGS\n");
     std::vector<std::string> lines;
-    if (!readBlock(&lines))
+    if (!readBlock(in, &lines))
         return;
     bool ok = true;
     for (const std::string& l : lines) {
@@ -243,9 +249,9 @@ SpeakRequest SdModule::requestFor(Kind kind, const QString& text) const
     const bool japanese = isJapanese(request.voice);
     switch (kind) {
     case Kind::Speak:
-        request.parts = ssmlToParts(m_spell ? QStringLiteral("<say-as interpret-as=\"characters\">") + text +
-                                                  QStringLiteral("</say-as>")
-                                            : text);
+        request.ssml = m_spell ? QStringLiteral("<say-as interpret-as=\"characters\">") + text +
+                                     QStringLiteral("</say-as>")
+                               : text;
         break;
     case Kind::Char:
         request.parts = {{japanese
@@ -263,11 +269,11 @@ SpeakRequest SdModule::requestFor(Kind kind, const QString& text) const
     return request;
 }
 
-void SdModule::onSpeak(Kind kind)
+void SdModule::onSpeak(std::FILE* in, Kind kind)
 {
     send("202 OK SEND DATA\n");
     std::vector<std::string> lines;
-    if (!readBlock(&lines))
+    if (!readBlock(in, &lines))
         return;
     std::string joined;
     for (size_t i = 0; i < lines.size(); ++i)
@@ -283,6 +289,12 @@ void SdModule::onSpeak(Kind kind)
     // The reply goes first: no event of the message may come before it.
     if (m_speaker.busy()) {
         send("301 ERROR CANT SPEAK\n");
+        return;
+    }
+    // The protocol's failure reply: the server logs it, where a stop event
+    // would pass for a message cut short by a client.
+    if (!m_speaker.soundReady(request.voice)) {
+        send("401 ERROR NO SOUND OUTPUT\n");
         return;
     }
     send("200 OK SPEAKING\n");

@@ -9,15 +9,19 @@
 #include <string>
 #include <vector>
 
-// The output module: reads speech-dispatcher's commands, one a line, from
-// `in` and answers on the descriptor `out`, where the speaker's events go too.
+// The output module: reads speech-dispatcher's commands, one a line, and
+// answers on the descriptor `out`, where the speaker's events go too.
 class SdModule : public SpeakerEvents {
 public:
-    SdModule(std::FILE* in, int out);
+    explicit SdModule(int out, SpeakerSetup setup = SpeakerSetup());
     ~SdModule() override;
 
-    // Serves until QUIT or the end of the input; the process's exit code.
-    int run();
+    // Serves `in` until QUIT or its end, then stops speaking; the process's exit code.
+    int run(std::FILE* in);
+    // Serves `in` until QUIT (false) or its end (true); a message being spoken goes on.
+    bool serve(std::FILE* in);
+    // Waits until the message being spoken has ended.
+    void waitIdle() { m_speaker.waitIdle(); }
 
     // SpeakerEvents, from the speaker's thread.
     void begin() override;
@@ -29,19 +33,18 @@ public:
 private:
     enum class Kind { Speak, Char, Key, SoundIcon };
 
-    bool readLine(std::string* line);
+    bool readLine(std::FILE* in, std::string* line);
     // The lines of a data block up to its closing dot, unstuffed; false at the end of the input.
-    bool readBlock(std::vector<std::string>* lines);
+    bool readBlock(std::FILE* in, std::vector<std::string>* lines);
     void send(const std::string& text);
-    bool dispatch(const std::string& command);
-    void onAudio();
-    void onSet();
-    void onLogLevel();
-    void onSpeak(Kind kind);
+    bool dispatch(std::FILE* in, const std::string& command);
+    void onAudio(std::FILE* in);
+    void onSet(std::FILE* in);
+    void onLogLevel(std::FILE* in);
+    void onSpeak(std::FILE* in, Kind kind);
     SpeakRequest requestFor(Kind kind, const QString& text) const;
     bool applySetting(const std::string& name, const std::string& value);
 
-    std::FILE* m_in;
     int m_out;
     bool m_outOk = true;
     std::mutex m_outMutex;

@@ -15,9 +15,6 @@ namespace {
 
 // Silence goes out in blocks this long, so that a stop ends a long pause at once.
 constexpr int kSilenceBlockMs = 40;
-// How far audio sent to the server may run ahead of its playing time: enough
-// to ride out a slow moment of the synthesis, little enough that a stop is heard at once.
-constexpr double kLeadMs = 120;
 
 TextFrontEnd& frontEnd()
 {
@@ -38,7 +35,9 @@ Prosody prosodyOf(const Prosody& base, const SpeechPiece& piece)
 
 } // namespace
 
-Speaker::Speaker(SpeakerEvents& events) : m_events(events)
+Speaker::Speaker(SpeakerEvents& events, SpeakerSetup setup)
+    : m_events(events), m_devices(setup.devices ? std::move(setup.devices) : SpProvider::standard()),
+      m_serverLeadMs(setup.serverLeadMs)
 {
     m_thread = std::thread([this] { run(); });
 }
@@ -110,6 +109,26 @@ bool Speaker::busy() const
     return m_busy;
 }
 
+void Speaker::waitIdle()
+{
+    std::unique_lock lock(m_mutex);
+    m_wake.wait(lock, [this] { return !m_busy; });
+}
+
+bool Speaker::soundReady(const SpTokenPtr& voice)
+{
+    std::string sink;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_busy || m_audio != Audio::Module || !m_soundLost)
+            return true;
+        sink = m_sink;
+    }
+    // No message is spoken: the speaker's thread leaves the output alone until the next one.
+    const std::shared_ptr<SpeechEngine> engine = VoiceCatalog::engineFor(voice);
+    return openOutput(engine ? engine->sampleRate() : m_outputRate, sink);
+}
+
 bool Speaker::stopping() const
 {
     std::lock_guard lock(m_mutex);
@@ -143,17 +162,21 @@ void Speaker::run()
         m_wake.wait(lock, [this] { return m_quit || m_next; });
         if (m_quit)
             return;
-        const SpeakRequest request = std::move(*m_next);
+        SpeakRequest request = std::move(*m_next);
         m_next.reset();
         if (m_output)
             m_output->reset(); // a stop of the last message aborted it
         m_sentMs = -1;
+        m_playedThisMessage = false;
         lock.unlock();
 
         SpeakerEvents::Ending ending = SpeakerEvents::Ending::End;
         m_events.begin();
         // An engine failing on one message ends that message; the module goes on.
         try {
+            // Here rather than on the thread that reads commands, which must take a STOP at any time.
+            if (!request.ssml.isEmpty())
+                request.parts = ssmlToParts(request.ssml);
             ending = perform(request);
         } catch (const std::exception& e) {
             qWarning("sd_orvel: speaking failed: %s", e.what());
@@ -165,6 +188,7 @@ void Speaker::run()
             ending = SpeakerEvents::Ending::Stop;
         m_busy = false;
         lock.unlock();
+        m_wake.notify_all();
         m_events.finish(ending);
         lock.lock();
     }
@@ -257,20 +281,73 @@ bool Speaker::deliver(const std::int16_t* samples, std::size_t count, int rate)
         m_events.audio(samples, count, rate);
         return pace(count, rate);
     }
-    // Orvel's own sound output, reopened when an engine of another rate speaks.
-    if (!m_output || m_outputRate != rate || m_outputSink != sink) {
-        const int type = SpAudioFormat::typeFor(rate, 16, 1);
-        std::unique_ptr<AudioOutput> fresh;
-        if (type == 0 || Failed(SpProvider::standard()->openDevice(sink, type, &fresh)) || !fresh) {
-            qWarning("sd_orvel: no sound output for %d Hz", rate);
-            return false;
-        }
-        std::lock_guard lock(m_mutex);
-        m_output = std::move(fresh);
-        m_outputRate = rate;
-        m_outputSink = sink;
+    return play(samples, count, rate, sink);
+}
+
+// Orvel's own sound output, reopened when an engine of another rate speaks.
+bool Speaker::play(const std::int16_t* samples, std::size_t count, int rate, const std::string& sink)
+{
+    if ((!m_output || m_outputRate != rate || m_outputSink != sink) && !openOutput(rate, sink))
+        return false;
+    HRESULT hr = m_output->write(samples, count * sizeof(std::int16_t));
+    if (hr == S_OK) {
+        m_playedThisMessage = true;
+        return !stopping();
     }
-    return m_output->write(samples, count * sizeof(std::int16_t)) == S_OK && !stopping();
+    if (hr == S_FALSE || stopping())
+        return false;
+    // A stream that fails before this message played anything was most likely
+    // broken between messages, by a sound server that restarted: a new
+    // connection carries on. One that fails while playing ends the message.
+    const bool stale = !m_playedThisMessage;
+    outputFailed("write", hr);
+    if (!stale || !openOutput(rate, sink))
+        return false;
+    hr = m_output->write(samples, count * sizeof(std::int16_t));
+    if (hr == S_OK) {
+        m_playedThisMessage = true;
+        return !stopping();
+    }
+    if (hr != S_FALSE && !stopping())
+        outputFailed("write", hr);
+    return false;
+}
+
+bool Speaker::openOutput(int rate, const std::string& sink)
+{
+    dropOutput();
+    const int type = SpAudioFormat::typeFor(rate, 16, 1);
+    std::unique_ptr<AudioOutput> fresh;
+    const HRESULT hr = type == 0 ? E_INVALIDARG : m_devices->openDevice(sink, type, &fresh);
+    if (Failed(hr) || !fresh) {
+        qWarning("sd_orvel: no sound output for %d Hz on %s: 0x%08x", rate,
+                 sink.empty() ? "the default sink" : sink.c_str(), unsigned(hr));
+        m_soundLost = true;
+        return false;
+    }
+    std::lock_guard lock(m_mutex);
+    m_output = std::move(fresh);
+    m_outputRate = rate;
+    m_outputSink = sink;
+    m_soundLost = false;
+    return true;
+}
+
+void Speaker::dropOutput()
+{
+    std::unique_ptr<AudioOutput> old;
+    {
+        std::lock_guard lock(m_mutex); // abort() may be reaching it
+        old = std::move(m_output);
+    }
+}
+
+void Speaker::outputFailed(const char* what, HRESULT hr)
+{
+    qWarning("sd_orvel: the sound output failed (%s: 0x%08x); the next message connects again", what,
+             unsigned(hr));
+    dropOutput();
+    m_soundLost = true;
 }
 
 bool Speaker::pace(std::size_t count, int rate)
@@ -281,7 +358,10 @@ bool Speaker::pace(std::size_t count, int rate)
         m_sentMs = 0;
     }
     m_sentMs += double(count) * 1000.0 / rate;
-    const auto due = m_paceStart + std::chrono::microseconds(std::int64_t((m_sentMs - kLeadMs) * 1000));
+    if (m_serverLeadMs < 0)
+        return !stopping();
+    const auto due =
+        m_paceStart + std::chrono::microseconds(std::int64_t((m_sentMs - m_serverLeadMs) * 1000));
     std::unique_lock lock(m_mutex);
     m_wake.wait_until(lock, due, [this] { return m_stop || m_quit; });
     return !m_stop;
@@ -293,5 +373,10 @@ bool Speaker::drainOutput()
         return false;
     if (!m_output || audio() == Audio::Server)
         return true;
-    return m_output->drain() == S_OK && !stopping();
+    const HRESULT hr = m_output->drain();
+    if (hr == S_OK)
+        return !stopping();
+    if (hr != S_FALSE && !stopping())
+        outputFailed("drain", hr);
+    return false;
 }

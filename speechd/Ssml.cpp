@@ -4,15 +4,17 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
 struct Tag {
-    QString name; // lower case, without the slash
+    QStringView name; // as written, without the slash
     bool closing = false;
     bool empty = false;
-    QString attributes;
+    QStringView attributes;
 };
 
 QString decodeEntities(QString text)
@@ -25,13 +27,53 @@ QString decodeEntities(QString text)
     return text;
 }
 
-QString attribute(const QString& attributes, const char* name)
+bool isSpace(QChar c)
 {
-    static const QRegularExpression re(QStringLiteral(R"re(([\w:-]+)\s*=\s*("([^"]*)"|'([^']*)'))re"));
-    for (auto it = re.globalMatch(attributes); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (m.captured(1).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-            return decodeEntities(m.capturedLength(3) ? m.captured(3) : m.captured(4));
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v';
+}
+
+bool isNameChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
+           u == ':' || u == '-';
+}
+
+// The value of the first name="value" or name='value' pair with that name;
+// text that is no such pair is passed over.
+QString attribute(QStringView attributes, const char* name)
+{
+    const qsizetype n = attributes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (!isNameChar(attributes[i])) {
+            ++i;
+            continue;
+        }
+        const qsizetype nameStart = i;
+        while (i < n && isNameChar(attributes[i]))
+            ++i;
+        const QStringView found = attributes.mid(nameStart, i - nameStart);
+        qsizetype j = i;
+        while (j < n && isSpace(attributes[j]))
+            ++j;
+        if (j >= n || attributes[j] != u'=')
+            continue;
+        ++j;
+        while (j < n && isSpace(attributes[j]))
+            ++j;
+        if (j >= n || (attributes[j] != u'"' && attributes[j] != u'\''))
+            continue;
+        const QChar quote = attributes[j];
+        const qsizetype valueStart = j + 1;
+        qsizetype end = valueStart;
+        while (end < n && attributes[end] != quote)
+            ++end;
+        if (end >= n)
+            continue;
+        if (found.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return decodeEntities(attributes.mid(valueStart, end - valueStart).toString());
+        i = end + 1;
     }
     return {};
 }
@@ -39,19 +81,26 @@ QString attribute(const QString& attributes, const char* name)
 Tag parseTag(QStringView body)
 {
     Tag tag;
-    QString text = body.toString().trimmed();
-    if (text.startsWith(QLatin1Char('/'))) {
+    QStringView text = body.trimmed();
+    if (text.startsWith(u'/')) {
         tag.closing = true;
         text = text.mid(1);
     }
-    if (text.endsWith(QLatin1Char('/'))) {
+    if (text.endsWith(u'/')) {
         tag.empty = true;
         text.chop(1);
     }
-    const qsizetype space = text.indexOf(QRegularExpression(QStringLiteral("\\s")));
-    tag.name = (space < 0 ? text : text.left(space)).toLower();
-    tag.attributes = space < 0 ? QString() : text.mid(space);
+    qsizetype space = 0;
+    while (space < text.size() && !isSpace(text[space]))
+        ++space;
+    tag.name = text.left(space);
+    tag.attributes = text.mid(space);
     return tag;
+}
+
+bool named(const Tag& tag, const char* name)
+{
+    return tag.name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
 // "500ms", "1.5s", "2" (seconds) as milliseconds; -1 when unreadable.
@@ -109,12 +158,27 @@ int scaled(const QString& value, bool volume)
     return std::clamp(step, -10, 10);
 }
 
-QString contextOf(const Tag& tag)
+// How the text at one point is to be read, as Orvel's tags would leave it.
+struct ReadState {
+    int rate = 0;  // -10..10, added up tag by tag as Orvel's rate tag does
+    int pitch = 0; // -10..10
+    int volume = 100;
+    bool emphasis = false;
+    bool spell = false;
+    QString context; // a context tag's id, one of a few; empty: plain reading
+
+    bool operator==(const ReadState&) const = default;
+};
+
+// say-as: spelling, or a reading context.
+void applySayAs(const Tag& tag, ReadState* state)
 {
     const QString as = attribute(tag.attributes, "interpret-as").toLower();
     if (as == QLatin1String("characters") || as == QLatin1String("spell-out") ||
-        as == QLatin1String("letters"))
-        return QStringLiteral("<spell>");
+        as == QLatin1String("letters")) {
+        state->spell = true;
+        return;
+    }
     static const std::pair<const char*, const char*> kContexts[] = {{"cardinal", "number_cardinal"},
                                                                     {"number", "number_cardinal"},
                                                                     {"digits", "number_digit"},
@@ -124,112 +188,170 @@ QString contextOf(const Tag& tag)
                                                                     {"currency", "currency"},
                                                                     {"address", "address"}};
     for (const auto& [name, id] : kContexts) {
-        if (as == QLatin1String(name))
-            return QStringLiteral("<context id=\"%1\">").arg(QLatin1String(id));
+        if (as == QLatin1String(name)) {
+            state->context = QLatin1String(id);
+            return;
+        }
     }
     if (as == QLatin1String("date")) {
+        // Orvel reads these orders; any other is read as plain text.
+        static const char* const kOrders[] = {"mdy", "dmy", "ymd", "ym", "my", "dm", "md", "year"};
         const QString format = attribute(tag.attributes, "format").toLower();
-        const QString id = format.isEmpty() ? QStringLiteral("date_ymd") : QStringLiteral("date_") + format;
-        return QStringLiteral("<context id=\"%1\">").arg(id);
+        state->context.clear();
+        for (const char* order : kOrders) {
+            if (format.isEmpty() || format == QLatin1String(order)) {
+                state->context = QStringLiteral("date_") + QLatin1String(format.isEmpty() ? "ymd" : order);
+                break;
+            }
+        }
+        return;
     }
-    return QStringLiteral("<context id=\"\">");
+    state->context.clear();
 }
 
-// The Orvel tags an SSML container opens, in order.
-QStringList openTagsFor(const Tag& tag)
+void applyProsody(const Tag& tag, ReadState* state)
 {
-    QStringList open;
-    if (tag.name == QLatin1String("prosody")) {
-        if (const QString r = attribute(tag.attributes, "rate"); !r.isEmpty())
-            open << QStringLiteral("<rate speed=\"%1\">").arg(scaled(r, false));
-        if (const QString p = attribute(tag.attributes, "pitch"); !p.isEmpty())
-            open << QStringLiteral("<pitch middle=\"%1\">").arg(scaled(p, false));
-        if (const QString v = attribute(tag.attributes, "volume"); !v.isEmpty())
-            open << QStringLiteral("<volume level=\"%1\">").arg(scaled(v, true));
-    } else if (tag.name == QLatin1String("say-as")) {
-        open << contextOf(tag);
-    } else if (tag.name == QLatin1String("emphasis")) {
-        open << QStringLiteral("<emph>");
-    }
-    return open;
+    if (const QString r = attribute(tag.attributes, "rate"); !r.isEmpty())
+        state->rate = std::clamp(state->rate + scaled(r, false), -10, 10);
+    if (const QString p = attribute(tag.attributes, "pitch"); !p.isEmpty())
+        state->pitch = std::clamp(state->pitch + scaled(p, false), -10, 10);
+    if (const QString v = attribute(tag.attributes, "volume"); !v.isEmpty())
+        state->volume = scaled(v, true);
 }
 
-QString closingOf(const QString& open)
-{
-    const qsizetype end = open.indexOf(QRegularExpression(QStringLiteral("[\\s>]")));
-    return QStringLiteral("</") + open.mid(1, end - 1) + QLatin1Char('>');
-}
-
+// Walks the SSML once. The text is written with the few Orvel tags that give
+// its reading state, opened where that state changes: a part begins with the
+// state in force however deep the SSML nests, so each part costs its own length.
 class Converter {
 public:
     std::vector<SsmlPart> run(const QString& ssml)
     {
+        const qsizetype n = ssml.size();
         qsizetype i = 0;
-        while (i < ssml.size()) {
+        while (i < n) {
             const qsizetype lt = ssml.indexOf(QLatin1Char('<'), i);
             const qsizetype gt = lt < 0 ? -1 : ssml.indexOf(QLatin1Char('>'), lt);
             if (lt < 0 || gt < 0) {
-                m_current += escapedText(ssml.mid(i));
+                addText(QStringView(ssml).mid(i));
                 break;
             }
-            m_current += escapedText(ssml.mid(i, lt - i));
+            addText(QStringView(ssml).mid(i, lt - i));
             const QStringView body = QStringView(ssml).mid(lt + 1, gt - lt - 1);
             if (!body.startsWith(u'?') && !body.startsWith(u'!'))
                 apply(parseTag(body));
             i = gt + 1;
         }
-        closeAll();
+        closeWritten();
         m_parts.push_back({m_current, QString()});
         return std::move(m_parts);
     }
 
 private:
+    struct Open {
+        QString name; // lower case
+        ReadState saved;
+    };
+
     // Text keeps its entities; a stray '>' cannot open a tag, so it stays.
-    static QString escapedText(const QString& text) { return text; }
+    void addText(QStringView text)
+    {
+        if (text.isEmpty())
+            return;
+        writeState();
+        m_current += text;
+    }
 
     void apply(const Tag& tag)
     {
-        if (tag.name == QLatin1String("mark")) {
-            closeAll();
+        if (named(tag, "mark")) {
+            if (tag.closing)
+                return;
+            closeWritten();
             m_parts.push_back({m_current, attribute(tag.attributes, "name")});
             m_current.clear();
-            reopenAll();
-        } else if (tag.name == QLatin1String("break")) {
+        } else if (named(tag, "break")) {
+            if (tag.closing)
+                return;
+            writeState();
             m_current += QStringLiteral("<silence msec=\"%1\"/>").arg(breakMs(tag));
         } else if (tag.closing) {
-            // Closes the innermost container of that name.
-            for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it) {
-                if (it->first != tag.name)
-                    continue;
-                for (auto open = it->second.crbegin(); open != it->second.crend(); ++open)
-                    m_current += closingOf(*open);
-                m_stack.erase(std::next(it).base());
-                break;
-            }
+            close(tag.name.toString().toLower());
         } else if (!tag.empty) {
-            const QStringList open = openTagsFor(tag);
-            for (const QString& t : open)
-                m_current += t;
-            m_stack.emplace_back(tag.name, open);
+            const QString name = tag.name.toString().toLower();
+            m_stack.push_back({name, m_state});
+            ++m_openCount[name];
+            if (name == QLatin1String("prosody"))
+                applyProsody(tag, &m_state);
+            else if (name == QLatin1String("say-as"))
+                applySayAs(tag, &m_state);
+            else if (name == QLatin1String("emphasis"))
+                m_state.emphasis = true;
         }
     }
 
-    void closeAll()
+    // Ends the innermost container of that name and those opened inside it.
+    void close(const QString& name)
     {
-        for (auto it = m_stack.crbegin(); it != m_stack.crend(); ++it)
-            for (auto open = it->second.crbegin(); open != it->second.crend(); ++open)
-                m_current += closingOf(*open);
+        const auto count = m_openCount.find(name);
+        if (count == m_openCount.end() || count->second == 0)
+            return;
+        for (;;) {
+            Open top = std::move(m_stack.back());
+            m_stack.pop_back();
+            --m_openCount[top.name];
+            m_state = std::move(top.saved);
+            if (top.name == name)
+                return;
+        }
     }
-    void reopenAll()
+
+    // Brings the tags written so far to the state in force.
+    void writeState()
     {
-        for (const auto& [name, open] : m_stack)
-            for (const QString& t : open)
-                m_current += t;
+        if (m_written == m_state)
+            return;
+        closeWritten();
+        const ReadState& s = m_state;
+        if (s.rate != 0)
+            openTag(QStringLiteral("<rate speed=\"%1\">").arg(s.rate), Rate);
+        if (s.pitch != 0)
+            openTag(QStringLiteral("<pitch middle=\"%1\">").arg(s.pitch), Pitch);
+        if (s.volume != 100)
+            openTag(QStringLiteral("<volume level=\"%1\">").arg(s.volume), Volume);
+        if (s.emphasis)
+            openTag(QStringLiteral("<emph>"), Emph);
+        if (s.spell)
+            openTag(QStringLiteral("<spell>"), Spell);
+        if (!s.context.isEmpty())
+            openTag(QStringLiteral("<context id=\"%1\">").arg(s.context), Context);
+        m_written = m_state;
+    }
+
+    void closeWritten()
+    {
+        static const std::array<const char*, 6> kClosings = {"</rate>", "</pitch>", "</volume>",
+                                                             "</emph>", "</spell>", "</context>"};
+        while (m_writtenCount > 0)
+            m_current += QLatin1String(kClosings[std::size_t(m_writtenTags[std::size_t(--m_writtenCount)])]);
+        m_written = ReadState();
+    }
+
+    enum Written { Rate, Pitch, Volume, Emph, Spell, Context };
+    void openTag(const QString& open, Written kind)
+    {
+        m_current += open;
+        m_writtenTags[std::size_t(m_writtenCount++)] = kind;
     }
 
     std::vector<SsmlPart> m_parts;
     QString m_current;
-    std::vector<std::pair<QString, QStringList>> m_stack;
+    std::vector<Open> m_stack;
+    // Counting open containers keeps a stray end tag from searching a deep stack.
+    std::unordered_map<QString, int> m_openCount;
+    ReadState m_state;   // what the SSML read so far says
+    ReadState m_written; // what the tags open in m_current say
+    std::array<Written, 6> m_writtenTags{};
+    int m_writtenCount = 0;
 };
 
 } // namespace

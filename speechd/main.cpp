@@ -22,6 +22,8 @@ int main(int argc, char** argv)
     }
     // A server that went away is seen as the end of the input, not as a signal.
     std::signal(SIGPIPE, SIG_IGN);
+    // Past a file-size limit the sound server's shared memory fails as a full disk would, not with a kill.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     if (argc > 1)
         qInfo("sd_orvel %s started with %s", ORVEL_VERSION, argv[1]);
@@ -30,7 +32,7 @@ int main(int argc, char** argv)
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &previous);
-    SdModule module(stdin, STDOUT_FILENO);
+    SdModule module(STDOUT_FILENO);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    return module.run();
+    return module.run(stdin);
 }

@@ -84,6 +84,22 @@ TEST(SpeechdSsml, BecomesOrvelMarkupCutAtMarks)
         {"plain text, no SSML", {{"plain text, no SSML", ""}}},
         {"<speak>unclosed <prosody rate=\"slow\">tag", {{"unclosed <rate speed=\"-3\">tag</rate>", ""}}},
         {"<speak>broken <tag", {{"broken <tag", ""}}},
+        // Rates add up and are bounded at each step, as Orvel's own tags are;
+        // a part starts with the state in force, not with the tags that made it.
+        {"<speak><prosody rate=\"x-fast\"><prosody rate=\"x-fast\"><prosody rate=\"x-slow\">a<mark "
+         "name=\"m\"/>b</prosody>c</prosody></prosody>d</speak>",
+         {{"<rate speed=\"4\">a</rate>", "m"},
+          {"<rate speed=\"4\">b</rate><rate speed=\"10\">c</rate>d", ""}}},
+        {"<speak><say-as interpret-as=\"characters\"><say-as interpret-as=\"cardinal\">12<mark "
+         "name=\"m\"/>34</say-as>ab</say-as></speak>",
+         {{"<spell><context id=\"number_cardinal\">12</context></spell>", "m"},
+          {"<spell><context id=\"number_cardinal\">34</context></spell><spell>ab</spell>", ""}}},
+        // An end tag closes what was opened inside its element too; a stray one changes nothing.
+        {"<speak><prosody volume=\"soft\"><emphasis>a</prosody>b</emphasis></x></speak>",
+         {{"<volume level=\"55\"><emph>a</emph></volume>b", ""}}},
+        {"<speak><emphasis>a</emphasis><emphasis>b<break time=\"1s\"/>c</emphasis></speak>",
+         {{"<emph>ab<silence msec=\"1000\"/>c</emph>", ""}}},
+        {"<speak>a<mark name=\"one &amp; two\"></mark>b</speak>", {{"a", "one & two"}, {"b", ""}}},
     };
     for (const SsmlCase& c : cases) {
         const std::vector<SsmlPart> parts = ssmlToParts(QString::fromUtf8(c.ssml));
@@ -93,6 +109,27 @@ TEST(SpeechdSsml, BecomesOrvelMarkupCutAtMarks)
             EXPECT_EQ(parts[i].mark.toStdString(), c.parts[i].second) << c.ssml;
         }
     }
+}
+
+// However deep the elements nest, each part is its own text and a few tags:
+// converting a message costs its length, not its length times its marks.
+TEST(SpeechdSsml, DeepNestingWithAMarkAtEachLevelGivesPartsOfTheirOwnLength)
+{
+    const int depth = 4000;
+    QString ssml = QStringLiteral("<speak>");
+    for (int i = 0; i < depth; ++i)
+        ssml += QStringLiteral("<emphasis><prosody rate=\"fast\">w%1<mark name=\"%1\"/>").arg(i);
+    ssml += QStringLiteral("</speak>");
+    const std::vector<SsmlPart> parts = ssmlToParts(ssml);
+    ASSERT_EQ(parts.size(), std::size_t(depth) + 1);
+    for (int i = 0; i < depth; ++i) {
+        const QString rate = QString::number(std::min(10, 3 * (i + 1)));
+        ASSERT_EQ(
+            parts[std::size_t(i)].markup.toStdString(),
+            QStringLiteral("<rate speed=\"%1\"><emph>w%2</emph></rate>").arg(rate).arg(i).toStdString());
+        ASSERT_EQ(parts[std::size_t(i)].mark.toStdString(), std::to_string(i));
+    }
+    EXPECT_TRUE(parts.back().markup.isEmpty());
 }
 
 TEST(SpeechdChars, JapaneseCharactersAreReadAsAListenerCanTellThemApart)
@@ -233,6 +270,30 @@ TEST_F(SpeechdPipeTest, StopEndsTheMessageAndPauseEndsItAtTheNextMark)
     EXPECT_EQ(module.line().value_or(""), "210 OK QUIT");
     EXPECT_TRUE(module.process().waitForFinished(5000));
     EXPECT_EQ(module.process().exitCode(), 0);
+}
+
+// A screen reader's STOP must not wait for a long message to be read in.
+TEST_F(SpeechdPipeTest, AHugeNestedMessageIsTakenAtOnceAndAStopEndsIt)
+{
+    module.send("SET\nlanguage=en-US\n.\n");
+    module.until({"203 OK SETTINGS", "3"});
+    QByteArray ssml = "<speak>";
+    for (int i = 0; i < 4000; ++i)
+        ssml += "<emphasis>a<mark name=\"" + QByteArray::number(i) + "\"/>";
+    ssml += "</speak>";
+    ASSERT_EQ(request("SPEAK", ssml).back(), "200 OK SPEAKING");
+    const auto first = module.until({"700 INDEX MARK", "702 ", "703 "});
+    ASSERT_EQ(marksOf(first), (std::vector<QByteArray>{"0"})) << joined(first);
+    module.send("STOP\n");
+    const auto stopped = module.untilEnd();
+    ASSERT_FALSE(stopped.empty());
+    EXPECT_EQ(stopped.back(), "703 STOP");
+    const std::vector<QByteArray> marks = marksOf(stopped);
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        EXPECT_EQ(marks[i], QByteArray::number(qsizetype(i) + 1)) << "marks in order";
+    EXPECT_LT(marks.size(), 3900u) << "stopped long before its end";
+    ASSERT_EQ(request("SPEAK", "<speak>hello</speak>").back(), "200 OK SPEAKING");
+    EXPECT_EQ(module.untilEnd().back(), "702 END");
 }
 
 TEST(SpeechdPipe, EndOfInputEndsTheModule)

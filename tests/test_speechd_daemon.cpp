@@ -4,8 +4,12 @@
 #include "tests/support/SoundMonitor.h"
 #include "tests/support/SpeechdModule.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
 
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,6 +87,163 @@ TEST(SpeechdModuleAudio, PlaysThroughOrvelsOwnOutputWhenAsked)
     monitor.waitFor(endedAt + kMonitorRate / 2);
     EXPECT_LT(loudWindows(monitor, endedAt + kMonitorRate / 5), 3)
         << "the end is told when the sound has ended";
+}
+
+// A sound server of the test's own, with one null sink, that the test can end
+// and start again on the same socket; the test run's own server is left alone.
+class RestartableServer {
+public:
+    RestartableServer() { m_ok = start(); }
+    ~RestartableServer()
+    {
+        thaw();
+        stop();
+    }
+    bool ok() const { return m_ok; }
+    QString address() const { return "unix:" + QDir(m_dir.path()).filePath("native"); }
+    bool start()
+    {
+        const QDir dir(m_dir.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", dir.path());
+        env.insert("PULSE_RUNTIME_PATH", dir.path());
+        env.insert("PULSE_STATE_PATH", dir.filePath("state"));
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        env.remove("PULSE_SERVER");
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                                       "--load=module-native-protocol-unix socket=" + dir.filePath("native") +
+                                           " auth-anonymous=1",
+                                       "--load=module-null-sink sink_name=" + QString::fromStdString(kSink)});
+        if (!m_process.waitForStarted(10000))
+            return false;
+        // Ready once it answers on its socket.
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 30000 && m_process.state() == QProcess::Running) {
+            QProcess pactl;
+            pactl.start("pactl", {"-s", address(), "info"});
+            if (pactl.waitForFinished(10000) && pactl.exitStatus() == QProcess::NormalExit &&
+                pactl.exitCode() == 0)
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+    // As a crash would: at once, without a word to its clients.
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+    void freeze() { ::kill(pid_t(m_process.processId()), SIGSTOP); }
+    void thaw()
+    {
+        if (m_process.state() != QProcess::NotRunning)
+            ::kill(pid_t(m_process.processId()), SIGCONT);
+    }
+    QString output() { return QString::fromUtf8(m_process.readAll()); }
+
+    static constexpr const char* kSink = "orvel_restart";
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    bool m_ok = false;
+};
+
+// The module and the test's monitors reach the test's own server through the environment.
+class ServerEnvironment {
+public:
+    explicit ServerEnvironment(const QString& address) : m_old(qgetenv("PULSE_SERVER"))
+    {
+        qputenv("PULSE_SERVER", address.toUtf8());
+    }
+    ~ServerEnvironment() { qputenv("PULSE_SERVER", m_old); }
+
+private:
+    QByteArray m_old;
+};
+
+class SpeechdSoundServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.ok()) << server.output().toStdString();
+        ASSERT_TRUE(module.start("pulse"));
+        module.send("SET\nlanguage=en-US\n.\n");
+        ASSERT_EQ(module.until({"203 OK SETTINGS", "3"}).back(), "203 OK SETTINGS RECEIVED");
+    }
+    // The reply to SPEAK.
+    std::string speak(const QByteArray& text = "The sound server is back again.")
+    {
+        module.send("SPEAK\n<speak>" + text + "</speak>\n.\n");
+        const auto replies = module.until({"200 ", "3", "4"});
+        return replies.empty() ? "(no reply)" : replies.back().toStdString();
+    }
+    // The event that ended the message.
+    std::string ending()
+    {
+        const auto events = module.untilEnd();
+        return events.empty() ? "(none)" : events.back().toStdString();
+    }
+    // A message spoken to its end and heard on the server's sink.
+    void expectHeard(const char* when)
+    {
+        Monitor monitor(RestartableServer::kSink);
+        ASSERT_TRUE(monitor.ok()) << when;
+        ASSERT_EQ(speak(), "200 OK SPEAKING") << when;
+        EXPECT_EQ(ending(), "702 END") << when;
+        EXPECT_GT(loudWindows(monitor), 25) << when << ": heard for at least half a second";
+    }
+
+    RestartableServer server;
+    ServerEnvironment environment{server.address()};
+    ModulePipe module;
+};
+
+// The module plays through Orvel's own output: a server that restarted is
+// found again, and one that is gone is told as a failure, not as a stop.
+TEST_F(SpeechdSoundServerTest, ARestartedServerIsFoundAgainAndAMissingOneIsAFailure)
+{
+    expectHeard("before the restart");
+    server.stop();
+    ASSERT_TRUE(server.start());
+    expectHeard("after a restart between two messages");
+
+    server.stop();
+    // The stream the module holds breaks as it plays; then it knows, and says so.
+    ASSERT_EQ(speak(), "200 OK SPEAKING");
+    EXPECT_EQ(ending(), "703 STOP") << "no message can end well without a server";
+    EXPECT_EQ(speak(), "401 ERROR NO SOUND OUTPUT");
+    EXPECT_EQ(speak(), "401 ERROR NO SOUND OUTPUT");
+    ASSERT_TRUE(server.start());
+    expectHeard("once the server is back");
+}
+
+// A server that stops answering ends the message; STOP is still answered at
+// once, and the module speaks again when the server does.
+TEST_F(SpeechdSoundServerTest, AFrozenServerEndsTheMessageAndTheNextOnePlaysWhenItAnswers)
+{
+    const QByteArray longText = QByteArray("A long sentence for the sound server to hang in. ").repeated(20);
+    expectHeard("before the freeze");
+    ASSERT_EQ(speak(longText), "200 OK SPEAKING");
+    ASSERT_EQ(module.until({"701 "}).back(), "701 BEGIN");
+    server.freeze();
+    EXPECT_EQ(ending(), "703 STOP") << "a hung server ends the message";
+    server.thaw();
+    expectHeard("after the thaw");
+
+    ASSERT_EQ(speak(longText), "200 OK SPEAKING");
+    server.freeze();
+    module.send("STOP\n");
+    EXPECT_EQ(ending(), "703 STOP");
+    server.thaw();
+    expectHeard("after the second thaw");
 }
 
 class SpeechdClientTest : public ::testing::Test {
