@@ -461,8 +461,12 @@ void TVoiceForm::selectText(QComboBox* list, const std::string& text)
 void TVoiceForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    if (event->spontaneous())
+        return;
+    // A sound server that came after the start brings its outputs now.
+    if (ComboBox2->count() == 0 && m_context.session->refreshOutputs(m_context.readingInProgress()))
+        ComboBox2->addItems(m_context.session->lists().outputs);
+    FormShow();
 }
 
 void TVoiceForm::FormShow()
@@ -470,9 +474,6 @@ void TVoiceForm::FormShow()
     CIni* ini = m_context.ini;
     const int n = category();
     const bool reading = m_context.readingInProgress();
-    // A sound server that came after the start brings its outputs now.
-    if (ComboBox2->count() == 0 && m_context.session->refreshOutputs(reading))
-        ComboBox2->addItems(m_context.session->lists().outputs);
     ComboBox2->setEnabled(!reading);
     Button5->setEnabled(!reading);
     const bool formats = !(reading && ini->WAV_OUT);
