@@ -245,6 +245,7 @@ DialogContext TOrvelMain::dialogContext()
     context.session = m_session.get();
     context.failureMark = &Startup::failureMark;
     context.setFailureMark = &Startup::setFailureMark;
+    context.batchForm = [this] { return BatchMode; };
     context.readingInProgress = [this] { return readingInProgress(); };
     context.applyVoiceSettings = [this](int category) { return ApplyVoiceSettings(category); };
     context.voiceDialogReady = [this](bool japanese, bool english) { voiceSettingsReady(japanese, english); };

@@ -155,6 +155,9 @@ void TOrvelMain::Button7Click()
         return;
     }
 
+    // A sound server that came after the start: its devices are used from this reading on.
+    if (!Ini->WAV_OUT)
+        m_session->refreshOutputs(false);
     RunCheckInput input;
     input.inputField = CodePage::fromQString(Edit1->text());
     input.wavField = CodePage::fromQString(Edit5->text());

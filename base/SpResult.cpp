@@ -60,6 +60,10 @@ std::string describeResult(HRESULT hr)
         return "The token identifier is not valid.";
     case SPERR_NO_AUDIO_SERVER:
         return "The sound server cannot be reached.";
+    case SPERR_AUDIO_SERVER_NOT_ANSWERING:
+        return "The sound server stopped answering.";
+    case SPERR_AUDIO_SERVER_LOST:
+        return "The connection to the sound server was lost.";
     case SPERR_UNSUPPORTED_LANG:
         return "The language is not supported.";
     case SP_ALREADY_IN_LEX:

@@ -34,6 +34,9 @@ constexpr HRESULT SPERR_AUDIO_STOPPED = HRESULT(0x80045022u);
 constexpr HRESULT SPERR_NOT_FOUND = HRESULT(0x8004503Au);
 constexpr HRESULT SPERR_INVALID_TOKEN_ID = HRESULT(0x8004503Bu);
 constexpr HRESULT SPERR_NO_AUDIO_SERVER = HRESULT(0x8004503Cu);
+// A sound server that stopped answering, one whose connection broke during playback.
+constexpr HRESULT SPERR_AUDIO_SERVER_NOT_ANSWERING = HRESULT(0x8004503Du);
+constexpr HRESULT SPERR_AUDIO_SERVER_LOST = HRESULT(0x8004503Eu);
 constexpr HRESULT SPERR_UNSUPPORTED_LANG = HRESULT(0x800450A0u);
 // Lexicons: an entry that is there already is not added twice (a success).
 constexpr HRESULT SP_ALREADY_IN_LEX = HRESULT(0x00045033u);

@@ -11,3 +11,8 @@ target_compile_definitions(bench_speech PRIVATE ORVEL_BENCH_DATA="${CMAKE_CURREN
 add_executable(bench_longline ${CMAKE_CURRENT_LIST_DIR}/bench_longline.cpp)
 target_link_libraries(bench_longline PRIVATE orvel_speech Qt6::Core PkgConfig::BENCH_SPEECH_DEPS)
 target_compile_definitions(bench_longline PRIVATE ORVEL_BENCH_DATA="${CMAKE_CURRENT_LIST_DIR}/data")
+
+# How soon a voice notices a sound server that stopped answering or died.
+add_executable(bench_soundserver ${CMAKE_CURRENT_LIST_DIR}/bench_soundserver.cpp)
+target_link_libraries(bench_soundserver PRIVATE orvel_speech Qt6::Core)
+target_include_directories(bench_soundserver PRIVATE ${PROJECT_BINARY_DIR}/include/orvel_test_support)

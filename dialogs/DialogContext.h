@@ -21,6 +21,8 @@ struct DialogContext {
     // The start-up failure mark: later start-up steps do nothing once it is set.
     std::function<int()> failureMark;
     std::function<void(int mark)> setFailureMark;
+    // The window runs the batch form: it reads to the audio devices at once and ends.
+    std::function<bool()> batchForm;
     // A reading runs (paused or not).
     std::function<bool()> readingInProgress;
     // Gives a category's voice object its settings; false (reported) on a failure.

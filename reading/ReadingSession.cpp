@@ -75,6 +75,28 @@ void ReadingSession::fillLists()
     m_lists.fill(m_spare.get());
 }
 
+bool ReadingSession::refreshOutputs(bool readingInProgress)
+{
+    if (!created())
+        return false;
+    if (!m_lists.outputs.isEmpty())
+        return true;
+    VoiceLists fresh;
+    try {
+        fresh.fill(m_spare.get());
+    } catch (const SpError& e) {
+        qCInfo(lcReading, "the audio outputs could not be listed: result 0x%08x", unsigned(e.code()));
+        return false;
+    }
+    if (fresh.outputs.isEmpty())
+        return false;
+    qCInfo(lcReading, "a sound server came: %d audio outputs", int(fresh.outputs.size()));
+    m_lists.outputs = fresh.outputs;
+    for (int category = 1; category <= 4; ++category)
+        applyVoiceSettings(category, readingInProgress);
+    return true;
+}
+
 bool ReadingSession::applyVoiceSettings(int category, bool readingInProgress)
 {
     if (!created())
@@ -117,6 +139,7 @@ bool ReadingSession::reportEndStream(const std::function<void()>& beforeReport, 
             "このテキストは一行の長さが長すぎるなどの原因により、Voiceエンジン側で処理ができません。\n"
             "使用されたメモリが解放されていない可能性があるため、一旦、Orvelを終了させてください。");
     else
-        m_msg->ReportUtf8(MSG_ERROR, "SAPI 5.1: LastHResult = " + std::to_string(result));
+        m_msg->ReportUtf8(MSG_ERROR,
+                          "SAPI 5.1: LastHResult = " + std::to_string(result) + failureCause(result));
     return true;
 }

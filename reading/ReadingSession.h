@@ -41,6 +41,10 @@ public:
     void setLists(VoiceLists lists) { m_lists = std::move(lists); }
     // Takes the lists from the spare voice's enumerations; throws SpError.
     void fillLists();
+    // With no outputs listed (no sound server so far), asks for them again;
+    // when a server has come, lists them and gives the category voices their
+    // devices again. True when outputs are listed.
+    bool refreshOutputs(bool readingInProgress);
     // ApplyVoiceSettings for a category's voice object (1..4; anything else is 1).
     bool applyVoiceSettings(int category, bool readingInProgress);
 

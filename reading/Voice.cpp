@@ -49,7 +49,19 @@ std::string reasonOf(HRESULT code)
     return "\n" + std::string(number) + ": " + description;
 }
 
+// The failures a user can do something about: the sound server to start or wake.
+constexpr HRESULT kCausesShown[] = {SPERR_NO_AUDIO_SERVER, SPERR_AUDIO_SERVER_NOT_ANSWERING,
+                                    SPERR_AUDIO_SERVER_LOST};
+
 } // namespace
+
+std::string failureCause(HRESULT hr)
+{
+    for (const HRESULT shown : kCausesShown)
+        if (hr == shown)
+            return "\n" + describeResult(hr);
+    return {};
+}
 
 void CEventLoopHost::processPendingMessages()
 {
@@ -388,7 +400,7 @@ bool CVoice::Run(std::uint32_t fromLine)
     bool result = Prepare() && readLines();
     if (result && !m_stopRequested && m_ini->EOFMSG && !AnnounceEof(false)) {
         qCInfo(lcReading, "the end-of-file notice failed");
-        reportUtf8("EOFメッセージがSpeakできませんでした");
+        reportUtf8("EOFメッセージがSpeakできませんでした" + failureCause(m_announceFailure));
         result = false;
     }
     result = endReading(result);
@@ -515,7 +527,7 @@ bool CVoice::speakLine()
     m_announcingLine = false;
     if (!announced) {
         qCInfo(lcReading, "line %u: the line number could not be spoken", m_fileIn->LineCount);
-        reportUtf8(lineMessage("行目の行番号がSpeakできませんでした"));
+        reportUtf8(lineMessage("行目の行番号がSpeakできませんでした") + failureCause(m_announceFailure));
         m_lineText.clear();
         return false;
     }
@@ -540,7 +552,7 @@ bool CVoice::speakLine()
         if (failure != S_OK) {
             qCInfo(lcReading, "line %u: Speak failed with result 0x%08x", m_fileIn->LineCount,
                    unsigned(failure));
-            reportUtf8(lineMessage("行目でSpeakメソッドにエラーが発生しました"));
+            reportUtf8(lineMessage("行目でSpeakメソッドにエラーが発生しました") + failureCause(failure));
             m_lineText.clear();
             return false;
         }
@@ -608,15 +620,17 @@ bool CVoice::speakAndWait(SpVoice* voice, bool waitToEnd)
 {
     m_markupText = CodePage::toQString(m_markup);
     m_announcing = voice;
+    m_announceFailure = S_OK;
     try {
         SP_CHECK(voice->Speak(m_markupText, SVSFlagsAsync | SVSFIsXML, nullptr));
-        const HRESULT failure = waitUntilSpoken(voice, waitToEnd);
+        m_announceFailure = waitUntilSpoken(voice, waitToEnd);
         m_announcing = nullptr;
-        if (failure != S_OK)
-            qCInfo(lcReading, "an announcement failed with result 0x%08x", unsigned(failure));
-        return failure == S_OK;
+        if (m_announceFailure != S_OK)
+            qCInfo(lcReading, "an announcement failed with result 0x%08x", unsigned(m_announceFailure));
+        return m_announceFailure == S_OK;
     } catch (const SpError& e) {
         m_announcing = nullptr;
+        m_announceFailure = e.code();
         qCInfo(lcReading, "an announcement failed with result 0x%08x", unsigned(e.code()));
         return false;
     }

@@ -20,6 +20,10 @@ class CMsg;
 class SpVoice;
 class SpFileStream;
 
+// A failure message's second line when the failure has a cause the user can
+// act on (the sound server's), "\n" and its description; empty otherwise.
+std::string failureCause(HRESULT hr);
+
 // The reading engine: reads a text line by line through the category voices.
 // Runs on the user-interface thread; the buttons reach it through Stop,
 // Again, Next, Pause and Resume while it processes pending messages.
@@ -101,9 +105,10 @@ private:
     std::string m_markup;
     QString m_markupText;
     SpVoice* m_current = nullptr;
-    SpVoice* m_announcing = nullptr; // the voice of the announcement being waited for
-    bool m_announcingLine = false;   // m_announcing speaks the current line's number
-    bool m_lineDropped = false;      // a Next came during the current line's number
+    SpVoice* m_announcing = nullptr;  // the voice of the announcement being waited for
+    HRESULT m_announceFailure = S_OK; // why the last announcement failed
+    bool m_announcingLine = false;    // m_announcing speaks the current line's number
+    bool m_lineDropped = false;       // a Next came during the current line's number
     SpVoice* m_voices[4];
     SpFileStream* m_stream;
     CMsg* m_msg;

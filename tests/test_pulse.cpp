@@ -479,9 +479,9 @@ TEST_F(DyingServerTest, blockedWriteFailsWhenTheServerDies)
     ASSERT_TRUE(started.wait());
     killServer();
     player.join();
-    EXPECT_TRUE(Failed(writeResult)) << std::hex << writeResult;
-    EXPECT_TRUE(Failed(m_out->drain()));
-    EXPECT_TRUE(Failed(m_out->write(tone.data(), 64)));
+    EXPECT_EQ(writeResult, SPERR_AUDIO_SERVER_LOST) << std::hex << writeResult;
+    EXPECT_EQ(m_out->drain(), SPERR_AUDIO_SERVER_LOST);
+    EXPECT_EQ(m_out->write(tone.data(), 64), SPERR_AUDIO_SERVER_LOST);
     m_out->pause();
     m_out->resume();
     m_out->abort();
@@ -501,7 +501,7 @@ TEST_F(DyingServerTest, pendingDrainFailsWhenTheServerDies)
     ASSERT_TRUE(started.wait());
     killServer();
     drainer.join();
-    EXPECT_EQ(drainResult, SPERR_AUDIO_STOPPED);
+    EXPECT_EQ(drainResult, SPERR_AUDIO_SERVER_LOST);
 }
 
 // Runs call on a thread of its own; true when it returned within timeout. The
@@ -532,10 +532,10 @@ TEST_F(DyingServerTest, aFrozenServerFailsWaitsAndLetsAnAbortThroughAtOnce)
     if (!written.wait(15s))
         m_out->abort(); // the hang guard
     player.join();
-    EXPECT_EQ(writeResult, SPERR_AUDIO_STOPPED);
+    EXPECT_EQ(writeResult, SPERR_AUDIO_SERVER_NOT_ANSWERING);
     HRESULT drainResult = S_OK;
     EXPECT_TRUE(returnsWithin(15s, [&] { drainResult = m_out->drain(); }));
-    EXPECT_EQ(drainResult, SPERR_AUDIO_STOPPED);
+    EXPECT_EQ(drainResult, SPERR_AUDIO_SERVER_NOT_ANSWERING);
 
     // A write blocked on the frozen server and the stop that ends it: abort and
     // the resume that follows every purge return at once.

@@ -347,7 +347,8 @@ int read(const ReadOptions& options)
     // The progress line ends before an engine failure is reported.
     session.setEndStreamHandler([&session, &host] {
         int result = 0;
-        if (session.reportEndStream([&host] { host.finish(); }, &result))
+        // A cause the message names already is not given twice.
+        if (session.reportEndStream([&host] { host.finish(); }, &result) && failureCause(result).empty())
             describe(result);
     });
     if (!configureVoices(session, ini, &msg, options.voice) || !checkRun(&ini, &msg, session))

@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QSlider>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -381,8 +382,20 @@ bool TVoiceForm::FillAudioOutputList()
     }
     ComboBox2->setUpdatesEnabled(true);
     if (ComboBox2->count() == 0) {
-        m_context.msg->ReportUtf8(MSG_ERROR, "選択できるAudioOutputが一つもありません");
-        return false;
+        // Files need no sound server: the window starts with file output, and
+        // the outputs are asked for again at the next reading or showing.
+        const std::string noServer = "音声の出力先がありません（サウンドサーバーに接続できません）。\n"
+                                     "音声で読み上げるには、PulseAudioかPipeWireを起動してください。";
+        if (m_context.batchForm && m_context.batchForm()) {
+            m_context.msg->ReportUtf8(MSG_ERROR, noServer);
+            return false;
+        }
+        // Said over the window once it is there, not before it on an empty screen.
+        QTimer::singleShot(0, this, [this, noServer] {
+            m_context.msg->ReportUtf8(MSG_WARNING,
+                                      noServer + "\n出力Wavのファイルへの出力はそのまま使えます。");
+        });
+        return true;
     }
     // A failure reading the default output is left to the general error report.
     SpTokenPtr token;
@@ -448,8 +461,12 @@ void TVoiceForm::selectText(QComboBox* list, const std::string& text)
 void TVoiceForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    if (event->spontaneous())
+        return;
+    // A sound server that came after the start brings its outputs now.
+    if (ComboBox2->count() == 0 && m_context.session->refreshOutputs(m_context.readingInProgress()))
+        ComboBox2->addItems(m_context.session->lists().outputs);
+    FormShow();
 }
 
 void TVoiceForm::FormShow()
@@ -635,7 +652,9 @@ bool TVoiceForm::storeFields()
         ini->LINENO_SLNCE = silence;
     }
     ini->voiceOf(n) = CodePage::fromQString(ComboBox1->currentText());
-    ini->audioOutOf(n) = CodePage::fromQString(ComboBox2->currentText());
+    // Without a sound server there is nothing to choose: the stored device stays.
+    if (ComboBox2->count() > 0)
+        ini->audioOutOf(n) = CodePage::fromQString(ComboBox2->currentText());
     ini->audioFormatOf(n) = CodePage::fromQString(ComboBox3->currentText());
     ini->volumeOf(n) = TrackBar1->value();
     ini->rateOf(n) = TrackBar2->value();

@@ -114,6 +114,7 @@ private:
     void enterSentence(const FrontEndResult& prepared, int index);
     HRESULT openOutput(const Job& job, AudioOutput** out);
     HRESULT finishUtterance(AudioOutput& out);
+    void dropFailedDevice(const Job& job);
     void raise(int type, unsigned stream);
     bool cancelled(unsigned generation);
 
@@ -412,6 +413,7 @@ public:
     }
 
     HRESULT result() const { return m_result; }
+    bool outputFailed() const { return m_outputFailed; }
 
 private:
     Prosody prosodyOf(const SpeechPiece& piece) const
@@ -443,8 +445,10 @@ private:
             return true;
         const HRESULT hr = m_out.write(m_bytes.data(), m_bytes.size());
         m_bytes.clear();
-        if (Failed(hr))
+        if (Failed(hr)) {
+            m_outputFailed = true;
             fail(hr);
+        }
         return hr == S_OK;
     }
 
@@ -463,6 +467,7 @@ private:
     std::string m_bytes;
     std::vector<std::int16_t> m_zeros;
     HRESULT m_result = S_OK;
+    bool m_outputFailed = false;
 };
 
 HRESULT SpVoiceImpl::perform(Job& job, unsigned generation)
@@ -491,10 +496,26 @@ HRESULT SpVoiceImpl::perform(Job& job, unsigned generation)
     }
     if (cancelled(generation) || Failed(synthesis.result()) || !synthesis.close()) {
         out->cancelUtterance();
+        if (synthesis.outputFailed())
+            dropFailedDevice(job);
         return synthesis.result();
     }
     const HRESULT finished = finishUtterance(*out);
+    if (Failed(finished))
+        dropFailedDevice(job);
     return Failed(finished) ? finished : synthesis.result();
+}
+
+// A device stream that failed stays failed (its server went away or hung):
+// the next Speak opens a fresh one, on a new connection when the server is back.
+void SpVoiceImpl::dropFailedDevice(const Job& job)
+{
+    if (job.file)
+        return;
+    std::unique_ptr<AudioOutput> failed;
+    std::lock_guard lock(m_mutex);
+    failed = std::move(m_output);
+    m_outputSink.clear();
 }
 
 void SpVoiceImpl::enterSentence(const FrontEndResult& prepared, int index)

@@ -18,9 +18,15 @@ constexpr pa_usec_t kMinRequestUs = 10 * 1000;
 // Cork is answered within a round trip; the bound only guards a hung server,
 // and is short because the user-interface thread waits for it.
 constexpr int kControlTimeoutMs = 500;
-// A server that sends nothing for this long (no write request, no timing
-// answer: those come at least every 1.5 s) is taken as hung.
-constexpr pa_usec_t kSilentServerUs = 4 * PA_USEC_PER_SEC;
+// A playing stream hears from the server every few milliseconds (its write
+// requests). A wait that has heard nothing for kProbeAfterUs asks the server
+// a question of its own, so a quiet server that is alive (a corked stream, a
+// full buffer) answers; one that has answered nothing for kSilentServerUs is
+// taken as hung.
+constexpr pa_usec_t kProbeAfterUs = 300 * 1000;
+constexpr pa_usec_t kSilentServerUs = 1500 * 1000;
+// A stream the server answers about but never sets up.
+constexpr pa_usec_t kOpenTimeoutUs = 4 * PA_USEC_PER_SEC;
 
 std::string deviceOf(pa_stream* s)
 {
@@ -49,8 +55,14 @@ public:
             PulseLock lock(*pulse);
             pa_threaded_mainloop_get_api(pulse->mainloop())->time_free(tick);
         }
+        if (pulse && probing) {
+            PulseLock lock(*pulse);
+            pa_operation_cancel(probing);
+            pa_operation_unref(probing);
+        }
         stream = nullptr;
         tick = nullptr;
+        probing = nullptr;
     }
 
     static void wake(pa_stream*, void* userdata)
@@ -80,21 +92,46 @@ public:
     {
         static_cast<PulseOutputImpl*>(userdata)->pulse->signal();
     }
+    static void answered(pa_context*, const pa_server_info*, void* userdata)
+    {
+        auto* self = static_cast<PulseOutputImpl*>(userdata);
+        pa_operation_unref(self->probing);
+        self->probing = nullptr;
+        wake(nullptr, userdata);
+    }
 
     // Under the lock: the server answered.
     void heard() { lastHeard = pa_rtclock_now(); }
-    // Under the lock: true when the server has been silent too long; otherwise
-    // makes sure a wait wakes up when it would become so.
-    bool serverSilent(pa_usec_t since = 0)
+    // Under the lock: true when the server has been silent too long since
+    // `since` (when the wait began); otherwise asks it something once it has
+    // been quiet for a while, and makes sure the wait wakes up for the next step.
+    bool serverSilent(pa_usec_t since)
     {
-        const pa_usec_t deadline = std::max(lastHeard, since) + kSilentServerUs;
-        if (pa_rtclock_now() >= deadline)
+        const pa_usec_t quietSince = std::max(lastHeard, since);
+        const pa_usec_t now = pa_rtclock_now();
+        if (now >= quietSince + kSilentServerUs)
             return true;
-        if (!tick)
-            tick = pa_context_rttime_new(pulse->context(), deadline, &PulseOutputImpl::onTick, this);
+        pa_usec_t next = quietSince + kSilentServerUs;
+        if (now >= quietSince + kProbeAfterUs)
+            probe();
         else
-            pa_context_rttime_restart(pulse->context(), tick, deadline);
+            next = quietSince + kProbeAfterUs;
+        if (!tick)
+            tick = pa_context_rttime_new(pulse->context(), next, &PulseOutputImpl::onTick, this);
+        else
+            pa_context_rttime_restart(pulse->context(), tick, next);
         return false;
+    }
+    // Under the lock: one question at a time, on the connection, which a
+    // stream that is still being set up cannot take.
+    void probe()
+    {
+        if (probing && pa_operation_get_state(probing) != PA_OPERATION_RUNNING) {
+            pa_operation_unref(probing);
+            probing = nullptr;
+        }
+        if (!probing && pulse->alive())
+            probing = pa_context_get_server_info(pulse->context(), &PulseOutputImpl::answered, this);
     }
 
     // Under the lock.
@@ -106,8 +143,8 @@ public:
     HRESULT hung(const char* what) const
     {
         qCInfo(lcAudio, "playback %s failed: 0x%08x, the sound server does not answer", what,
-               unsigned(SPERR_AUDIO_STOPPED));
-        return SPERR_AUDIO_STOPPED;
+               unsigned(SPERR_AUDIO_SERVER_NOT_ANSWERING));
+        return SPERR_AUDIO_SERVER_NOT_ANSWERING;
     }
     HRESULT stopped(const char* what) const
     {
@@ -116,16 +153,19 @@ public:
                    unsigned(SPERR_AUDIO_STOPPED));
             return SPERR_AUDIO_STOPPED;
         }
-        qCInfo(lcAudio, "playback %s failed: 0x%08x, %s", what, unsigned(SPERR_AUDIO_STOPPED),
+        // The connection broke (the server ended), or the server ended this stream alone.
+        const HRESULT hr = pulse->alive() ? SPERR_AUDIO_STOPPED : SPERR_AUDIO_SERVER_LOST;
+        qCInfo(lcAudio, "playback %s failed: 0x%08x, %s", what, unsigned(hr),
                pa_strerror(pa_context_errno(pulse->context())));
-        return SPERR_AUDIO_STOPPED;
+        return hr;
     }
 
     std::shared_ptr<PulseContext> pulse;
     pa_stream* stream = nullptr;
-    pa_time_event* tick = nullptr; // wakes waits that watch for a silent server
-    pa_usec_t lastHeard = 0;       // guarded by the main loop lock
-    std::string sink;              // empty: the server's default, which the stream follows
+    pa_time_event* tick = nullptr;   // wakes waits that watch for a silent server
+    pa_operation* probing = nullptr; // the question a quiet server was asked
+    pa_usec_t lastHeard = 0;         // guarded by the main loop lock
+    std::string sink;                // empty: the server's default, which the stream follows
     int type = 0;
     size_t frameBytes = 1; // of the voice's own format
     bool widen = false;    // 8-bit samples go to the server as 16-bit ones
@@ -195,12 +235,14 @@ HRESULT PulseOutput::open(const std::string& sinkName, int formatType, std::uniq
         if (!PA_STREAM_IS_GOOD(state) || !d->pulse->alive()) {
             const int error = pa_context_errno(d->pulse->context());
             qCInfo(lcAudio, "no playback stream on sink '%s': %s", sinkName.c_str(), pa_strerror(error));
-            return error == PA_ERR_NOENTITY ? SPERR_NOT_FOUND : SPERR_DEVICE_NOT_ENABLED;
+            return !d->pulse->alive()         ? SPERR_AUDIO_SERVER_LOST
+                   : error == PA_ERR_NOENTITY ? SPERR_NOT_FOUND
+                                              : SPERR_DEVICE_NOT_ENABLED;
         }
-        if (d->serverSilent(asked)) {
+        if (d->serverSilent(asked) || pa_rtclock_now() >= asked + kOpenTimeoutUs) {
             qCInfo(lcAudio, "no playback stream on sink '%s': the sound server does not answer",
                    sinkName.c_str());
-            return SPERR_DEVICE_NOT_ENABLED;
+            return SPERR_AUDIO_SERVER_NOT_ANSWERING;
         }
         pa_threaded_mainloop_wait(d->pulse->mainloop());
     }
