@@ -48,7 +48,13 @@ PACKAGES=(
   speech-dispatcher info
   # The tests decode the MP3 and Opus files with a decoder of their own.
   ffmpeg
+  # The console reader's tests make a Shift-JIS locale of their own (localedef).
+  locales
+  # .ci/run: the tracked sources (git ls-files) and the size check (python3).
+  git python3
 )
+# scripts/package.sh: CPack reads the programs' type with file; lintian checks the package.
+[[ "${ORVEL_PACKAGING:-}" == "1" ]] && PACKAGES+=(file lintian)
 # The sanitized build, with the fuzz harnesses, is made by clang with its
 # sanitizer runtimes and libFuzzer.
 CLANG_BUILD=OFF
@@ -65,7 +71,13 @@ done
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
   SUDO=""
-  [[ $(id -u) -eq 0 ]] || SUDO="sudo"
+  if [[ $(id -u) -ne 0 ]]; then
+    command -v sudo > /dev/null || {
+      echo "setup: run this as root, or install sudo, to install these packages" >&2
+      exit 1
+    }
+    SUDO="sudo"
+  fi
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
