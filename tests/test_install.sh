@@ -121,8 +121,9 @@ desktop-file-validate "$prefix/share/applications/io.github.orvel.Orvel.desktop"
 appstreamcli validate --no-net "$prefix/share/metainfo/io.github.orvel.Orvel.metainfo.xml" > appstream.log ||
   { cat appstream.log >&2; fail "appstreamcli validate"; }
 
+# The pages hold Japanese, which troff sets only for a UTF-8 locale, whatever the test's own.
 for page in orvel orvel-cli; do
-  MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1.gz" > "$page.txt" 2> "$page.err" ||
+  LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1.gz" > "$page.txt" 2> "$page.err" ||
     { cat "$page.err" >&2; fail "man -l $page.1"; }
   [[ ! -s "$page.err" ]] || { cat "$page.err" >&2; fail "man -l $page.1 warns"; }
   grep -q "$page" "$page.txt" || fail "man -l $page.1 renders nothing"
@@ -153,8 +154,11 @@ user=$work/user
 
   mine=$("$cli" lexicon list) || fail "orvel-cli lexicon list (~/.local)"
   [[ -z "$mine" ]] || fail "a fresh user's lexicon lists the shipped entries: $(head -n 3 <<< "$mine")"
-  "$cli" lexicon add 猫又 名詞 ネコマタ > /dev/null || fail "orvel-cli lexicon add (~/.local)"
-  "$cli" lexicon add 化猫 名詞 バケネコ > /dev/null || fail "orvel-cli lexicon add (~/.local)"
+  add_word() {
+    "$cli" lexicon add "$@" > "$work/add.log" 2>&1 || { cat "$work/add.log" >&2; fail "orvel-cli lexicon add $*"; }
+  }
+  add_word 猫又 名詞 ネコマタ
+  add_word 化猫 名詞 バケネコ
   mine=$("$cli" lexicon list) || fail "orvel-cli lexicon list (~/.local)"
   [[ "$mine" == $'猫又\t名詞\tネコマタ\n化猫\t名詞\tバケネコ' ]] ||
     fail "the user's lexicon lists other than the two words added: $mine"
