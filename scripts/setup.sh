@@ -38,8 +38,9 @@ PACKAGES=(
   librsvg2-bin
   # Japanese manual pages: bench_readings measures Latin words in real technical text.
   manpages-ja
-  # bench/startup.sh times the window on a virtual X server with a window manager.
-  xvfb openbox libxcb1-dev
+  # bench/startup.sh times the window on a virtual X server with a window manager;
+  # bench/connections.sh follows a reading's connections and threads.
+  xvfb openbox libxcb1-dev strace procps
   # The Debian package (scripts/package.sh: dpkg-shlibdeps) and the checks of
   # what it installs: menu entry, software centre data, manual pages.
   dpkg-dev desktop-file-utils appstream man-db
