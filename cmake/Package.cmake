@@ -3,7 +3,16 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orvel)
 set(CPACK_PACKAGE_VENDOR "Orvel developers")
-set(CPACK_PACKAGE_CONTACT "Orvel maintainers <maintainers@users.noreply.c-seed-c5d7aaea.example>")
+# The package is not released and the project has no public contact: its
+# maintainer is whoever builds it, named as Debian's own tools take it
+# (DEBFULLNAME and DEBEMAIL), else an address under .invalid, the domain
+# reserved for addresses that reach no one.
+set(ORVEL_NO_CONTACT "Orvel developers <nobody@orvel.invalid>")
+if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL} AND NOT "$ENV{DEBEMAIL}" MATCHES "[<>]")
+  set(CPACK_PACKAGE_CONTACT "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+else()
+  set(CPACK_PACKAGE_CONTACT "${ORVEL_NO_CONTACT}")
+endif()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "text reader that reads a file aloud line by line")
 set(CPACK_PACKAGE_DESCRIPTION
     "Orvel reads a plain text file aloud, line by line, with the voices of eSpeak NG

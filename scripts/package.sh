@@ -13,8 +13,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Installs what the build needs (and dpkg-dev for dpkg-shlibdeps) when missing.
-ORVEL_SETUP_ONLY=1 scripts/setup.sh
+# Installs what the build needs (and dpkg-dev for dpkg-shlibdeps, file for
+# CPack, lintian) when missing.
+ORVEL_SETUP_ONLY=1 ORVEL_PACKAGING=1 scripts/setup.sh
 
 BUILD_DIR=${ORVEL_PACKAGE_DIR:-build-package}
 # Debian's hardening: fortified libc calls, a stack protector and a read-only
@@ -39,9 +40,6 @@ dpkg-deb --field "$deb" Depends
 
 # Debian's package checker: an error or a warning fails the build of the
 # package; information tags are listed.
-if ! command -v lintian > /dev/null; then
-  if [ "$(id -u)" -eq 0 ]; then apt-get install -y -q lintian > /dev/null; else sudo apt-get install -y -q lintian > /dev/null; fi
-fi
 tags=$(lintian --info "$deb" 2>&1 | grep -v 'running with root privileges' || true)
 [ -n "$tags" ] && echo "$tags"
 if echo "$tags" | grep -qE '^[EW]: '; then

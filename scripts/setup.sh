@@ -38,8 +38,9 @@ PACKAGES=(
   librsvg2-bin
   # Japanese manual pages: bench_readings measures Latin words in real technical text.
   manpages-ja
-  # bench/startup.sh times the window on a virtual X server with a window manager.
-  xvfb openbox libxcb1-dev
+  # bench/startup.sh times the window on a virtual X server with a window manager;
+  # bench/connections.sh follows a reading's connections and threads.
+  xvfb openbox libxcb1-dev strace procps
   # The Debian package (scripts/package.sh: dpkg-shlibdeps) and the checks of
   # what it installs: menu entry, software centre data, manual pages.
   dpkg-dev desktop-file-utils appstream man-db
@@ -48,7 +49,13 @@ PACKAGES=(
   speech-dispatcher info
   # The tests decode the MP3 and Opus files with a decoder of their own.
   ffmpeg
+  # The console reader's tests make a Shift-JIS locale of their own (localedef).
+  locales
+  # .ci/run: the tracked sources (git ls-files) and the size check (python3).
+  git python3
 )
+# scripts/package.sh: CPack reads the programs' type with file; lintian checks the package.
+[[ "${ORVEL_PACKAGING:-}" == "1" ]] && PACKAGES+=(file lintian)
 # The sanitized build, with the fuzz harnesses, is made by clang with its
 # sanitizer runtimes and libFuzzer.
 CLANG_BUILD=OFF
@@ -65,7 +72,13 @@ done
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
   SUDO=""
-  [[ $(id -u) -eq 0 ]] || SUDO="sudo"
+  if [[ $(id -u) -ne 0 ]]; then
+    command -v sudo > /dev/null || {
+      echo "setup: run this as root, or install sudo, to install these packages" >&2
+      exit 1
+    }
+    SUDO="sudo"
+  fi
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

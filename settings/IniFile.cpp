@@ -89,6 +89,42 @@ bool writeInPlace(const std::string& target, const std::string& data)
     return ok;
 }
 
+void syncFolder(const std::filesystem::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Rewrites a file that a new one could not replace without taking it from
+// its owner. A write in place can stop half-way (a full disk), so the old
+// text is first put on disk whole in `backup`, the temporary file beside it
+// (open as backupFd), and put back when the new one could not be written.
+// Should even that fail, the copy is renamed into the file's place: whole,
+// though now this user's.
+bool writeInPlaceWithBackup(int backupFd, const std::string& backup, const std::string& target,
+                            const std::string& data, mode_t mode)
+{
+    std::string old;
+    bool kept =
+        FileIo::readRegularFile(target, IniFile::MaxFileBytes, &old).status == FileIo::ReadStatus::Ok &&
+        FileIo::writeAll(backupFd, old) && ::fchmod(backupFd, mode) == 0 && ::fsync(backupFd) == 0;
+    kept = ::close(backupFd) == 0 && kept;
+    if (!kept) {
+        ::unlink(backup.c_str());
+        return false;
+    }
+    syncFolder(std::filesystem::path(backup).parent_path());
+    const bool written = writeInPlace(target, data);
+    if (written || writeInPlace(target, old))
+        ::unlink(backup.c_str());
+    else
+        ::rename(backup.c_str(), target.c_str());
+    return written;
+}
+
 // The length of a run without its trailing blank lines; npos when all are blank.
 size_t withoutTrailingBlankLines(const std::string& run)
 {
@@ -270,17 +306,17 @@ bool IniFile::save(const std::string& path) const
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(temp.data());
+    // Nothing beside the file (a folder this user may not write, no inode
+    // left) means no way back from a write in place that stops half-way:
+    // the old file stays as it is.
     if (fd < 0)
-        return exists && writeInPlace(target, data);
+        return false;
     // A new file belongs to whoever writes it: it must take the old one's
     // owner, or the old file is written in place.
     struct stat own {};
     if (exists && (::fstat(fd, &own) != 0 || ((own.st_uid != st.st_uid || own.st_gid != st.st_gid) &&
-                                              ::fchown(fd, st.st_uid, st.st_gid) != 0))) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return writeInPlace(target, data);
-    }
+                                              ::fchown(fd, st.st_uid, st.st_gid) != 0)))
+        return writeInPlaceWithBackup(fd, temp, target, data, st.st_mode & 07777);
     bool ok = FileIo::writeAll(fd, data);
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -293,10 +329,6 @@ bool IniFile::save(const std::string& path) const
         return false;
     }
     // The rename itself is on disk only once the folder is.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    syncFolder(folder);
     return true;
 }

@@ -37,9 +37,11 @@ public:
 
     // Writes the whole file atomically: a temporary file in the same folder,
     // flushed to disk, then renamed over the target, which keeps its owner and
-    // mode. Where that cannot be done (the owner cannot be given to the new
-    // file, the folder is not writable) the target is written in place.
-    // False leaves the old file whole, except for a failure in place.
+    // mode. Where the new file cannot be given the old one's owner, the target
+    // is written in place, after its old text was put on disk beside it to be
+    // put back should the write fail. Where no file can be made beside it
+    // (a folder this user may not write, a full disk) nothing is written.
+    // False leaves the old file whole.
     bool save(const std::string& path) const;
 
     static constexpr size_t MaxValueBytes = 2047;

@@ -9,9 +9,14 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -418,40 +423,237 @@ TEST_F(IniTest, WriteThroughALinkKeepsTheTargetsOwnerAndMode)
     EXPECT_EQ(st.st_mode & 07777, 0664u);
 }
 
-TEST_F(IniTest, FileThatCannotBeReplacedIsWrittenInPlace)
-{
-    // Another user's shared file in a folder only its owner may change.
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs a superuser to set up two users";
-    const std::string folder = dir.filePath("shared").toStdString();
-    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-    ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
-    const std::string shared = folder + "/s.ini";
-    writeFile(shared, "[File]\r\nIN_TEXT=old.txt\r\n");
-    ASSERT_EQ(::chown(shared.c_str(), 4321, 4321), 0);
-    ASSERT_EQ(::chmod(shared.c_str(), 0666), 0);
-    struct stat before {};
-    ASSERT_EQ(::stat(shared.c_str(), &before), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(2);
-        CIni ini(nullptr);
-        ini.IN_TEXT = "new.txt";
-        ::_exit(ini.WriteIni(shared) ? 0 : 1);
+// Saving over a file on a disk that runs out of room, or where the new file
+// cannot simply replace the old one. Each case runs in a child process: the
+// small disk is a tmpfs in a mount namespace of the child's own (and a user
+// namespace for a user who is not root), and another owner's file is written
+// by a child that gives up the superuser's rights.
+enum class SaveSetup {
+    ReadOnlyFolder, // the file may be written, its folder takes no new file
+    NoInodeNoBlock, // a full disk where no file can be made beside it
+    NoBlock,        // a full disk where an empty file can still be made
+    // Another owner's file, written in place: on a full disk, with room for
+    // a copy of the old text but not for the new text, and with room enough.
+    OtherOwnerNoBlock,
+    OtherOwnerRoomForTheCopy,
+    OtherOwnerRoom,
+};
+struct SaveCase {
+    const char* name;
+    SaveSetup setup;
+    bool saved;
+};
+
+class IniSaveTest : public IniTest, public ::testing::WithParamInterface<SaveCase> {
+protected:
+    static bool isOtherOwner(SaveSetup setup)
+    {
+        return setup == SaveSetup::OtherOwnerNoBlock || setup == SaveSetup::OtherOwnerRoomForTheCopy ||
+               setup == SaveSetup::OtherOwnerRoom;
     }
-    int status = -1;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_EQ(status, 0);
-    struct stat after {};
-    ASSERT_EQ(::stat(shared.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_uid, 4321u);
-    EXPECT_EQ(after.st_mode & 07777, 0666u);
-    const std::string data = readFile(shared);
-    EXPECT_NE(data.find("IN_TEXT=new.txt\r\n"), std::string::npos);
-    EXPECT_EQ(data.find("old.txt"), std::string::npos);
+
+    // More than half a page of lines the program does not know: the new text,
+    // which adds every key, takes a page more on disk than the old one.
+    static std::string oldSettings()
+    {
+        std::string text = "[File]\r\nIN_TEXT=old.txt\r\n[Notes]\r\n";
+        for (int i = 0; text.size() < 3900; ++i)
+            text += "note" + std::to_string(i) + "=kept as it stands\r\n";
+        return text;
+    }
+
+    static std::string writeAllTo(const std::string& path, const std::string& data)
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const bool ok = fd >= 0 && ::write(fd, data.data(), data.size()) == ssize_t(data.size());
+        if (fd >= 0)
+            ::close(fd);
+        return ok ? std::string() : "cannot write " + path + ": " + std::strerror(errno);
+    }
+
+    // Makes folder a tmpfs of `pages` pages and `inodes` inodes that only this
+    // process sees. Empty, or why it cannot be made here.
+    static std::string mountSmallDisk(const std::string& folder, long pages, int inodes)
+    {
+        const uid_t uid = ::geteuid();
+        const gid_t gid = ::getegid();
+        if (uid != 0) {
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+                return std::string("no user namespace here: ") + std::strerror(errno);
+            for (const auto& [file, map] :
+                 {std::pair<std::string, std::string>{"/proc/self/setgroups", "deny"},
+                  {"/proc/self/uid_map", "0 " + std::to_string(uid) + " 1"},
+                  {"/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"}}) {
+                const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+                const bool ok = fd >= 0 && ::write(fd, map.data(), map.size()) == ssize_t(map.size());
+                if (fd >= 0)
+                    ::close(fd);
+                if (!ok)
+                    return "cannot write " + file;
+            }
+        } else if (::unshare(CLONE_NEWNS) != 0) {
+            return std::string("no mount namespace here: ") + std::strerror(errno);
+        }
+        // The small disk never shows outside this process.
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return std::string("cannot make the mounts private: ") + std::strerror(errno);
+        const std::string options = "size=" + std::to_string(pages * ::sysconf(_SC_PAGESIZE)) +
+                                    ",nr_inodes=" + std::to_string(inodes) + ",mode=0777";
+        if (::mount("orvel-test", folder.c_str(), "tmpfs", 0, options.c_str()) != 0)
+            return std::string("no tmpfs here: ") + std::strerror(errno);
+        return {};
+    }
+
+    // Takes every free block of the disk at folder but spareBytes.
+    static std::string fillBlocks(const std::string& folder, off_t spareBytes)
+    {
+        const std::string filler = folder + "/filler";
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return std::string("cannot make the filler: ") + std::strerror(errno);
+        const std::string block(4096, 'x');
+        off_t size = 0;
+        ssize_t n;
+        while ((n = ::write(fd, block.data(), block.size())) > 0)
+            size += n;
+        const int error = errno;
+        const bool shrunk = ::ftruncate(fd, std::max<off_t>(0, size - spareBytes)) == 0;
+        ::close(fd);
+        if (error != ENOSPC || !shrunk)
+            return std::string("the disk did not fill: ") + std::strerror(error);
+        return {};
+    }
+
+    // Takes every free inode of the disk at folder.
+    static std::string fillInodes(const std::string& folder)
+    {
+        for (int i = 0; i < 1000; ++i) {
+            const int fd =
+                ::open((folder + "/inode" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (fd < 0)
+                return errno == ENOSPC ? std::string()
+                                       : std::string("cannot make a file: ") + std::strerror(errno);
+            ::close(fd);
+        }
+        return "the disk does not run out of inodes";
+    }
+
+    // Sets the case up in folder (a child's), saves a record with a new
+    // IN_TEXT over `target` in it, and tells how that went: "saved" or
+    // "refused", the messages, the file's owner, mode and inode before and
+    // after, its bytes and the names in its folder; or "skip: why".
+    static std::string saveIn(SaveSetup setup, const std::string& folder, const std::string& target)
+    {
+        const bool onSmallDisk = setup != SaveSetup::ReadOnlyFolder;
+        const bool otherOwner =
+            isOtherOwner(setup) || (setup == SaveSetup::ReadOnlyFolder && ::geteuid() == 0);
+        std::string problem;
+        if (onSmallDisk && !(problem = mountSmallDisk(folder, 16, 64)).empty())
+            return "skip: " + problem;
+        if (!(problem = writeAllTo(target, oldSettings())).empty())
+            return problem;
+        if (setup == SaveSetup::NoInodeNoBlock || setup == SaveSetup::NoBlock ||
+            setup == SaveSetup::OtherOwnerNoBlock)
+            problem = fillBlocks(folder, 0);
+        else if (setup == SaveSetup::OtherOwnerRoomForTheCopy)
+            problem = fillBlocks(folder, ::sysconf(_SC_PAGESIZE)); // the old text's page, not one more
+        if (problem.empty() && setup == SaveSetup::NoInodeNoBlock)
+            problem = fillInodes(folder);
+        if (otherOwner && problem.empty()) {
+            // A file its owner shares with everyone, in a folder that only
+            // lets the writer make files where the setup says so.
+            if (::chown(target.c_str(), 4321, 4321) != 0 || ::chmod(target.c_str(), 0666) != 0 ||
+                ::chmod(folder.c_str(), setup == SaveSetup::ReadOnlyFolder ? 0755 : 0777) != 0 ||
+                ::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                problem = std::string("cannot become another user: ") + std::strerror(errno);
+        } else if (setup == SaveSetup::ReadOnlyFolder && problem.empty() &&
+                   ::chmod(folder.c_str(), 0555) != 0) {
+            problem = std::string("cannot make the folder read-only: ") + std::strerror(errno);
+        }
+        if (!problem.empty())
+            return problem;
+        struct stat before {};
+        ::stat(target.c_str(), &before);
+
+        RecordingPresenter presenter;
+        CMsg msg(&presenter);
+        CIni ini(&msg);
+        ini.IN_TEXT = "new.txt";
+        std::string out = ini.WriteIni(target) ? "saved\n" : "refused\n";
+        for (const auto& m : presenter.messages())
+            out += m.text + "\n";
+        struct stat after {};
+        ::stat(target.c_str(), &after);
+        const auto identity = [](const struct stat& st) {
+            return std::to_string(st.st_uid) + " " + std::to_string(st.st_mode & 07777) + " " +
+                   std::to_string(st.st_ino);
+        };
+        out += "before " + identity(before) + "\nafter " + identity(after) + "\n";
+        out += '\0' + readFile(target) + '\0';
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            out += entry.path().filename().string() + " ";
+        return out;
+    }
+};
+
+TEST_P(IniSaveTest, NeverLeavesHalfAFile)
+{
+    const SaveCase& c = GetParam();
+    if (isOtherOwner(c.setup) && ::geteuid() != 0)
+        GTEST_SKIP() << "needs a superuser to set up two users";
+    // A child that gives up the superuser's rights must still reach the folder.
+    ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
+    const std::string folder = dir.filePath("disk").toStdString();
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string target = folder + "/Orvel.ini";
+
+    const std::optional<std::string> result = inChild([&] { return saveIn(c.setup, folder, target); }, 60);
+    ::chmod(folder.c_str(), 0755); // so that the test's folder can be removed
+    ASSERT_TRUE(result) << "the child that saves did not end";
+    if (result->rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << result->substr(6);
+    const size_t bytesAt = result->find('\0');
+    const size_t namesAt = result->find('\0', bytesAt + 1);
+    ASSERT_NE(namesAt, std::string::npos) << *result;
+    const std::string report = result->substr(0, bytesAt);
+    const std::string bytes = result->substr(bytesAt + 1, namesAt - bytesAt - 1);
+    const std::string names = result->substr(namesAt + 1);
+
+    const std::string old = oldSettings();
+    CIni expected(nullptr);
+    expected.ReadIniText(old);
+    expected.IN_TEXT = "new.txt";
+    ASSERT_GT(expected.WriteIniText(old).size(), size_t(::sysconf(_SC_PAGESIZE)));
+    // The file's size and its last line tell what it holds, where it differs.
+    const auto ending = [](const std::string& text) {
+        return std::to_string(text.size()) + " bytes ending \"" +
+               text.substr(text.rfind('\n', text.size() - 3) + 1) + "\"";
+    };
+    if (c.saved) {
+        EXPECT_EQ(report.substr(0, 6), "saved\n") << report;
+        EXPECT_TRUE(bytes == expected.WriteIniText(old)) << ending(bytes);
+    } else {
+        EXPECT_EQ(report.substr(0, report.find("before")), "refused\n" + target + " が書き出せません\n");
+        EXPECT_TRUE(bytes == old) << "the old file is not whole: " << ending(bytes);
+    }
+    // The file is the same one, its owner's and with its mode, and no temporary file is left beside it.
+    const size_t beforeAt = report.find("before ");
+    const size_t afterAt = report.find("after ");
+    ASSERT_NE(afterAt, std::string::npos) << report;
+    EXPECT_EQ(report.substr(beforeAt + 7, afterAt - beforeAt - 8),
+              report.substr(afterAt + 6, report.size() - afterAt - 7));
+    EXPECT_EQ(names.find(".Orvel.ini."), std::string::npos) << names;
 }
+
+INSTANTIATE_TEST_SUITE_P(Setups, IniSaveTest,
+                         ::testing::Values(SaveCase{"ReadOnlyFolder", SaveSetup::ReadOnlyFolder, false},
+                                           SaveCase{"NoInodeNoBlock", SaveSetup::NoInodeNoBlock, false},
+                                           SaveCase{"NoBlock", SaveSetup::NoBlock, false},
+                                           SaveCase{"OtherOwnerNoBlock", SaveSetup::OtherOwnerNoBlock, false},
+                                           SaveCase{"OtherOwnerRoomForTheCopy",
+                                                    SaveSetup::OtherOwnerRoomForTheCopy, false},
+                                           SaveCase{"OtherOwnerRoom", SaveSetup::OtherOwnerRoom, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IniTest, IndexFindsTheFirstSectionAndKeyAndAddsKeysAboveTrailingBlanks)
 {

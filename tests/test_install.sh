@@ -4,7 +4,8 @@
 # Debian package would, and uses it as a user would: the console reader reads
 # the installed sample into a WAV file with the installed settings and lexicon,
 # and the menu entry, the software centre data and the manual pages are checked
-# with the tools a desktop uses.
+# with the tools a desktop uses. Then the per-user install into ~/.local of a
+# private HOME, whose share/orvel is also the user's data folder.
 #
 #   test_install.sh BUILD_DIR
 set -euo pipefail
@@ -24,7 +25,7 @@ cmake --install "$build" --prefix "$prefix" > "$work/install.log" || { cat "$wor
 # the icon in every size, the menu entry, the metadata and the manual pages.
 expected=(
   bin/orvel bin/orvel-cli
-  share/orvel/lexicon.txt share/orvel/sample-ja.txt share/orvel/sample.ini
+  share/orvel/application-lexicon.txt share/orvel/sample-ja.txt share/orvel/sample.ini
   share/icons/hicolor/scalable/apps/orvel.svg
   share/applications/io.github.orvel.Orvel.desktop
   share/metainfo/io.github.orvel.Orvel.metainfo.xml
@@ -120,10 +121,58 @@ desktop-file-validate "$prefix/share/applications/io.github.orvel.Orvel.desktop"
 appstreamcli validate --no-net "$prefix/share/metainfo/io.github.orvel.Orvel.metainfo.xml" > appstream.log ||
   { cat appstream.log >&2; fail "appstreamcli validate"; }
 
+# The pages hold Japanese, which troff sets only for a UTF-8 locale, whatever the test's own.
 for page in orvel orvel-cli; do
-  MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1.gz" > "$page.txt" 2> "$page.err" ||
+  LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1.gz" > "$page.txt" 2> "$page.err" ||
     { cat "$page.err" >&2; fail "man -l $page.1"; }
   [[ ! -s "$page.err" ]] || { cat "$page.err" >&2; fail "man -l $page.1 warns"; }
   grep -q "$page" "$page.txt" || fail "man -l $page.1 renders nothing"
 done
 echo "installed prefix checked"
+
+# The per-user install of the README, with XDG_DATA_HOME at its default: the
+# prefix's share/orvel is then the user's data folder too. The shipped files
+# stay as installed, the user's words go to a file of their own, and
+# installing again keeps them.
+user=$work/user
+(
+  export HOME=$user LC_ALL=C.UTF-8
+  unset XDG_CONFIG_HOME XDG_DATA_HOME
+  mkdir -p "$HOME"
+  local_prefix=$HOME/.local
+  cmake --install "$build" --prefix "$local_prefix" > "$work/install-local.log" ||
+    { cat "$work/install-local.log" >&2; fail "cmake --install --prefix ~/.local"; }
+  shipped=$local_prefix/share/orvel
+  # The installed files with their checksums, the user's lexicon and its lock aside.
+  shipped_state() {
+    (cd "$shipped" && find . ! -type d ! -name lexicon.txt ! -name lexicon.txt.lock | sort | xargs sha256sum)
+  }
+  installed=$(shipped_state)
+  [[ -n "$installed" && ! -e "$shipped/lexicon.txt" ]] ||
+    fail "the install put a user lexicon in \$HOME/.local/share/orvel"
+  cli=$local_prefix/bin/orvel-cli
+
+  mine=$("$cli" lexicon list) || fail "orvel-cli lexicon list (~/.local)"
+  [[ -z "$mine" ]] || fail "a fresh user's lexicon lists the shipped entries: $(head -n 3 <<< "$mine")"
+  add_word() {
+    "$cli" lexicon add "$@" > "$work/add.log" 2>&1 || { cat "$work/add.log" >&2; fail "orvel-cli lexicon add $*"; }
+  }
+  add_word 猫又 名詞 ネコマタ
+  add_word 化猫 名詞 バケネコ
+  mine=$("$cli" lexicon list) || fail "orvel-cli lexicon list (~/.local)"
+  [[ "$mine" == $'猫又\t名詞\tネコマタ\n化猫\t名詞\tバケネコ' ]] ||
+    fail "the user's lexicon lists other than the two words added: $mine"
+  grep -q '猫又' "$shipped/lexicon.txt" || fail "the words are not in \$HOME/.local/share/orvel/lexicon.txt"
+  ! grep -q '猫又' "$shipped/application-lexicon.txt" || fail "lexicon add wrote the installed application lexicon"
+  listed=$("$cli" lexicon list --application) || fail "orvel-cli lexicon list --application (~/.local)"
+  [[ "$listed" == "$("$build/app/orvel-cli" lexicon list --application)" ]] ||
+    fail "the installed application lexicon changed or lists the user's words"
+
+  cmake --install "$build" --prefix "$local_prefix" > "$work/install-local.log" ||
+    { cat "$work/install-local.log" >&2; fail "cmake --install --prefix ~/.local, again"; }
+  [[ "$("$cli" lexicon list)" == "$mine" ]] || fail "installing again changed the user's lexicon"
+  # Every installed file as it was installed, and nothing else came beside them.
+  now=$(shipped_state)
+  [[ "$now" == "$installed" ]] || fail "share/orvel changed: $(diff <(echo "$installed") <(echo "$now"))"
+)
+echo "per-user install in ~/.local checked"

@@ -681,11 +681,14 @@ QString userFilePath()
 QString applicationFilePath()
 {
     static const QString path = [] {
+        // Not lexicon.txt: under the prefix ~/.local, share/orvel is also the
+        // user's data folder, and the shipped file must never be taken for the user's.
+        const QString name = QStringLiteral("share/orvel/application-lexicon.txt");
         const QString folder = executableFolder();
         // bin/ beside share/ when installed; app/, tests/ and bench/ beside share/ in the build.
-        const QString beside = QDir::cleanPath(folder + QStringLiteral("/../share/orvel/lexicon.txt"));
+        const QString beside = QDir::cleanPath(folder + QStringLiteral("/../") + name);
         // A speech-dispatcher module sits a folder deeper: lib/speech-dispatcher-modules/.
-        const QString deeper = QDir::cleanPath(folder + QStringLiteral("/../../share/orvel/lexicon.txt"));
+        const QString deeper = QDir::cleanPath(folder + QStringLiteral("/../../") + name);
         return QFileInfo::exists(beside) || !QFileInfo::exists(deeper) ? beside : deeper;
     }();
     return path;

@@ -17,8 +17,8 @@ namespace Lexicon {
 
 // $XDG_DATA_HOME/orvel/lexicon.txt (XDG_DATA_HOME defaults to ~/.local/share).
 QString userFilePath();
-// lexicon.txt in the program's data folder: share/orvel beside the build or
-// under the install prefix, found from the executable's folder.
+// application-lexicon.txt in the program's data folder: share/orvel beside
+// the build or under the install prefix, found from the executable's folder.
 QString applicationFilePath();
 
 // Both lexicons as the files hold them now. A file is read again only when
