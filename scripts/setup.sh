@@ -49,6 +49,8 @@ PACKAGES=(
   speech-dispatcher info
   # The tests decode the MP3 and Opus files with a decoder of their own.
   ffmpeg
+  # eSpeak NG's own memory faults are kept from it: a test runs the console reader under valgrind.
+  valgrind
   # The console reader's tests make a Shift-JIS locale of their own (localedef).
   locales
   # .ci/run: the tracked sources (git ls-files) and the size check (python3).
