@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -39,6 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     CFileIn in(&ini, msg);
     FUZZ_CHECK(in.Open(path));
+    // A big-endian text's lines come turned around: they are held against the
+    // text with each unit's bytes swapped (an odd last byte as it stands).
+    std::vector<std::uint8_t> turned;
+    if (size >= 2 && data[0] == 0xFE && data[1] == 0xFF) {
+        turned.assign(data, data + size);
+        for (std::size_t i = 0; i + 2 <= size; i += 2)
+            std::swap(turned[i], turned[i + 1]);
+        data = turned.data();
+    }
     std::size_t at = 0;
     bool first = true;
     while (in.ReadLine() && !in.AtEnd) {
