@@ -1160,9 +1160,9 @@ TEST_F(LexiconWindowTest, TheWindowServesTheBrowser)
     EXPECT_FALSE(browser->PageControl1->isTabVisible(1));
 
     bool shown = false;
-    QTimer::singleShot(0, [&] {
-        shown = QApplication::activeModalWidget() == browser;
-        browser->Button1->click();
+    const auto answer = onNextDialog<TLexForm>([&](TLexForm* d) {
+        shown = d == browser;
+        d->Button1->click();
     });
     main->Lexicon1Click();
     EXPECT_TRUE(shown);
@@ -1170,9 +1170,7 @@ TEST_F(LexiconWindowTest, TheWindowServesTheBrowser)
 
     QWidget owner;
     for (bool save : {true, false}) {
-        bool seen = false;
-        onNextFileDialog([&](QFileDialog* dialog) {
-            seen = true;
+        const auto answer = onNextFileDialog([&](QFileDialog* dialog) {
             EXPECT_EQ(dialog->parentWidget(), &owner);
             EXPECT_EQ(dialog->nameFilters().first(), QStringLiteral("テキストファイル(*.txt) (*.txt)"));
             EXPECT_EQ(dialog->acceptMode(), save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -1180,7 +1178,7 @@ TEST_F(LexiconWindowTest, TheWindowServesTheBrowser)
             dialog->reject();
         });
         EXPECT_EQ(windowContext.chooseLexiconFile(&owner, save), QString());
-        EXPECT_TRUE(seen);
+        EXPECT_TRUE(answer.answered());
     }
 }
 

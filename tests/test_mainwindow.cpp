@@ -430,10 +430,7 @@ TEST_F(MainWindowTest, SummaryFieldsShowTheStartOfLongVoiceDescriptions)
         EXPECT_EQ(field->cursorPosition(), 0) << field->objectName().toStdString();
     }
     // After OK in the voice settings dialog as well.
-    QTimer::singleShot(0, [] {
-        if (auto* form = qobject_cast<TVoiceForm*>(QApplication::activeModalWidget()))
-            form->Button1->click();
-    });
+    const auto answer = onNextDialog<TVoiceForm>([](TVoiceForm* form) { form->Button1->click(); });
     main->Button3->click();
     EXPECT_FALSE(main->Edit3->text().isEmpty());
     EXPECT_EQ(main->Edit3->cursorPosition(), 0);
@@ -582,9 +579,7 @@ TEST_P(FileDialogVariant, HasItsFiltersSuffixAndOptions)
 {
     const DialogCase& c = GetParam();
     startShown();
-    bool seen = false;
-    onNextFileDialog([&](QFileDialog* d) {
-        seen = true;
+    const auto answer = onNextFileDialog([&](QFileDialog* d) {
         auto* types = d->findChild<QComboBox*>("fileTypeCombo");
         EXPECT_TRUE(types);
         if (types) {
@@ -611,7 +606,7 @@ TEST_P(FileDialogVariant, HasItsFiltersSuffixAndOptions)
     });
     const QString chosen = c.save ? ChooseSaveFile(main.get(), c.variant, main->Msg.get())
                                   : ChooseOpenFile(main.get(), c.variant, main->Msg.get());
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(answer.answered());
     EXPECT_TRUE(chosen.isEmpty());
     EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
 }
@@ -631,7 +626,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainWindowTest, SettingsSavedUnderANameWithoutExtensionGetLst)
 {
     startShown();
-    onNextFileDialog([&](QFileDialog* d) {
+    const auto answer = onNextFileDialog([&](QFileDialog* d) {
         d->selectFile(dir.filePath("mine"));
         QMetaObject::invokeMethod(d, "accept");
     });
@@ -643,7 +638,7 @@ TEST_F(MainWindowTest, InputTextChosenInTheDialogFillsTheFieldAndOffersItNextTim
 {
     startShown();
     std::ofstream(path("a.txt")) << "a\r\n";
-    onNextFileDialog([&](QFileDialog* d) {
+    const auto answer = onNextFileDialog([&](QFileDialog* d) {
         d->selectFile(dir.filePath("a.txt"));
         QMetaObject::invokeMethod(d, "accept");
     });
@@ -652,7 +647,7 @@ TEST_F(MainWindowTest, InputTextChosenInTheDialogFillsTheFieldAndOffersItNextTim
     EXPECT_EQ(main->Ini->IN_TEXT, path("a.txt"));
     EXPECT_FALSE(main->Shape1->filled());
     QString offered;
-    onNextFileDialog([&](QFileDialog* d) {
+    const auto second = onNextFileDialog([&](QFileDialog* d) {
         offered = d->selectedFiles().value(0);
         d->reject();
     });
@@ -665,7 +660,7 @@ TEST_F(MainWindowTest, WavPathInAMissingFolderCreatesIt)
 {
     startShown();
     main->RadioButton5->click();
-    onNextFileDialog([&](QFileDialog* d) {
+    const auto answer = onNextFileDialog([&](QFileDialog* d) {
         d->selectFile(dir.filePath("new/sub/out.wav"));
         QMetaObject::invokeMethod(d, "accept");
     });
@@ -683,7 +678,7 @@ TEST_F(MainWindowTest, WavPathWhoseFolderCannotBeCreatedIsRefused)
     main->RadioButton5->click();
     main->Edit5->setText(dir.filePath("old.wav"));
     std::ofstream(path("plain")) << "a file, not a folder";
-    onNextFileDialog([&](QFileDialog* d) {
+    const auto answer = onNextFileDialog([&](QFileDialog* d) {
         d->selectFile(dir.filePath("plain/sub/out.wav"));
         QMetaObject::invokeMethod(d, "accept");
     });
