@@ -269,9 +269,7 @@ TEST_F(ReadingWindowTest, StopWhilePausedEndsTheReadingAndTheNextOneStartsUnpaus
     expectIdleAfterStop();
     // A pause that came before the worker took the line leaves it queued (the
     // stop purges no sentence under way); it ends once the file is closed.
-    bool done = false;
-    main->Voice(0)->WaitUntilDone(-1, &done);
-    deliverQueuedEvents();
+    deliverQueuedEvents({main->Voice(0)});
     EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
     presenter.clear();
 
@@ -344,9 +342,7 @@ TEST_P(EndWhilePaused, EndsTheReadingWithoutAMessage)
     main->Button7->click();
     EXPECT_FALSE(queuedBehindPause.isActive()) << "the stop came while the line was queued";
     // The line left queued is spoken after the reading; its end is what used to fail.
-    bool done = false;
-    main->Voice(0)->WaitUntilDone(-1, &done);
-    deliverQueuedEvents();
+    deliverQueuedEvents({main->Voice(0)});
     EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
     EXPECT_LT(linesRead(), 30u);
     if (c.close) {
@@ -652,7 +648,8 @@ TEST_P(LateEndEvents, AFailureIsReportedOnce)
     spSetEventDispatcher([&held](std::function<void()> call) { held.push_back(std::move(call)); });
     main->Button7->click();
     bool done = false;
-    main->Voice(0)->WaitUntilDone(-1, &done);
+    main->Voice(0)->WaitUntilDone(30000, &done);
+    ASSERT_TRUE(done) << "the voice still spoke 30 s after the reading";
     installQueuedEventDispatcher();
     for (auto& call : held)
         call();

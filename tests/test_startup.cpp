@@ -486,13 +486,17 @@ TEST_P(InstanceSocketPath, OnlyInAFolderOfTheUsersOwnThatOthersCannotEnter)
     }
     if (c.runtimeMode)
         qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
     qputenv("TMPDIR", temp.toUtf8());
     const QString path = InstanceServer::socketPath(QStringLiteral("Orvel"));
     // The lock lies beside the socket, never where another user could hold it.
     const QString lock = SingleInstanceLock::lockPath(QStringLiteral("Orvel"));
     const bool locked = SingleInstanceLock(QStringLiteral("Orvel")).acquired();
     qunsetenv("XDG_RUNTIME_DIR");
-    qunsetenv("TMPDIR");
+    if (tmpBefore.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmpBefore);
 
     const std::string expected = c.expected;
     EXPECT_TRUE(locked);
