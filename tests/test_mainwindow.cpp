@@ -626,10 +626,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainWindowTest, SettingsSavedUnderANameWithoutExtensionGetLst)
 {
     startShown();
-    const auto answer = onNextFileDialog([&](QFileDialog* d) {
-        d->selectFile(dir.filePath("mine"));
-        QMetaObject::invokeMethod(d, "accept");
-    });
+    const auto answer = onNextFileDialog([&](QFileDialog* d) { acceptFile(d, dir.filePath("mine")); });
     EXPECT_EQ(ChooseSaveFile(main.get(), FileVariant::SettingsFile, main->Msg.get()),
               dir.filePath("mine.lst"));
 }
@@ -638,10 +635,7 @@ TEST_F(MainWindowTest, InputTextChosenInTheDialogFillsTheFieldAndOffersItNextTim
 {
     startShown();
     std::ofstream(path("a.txt")) << "a\r\n";
-    const auto answer = onNextFileDialog([&](QFileDialog* d) {
-        d->selectFile(dir.filePath("a.txt"));
-        QMetaObject::invokeMethod(d, "accept");
-    });
+    const auto answer = onNextFileDialog([&](QFileDialog* d) { acceptFile(d, dir.filePath("a.txt")); });
     main->Button1->click();
     EXPECT_EQ(main->Edit1->text(), dir.filePath("a.txt"));
     EXPECT_EQ(main->Ini->IN_TEXT, path("a.txt"));
@@ -660,10 +654,8 @@ TEST_F(MainWindowTest, WavPathInAMissingFolderCreatesIt)
 {
     startShown();
     main->RadioButton5->click();
-    const auto answer = onNextFileDialog([&](QFileDialog* d) {
-        d->selectFile(dir.filePath("new/sub/out.wav"));
-        QMetaObject::invokeMethod(d, "accept");
-    });
+    const auto answer =
+        onNextFileDialog([&](QFileDialog* d) { acceptFile(d, dir.filePath("new/sub/out.wav")); });
     main->Button5->click();
     EXPECT_TRUE(QFileInfo(dir.filePath("new/sub")).isDir());
     EXPECT_EQ(main->Edit5->text(), dir.filePath("new/sub/out.wav"));
@@ -678,10 +670,8 @@ TEST_F(MainWindowTest, WavPathWhoseFolderCannotBeCreatedIsRefused)
     main->RadioButton5->click();
     main->Edit5->setText(dir.filePath("old.wav"));
     std::ofstream(path("plain")) << "a file, not a folder";
-    const auto answer = onNextFileDialog([&](QFileDialog* d) {
-        d->selectFile(dir.filePath("plain/sub/out.wav"));
-        QMetaObject::invokeMethod(d, "accept");
-    });
+    const auto answer =
+        onNextFileDialog([&](QFileDialog* d) { acceptFile(d, dir.filePath("plain/sub/out.wav")); });
     main->Button5->click();
     ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
     EXPECT_EQ(presenter.messages()[0].text, "出力先フォルダが作成できません");

@@ -154,10 +154,7 @@ TEST_F(MenuTest, SaveThenLoadThroughTheMenu)
                    .voice("VOLUME1", 35)
                    .voice("AUDIO_FORMAT1", "16kHz 16 Bit Mono"));
     // A name without extension gets "lst".
-    const auto save = onNextFileDialog([this](QFileDialog* d) {
-        d->selectFile(dir.filePath("saved"));
-        static_cast<QDialog*>(d)->accept();
-    });
+    const auto save = onNextFileDialog([this](QFileDialog* d) { acceptFile(d, dir.filePath("saved")); });
     main->S1->trigger();
     ASSERT_TRUE(QFile::exists(dir.filePath("saved.lst"))) << presenter.dump();
     EXPECT_FALSE(QApplication::overrideCursor());
@@ -173,8 +170,7 @@ TEST_F(MenuTest, SaveThenLoadThroughTheMenu)
 
     const auto load = onNextFileDialog([this](QFileDialog* d) {
         d->selectNameFilter(QStringLiteral("すべて(*.*)"));
-        d->selectFile(dir.filePath("saved.lst"));
-        static_cast<QDialog*>(d)->accept();
+        acceptFile(d, dir.filePath("saved.lst"));
     });
     main->L1->trigger();
     ASSERT_TRUE(load.answered());

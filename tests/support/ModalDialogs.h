@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -90,11 +91,14 @@ private:
         m_state = State::GaveUp;
         QWidget* open = QApplication::activeModalWidget();
         const std::string openName = open ? open->metaObject()->className() : "";
-        if (open) {
-            if (auto* dialog = qobject_cast<QDialog*>(open))
+        // Every modal window, from the top down, so that each call that opened one returns.
+        for (QWidget* top = open; top;) {
+            if (auto* dialog = qobject_cast<QDialog*>(top))
                 dialog->reject();
             else
-                open->close();
+                top->close();
+            QWidget* next = QApplication::activeModalWidget();
+            top = next != top ? next : nullptr; // one that refuses to close ends it
         }
         const auto seconds = std::chrono::seconds(kDialogDeadline).count();
         if (state == State::Answered)
@@ -118,6 +122,22 @@ template <typename D> [[nodiscard]] ModalAnswer onNextDialog(std::function<void(
     return ModalAnswer(
         D::staticMetaObject.className(), [](QWidget* window) { return qobject_cast<D*>(window) != nullptr; },
         [f = std::move(f)](QWidget* window) { f(qobject_cast<D*>(window)); });
+}
+
+// Accepts path in a file dialog as a user does: typed whole into its name
+// field. selectFile alone leaves a name field that has the focus as it is,
+// and selects nothing in a folder the dialog's background scan has not
+// listed yet; the dialog would then refuse to accept and stay open.
+inline void acceptFile(QFileDialog* dialog, const QString& path)
+{
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!name) {
+        ADD_FAILURE() << "the file dialog has no name field";
+        dialog->reject();
+        return;
+    }
+    name->setText(path);
+    QMetaObject::invokeMethod(dialog, "accept");
 }
 
 // Runs f on the next modal file dialog once it is shown.
