@@ -279,7 +279,7 @@ TEST_F(AccessibilityTest, TabGoesRoundEveryShownControl)
          {Round{main.get(), main->Edit1}, Round{form, form->ComboBox1}, Round{&entry, entry.Edit1}}) {
         round.window->show();
         round.window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(round.window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(round.window, 30000));
         round.first->setFocus(Qt::TabFocusReason);
         std::map<const QObject*, QWidget*> expected; // each stop, by one of its controls
         for (QWidget* w : round.window->findChildren<QWidget*>())

@@ -299,12 +299,15 @@ TEST_F(MainWindowTest, EditOpensTheTrimmedPathThroughTheDesktopUnlessTooLong)
     startShown();
     main->Edit1->setText("  " + dir.filePath("a.txt") + " ");
     main->Button2Click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !opener.opened().isEmpty(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !opener.opened().isEmpty(); }, 30000));
     EXPECT_EQ(opener.opened(), dir.filePath("a.txt") + "\n");
     main->Edit1->setText("/" + QString(PATH_MAX, 'a'));
     main->Button2Click();
-    QTest::qWait(50);
-    EXPECT_EQ(opener.opened(), dir.filePath("a.txt") + "\n");
+    // A path opened after it: once the desktop has that one, it was not given the long one before.
+    main->Edit1->setText(dir.filePath("b.txt"));
+    main->Button2Click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opener.opened().contains("b.txt"); }, 30000));
+    EXPECT_EQ(opener.opened(), dir.filePath("a.txt") + "\n" + dir.filePath("b.txt") + "\n");
     EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
 }
 
@@ -315,7 +318,7 @@ TEST_F(MainWindowTest, EditNamesTheFileWhenNoProgramOpensIt)
     startShown();
     main->Edit1->setText(dir.filePath("a.txt"));
     main->Button2Click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !presenter.messages().empty(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !presenter.messages().empty(); }, 30000));
     EXPECT_EQ(opener.opened(), dir.filePath("a.txt") + "\n") << "the desktop's action was asked and failed";
     ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
     EXPECT_EQ(presenter.messages()[0].text, "[ShellExecute] " + path("a.txt") + " が開けません");

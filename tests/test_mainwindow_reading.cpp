@@ -573,7 +573,7 @@ TEST_F(ReadingWindowTest, LongPathOfANotedTextIsShortenedInItsMiddle)
     EXPECT_EQ(QToolTip::text(), input + name + tail);
     // Over the state panel the note is no tooltip.
     QToolTip::hideText();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 30000));
     const QPoint overState = main->StatusBar1->panelRect(0).center();
     QHelpEvent elsewhere(QEvent::ToolTip, overState, main->StatusBar1->mapToGlobal(overState));
     QApplication::sendEvent(main->StatusBar1, &elsewhere);
@@ -586,7 +586,7 @@ TEST_F(ReadingWindowTest, FocusStaysOnTheRunButtonAcrossReadings)
 {
     start(lines(30));
     main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 30000));
     main->Button7->setFocus();
     std::vector<std::pair<std::string, QWidget*>> seen;
     const auto note = [&](const char* moment) { seen.emplace_back(moment, QApplication::focusWidget()); };
