@@ -19,6 +19,9 @@ public:
     // An 8-bit text is read in a character set other than the system code
     // page; message (system code page) names the file and the set. Once per reading.
     virtual void textEncodingChosen(const std::string& /*message*/) {}
+    // A line number or the end-of-file notice is about to be spoken; markup
+    // (system code page) is what the voice is given.
+    virtual void announcing(const std::string& /*markup*/) {}
 };
 
 // Processes the Qt event queue and shows nothing.

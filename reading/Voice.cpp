@@ -621,6 +621,7 @@ bool CVoice::speakAndWait(SpVoice* voice, bool waitToEnd)
     m_markupText = CodePage::toQString(m_markup);
     m_announcing = voice;
     m_announceFailure = S_OK;
+    m_host->announcing(m_markup);
     try {
         SP_CHECK(voice->Speak(m_markupText, SVSFlagsAsync | SVSFIsXML, nullptr));
         m_announceFailure = waitUntilSpoken(voice, waitToEnd);

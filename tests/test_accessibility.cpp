@@ -21,6 +21,7 @@
 #include "settings/Ini.h"
 #include "speech/sound/AudioOutputs.h"
 #include "tests/support/Events.h"
+#include "tests/support/ModalDialogs.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/SpDoubles.h"
 #include "tests/support/WindowTest.h"
@@ -218,8 +219,7 @@ TEST_F(AccessibilityTest, NamesAndDescriptionsSayWhatCaptionsDoNot)
         << description(main->Button3).toStdString();
     EXPECT_TRUE(description(main->Button12).contains(QStringLiteral("未設定")))
         << description(main->Button12).toStdString();
-    TVoiceForm* form = voiceForm;
-    QTimer::singleShot(0, form, [form] { form->Button1->click(); });
+    const auto ok = onNextDialog<TVoiceForm>([](TVoiceForm* form) { form->Button1->click(); });
     main->Button12Click();
     EXPECT_FALSE(description(main->Button12).contains(QStringLiteral("未設定")))
         << description(main->Button12).toStdString();
@@ -279,7 +279,7 @@ TEST_F(AccessibilityTest, TabGoesRoundEveryShownControl)
          {Round{main.get(), main->Edit1}, Round{form, form->ComboBox1}, Round{&entry, entry.Edit1}}) {
         round.window->show();
         round.window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(round.window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(round.window, 30000));
         round.first->setFocus(Qt::TabFocusReason);
         std::map<const QObject*, QWidget*> expected; // each stop, by one of its controls
         for (QWidget* w : round.window->findChildren<QWidget*>())

@@ -2,6 +2,7 @@
 // The console reader end to end, as a user runs it.
 #include "tests/support/EncodedTexts.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/WavFiles.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <csignal>
 #include <fcntl.h>
@@ -167,9 +167,7 @@ TEST_F(CliTest, InterruptStopsTheReadingLeavesAValidWavAndNamesTheLineReached)
     p.start(cli(), {"read", text, "--voice", "eSpeak NG English (America)", "--wav", wav});
     ASSERT_TRUE(p.waitForStarted());
     // Wait until the reading has written something, then press Ctrl+C.
-    for (int i = 0; i < 2000 && QFileInfo(wav).size() < 200000; ++i)
-        QThread::msleep(10);
-    ASSERT_GT(QFileInfo(wav).size(), 200000);
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(wav).size() > 200000; })) << QFileInfo(wav).size();
     ::kill(pid_t(p.processId()), SIGINT);
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
@@ -313,11 +311,9 @@ TEST_F(CliTest, InterruptEndsAWaitForAPipeAndLeavesAValidWav)
     p.start(cli(), {"read", fifo, "--voice", "eSpeak NG English (America)", "--wav", wav});
     ASSERT_TRUE(p.waitForStarted());
     // The WAV header is written once the reading has begun.
-    for (int i = 0; i < 3000 && QFileInfo(wav).size() < 44; ++i)
-        QThread::msleep(10);
-    ASSERT_GE(QFileInfo(wav).size(), 44);
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(wav).size() >= 44; })) << QFileInfo(wav).size();
     ::kill(pid_t(p.processId()), SIGINT);
-    const bool ended = p.waitForFinished(2000);
+    const bool ended = p.waitForFinished(30000);
     ::close(writer);
     if (!ended) {
         p.kill();

@@ -2,6 +2,7 @@
 // orvel-cli reading into compressed audio files and subtitle files, with the
 // real engines and encoders, as a user runs it.
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/WavFiles.h"
 
 #include <QDeadlineTimer>
@@ -11,7 +12,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
 #include <csignal>
@@ -202,8 +202,7 @@ TEST_F(CliAudioFilesTest, InterruptLeavesAPlayableFileOfEveryType)
         QProcess p;
         p.start(cli(), {"read", text, "--voice", kVoice, "--out", out, "--subtitles", "srt", "--yes"});
         ASSERT_TRUE(p.waitForStarted());
-        for (int i = 0; i < 3000 && readSrt(srt).size() < 3; ++i)
-            QThread::msleep(10);
+        EXPECT_TRUE(waitUntil([&] { return readSrt(srt).size() >= 3; })) << "three cues written";
         ::kill(pid_t(p.processId()), SIGINT);
         ASSERT_TRUE(p.waitForFinished(30000));
         EXPECT_EQ(p.exitCode(), 0) << extension << p.readAllStandardError().toStdString();

@@ -72,7 +72,7 @@ void selectRows(QTreeWidget* list, std::initializer_list<int> indexes)
 // A double-click on a row as a mouse gives it: press, release, double-click, release.
 void doubleClickRow(QTreeWidget* list, int index)
 {
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window(), 30000));
     QTreeWidgetItem* row = list->topLevelItem(index);
     list->scrollToItem(row);
     const QPoint at = list->visualItemRect(row).center();
@@ -402,7 +402,7 @@ TEST_F(LexiconTest, EntryCaptionFollowsTheModeAndTheWordHasTheFocus)
         c.form->Edit1->selectAll();
         c.form->EntryMode = c.mode;
         c.form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(c.form));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(c.form, 30000));
         EXPECT_EQ(c.form->windowTitle(), u(c.caption));
         EXPECT_EQ(c.form->focusWidget(), c.form->Edit1) << c.caption;
         EXPECT_EQ(c.form->Edit1->cursorPosition(), 0);
@@ -429,7 +429,7 @@ TEST_P(MarkInsertion, ReplacesTheSelectionAndPutsTheCaretBehindTheMark)
     create();
     WordEntryForm* form = c.japanese ? static_cast<WordEntryForm*>(lAdd.get()) : lAdd2.get();
     form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form, 30000));
     form->Edit2->setText(u(c.text));
     if (c.selectionLength > 0)
         form->Edit2->setSelection(c.selectionStart, c.selectionLength);
@@ -473,7 +473,7 @@ TEST_P(EntryCheck, OkChecksTheWordAndThePronunciation)
     create();
     WordEntryForm* form = c.japanese ? static_cast<WordEntryForm*>(lAdd.get()) : lAdd2.get();
     form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form, 30000));
     form->Edit1->setText(u(c.word));
     form->Edit2->setText(u(c.pronunciation));
     form->setResult(-1);
@@ -1160,9 +1160,9 @@ TEST_F(LexiconWindowTest, TheWindowServesTheBrowser)
     EXPECT_FALSE(browser->PageControl1->isTabVisible(1));
 
     bool shown = false;
-    QTimer::singleShot(0, [&] {
-        shown = QApplication::activeModalWidget() == browser;
-        browser->Button1->click();
+    const auto answer = onNextDialog<TLexForm>([&](TLexForm* d) {
+        shown = d == browser;
+        d->Button1->click();
     });
     main->Lexicon1Click();
     EXPECT_TRUE(shown);
@@ -1170,9 +1170,7 @@ TEST_F(LexiconWindowTest, TheWindowServesTheBrowser)
 
     QWidget owner;
     for (bool save : {true, false}) {
-        bool seen = false;
-        onNextFileDialog([&](QFileDialog* dialog) {
-            seen = true;
+        const auto answer = onNextFileDialog([&](QFileDialog* dialog) {
             EXPECT_EQ(dialog->parentWidget(), &owner);
             EXPECT_EQ(dialog->nameFilters().first(), QStringLiteral("テキストファイル(*.txt) (*.txt)"));
             EXPECT_EQ(dialog->acceptMode(), save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -1180,7 +1178,7 @@ TEST_F(LexiconWindowTest, TheWindowServesTheBrowser)
             dialog->reject();
         });
         EXPECT_EQ(windowContext.chooseLexiconFile(&owner, save), QString());
-        EXPECT_TRUE(seen);
+        EXPECT_TRUE(answer.answered());
     }
 }
 

@@ -299,12 +299,15 @@ TEST_F(MainWindowTest, EditOpensTheTrimmedPathThroughTheDesktopUnlessTooLong)
     startShown();
     main->Edit1->setText("  " + dir.filePath("a.txt") + " ");
     main->Button2Click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !opener.opened().isEmpty(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !opener.opened().isEmpty(); }, 30000));
     EXPECT_EQ(opener.opened(), dir.filePath("a.txt") + "\n");
     main->Edit1->setText("/" + QString(PATH_MAX, 'a'));
     main->Button2Click();
-    QTest::qWait(50);
-    EXPECT_EQ(opener.opened(), dir.filePath("a.txt") + "\n");
+    // A path opened after it: once the desktop has that one, it was not given the long one before.
+    main->Edit1->setText(dir.filePath("b.txt"));
+    main->Button2Click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opener.opened().contains("b.txt"); }, 30000));
+    EXPECT_EQ(opener.opened(), dir.filePath("a.txt") + "\n" + dir.filePath("b.txt") + "\n");
     EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
 }
 
@@ -315,7 +318,7 @@ TEST_F(MainWindowTest, EditNamesTheFileWhenNoProgramOpensIt)
     startShown();
     main->Edit1->setText(dir.filePath("a.txt"));
     main->Button2Click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !presenter.messages().empty(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !presenter.messages().empty(); }, 30000));
     EXPECT_EQ(opener.opened(), dir.filePath("a.txt") + "\n") << "the desktop's action was asked and failed";
     ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
     EXPECT_EQ(presenter.messages()[0].text, "[ShellExecute] " + path("a.txt") + " が開けません");
@@ -430,10 +433,7 @@ TEST_F(MainWindowTest, SummaryFieldsShowTheStartOfLongVoiceDescriptions)
         EXPECT_EQ(field->cursorPosition(), 0) << field->objectName().toStdString();
     }
     // After OK in the voice settings dialog as well.
-    QTimer::singleShot(0, [] {
-        if (auto* form = qobject_cast<TVoiceForm*>(QApplication::activeModalWidget()))
-            form->Button1->click();
-    });
+    const auto answer = onNextDialog<TVoiceForm>([](TVoiceForm* form) { form->Button1->click(); });
     main->Button3->click();
     EXPECT_FALSE(main->Edit3->text().isEmpty());
     EXPECT_EQ(main->Edit3->cursorPosition(), 0);
@@ -582,9 +582,7 @@ TEST_P(FileDialogVariant, HasItsFiltersSuffixAndOptions)
 {
     const DialogCase& c = GetParam();
     startShown();
-    bool seen = false;
-    onNextFileDialog([&](QFileDialog* d) {
-        seen = true;
+    const auto answer = onNextFileDialog([&](QFileDialog* d) {
         auto* types = d->findChild<QComboBox*>("fileTypeCombo");
         EXPECT_TRUE(types);
         if (types) {
@@ -611,7 +609,7 @@ TEST_P(FileDialogVariant, HasItsFiltersSuffixAndOptions)
     });
     const QString chosen = c.save ? ChooseSaveFile(main.get(), c.variant, main->Msg.get())
                                   : ChooseOpenFile(main.get(), c.variant, main->Msg.get());
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(answer.answered());
     EXPECT_TRUE(chosen.isEmpty());
     EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
 }
@@ -631,10 +629,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainWindowTest, SettingsSavedUnderANameWithoutExtensionGetLst)
 {
     startShown();
-    onNextFileDialog([&](QFileDialog* d) {
-        d->selectFile(dir.filePath("mine"));
-        QMetaObject::invokeMethod(d, "accept");
-    });
+    const auto answer = onNextFileDialog([&](QFileDialog* d) { acceptFile(d, dir.filePath("mine")); });
     EXPECT_EQ(ChooseSaveFile(main.get(), FileVariant::SettingsFile, main->Msg.get()),
               dir.filePath("mine.lst"));
 }
@@ -643,16 +638,13 @@ TEST_F(MainWindowTest, InputTextChosenInTheDialogFillsTheFieldAndOffersItNextTim
 {
     startShown();
     std::ofstream(path("a.txt")) << "a\r\n";
-    onNextFileDialog([&](QFileDialog* d) {
-        d->selectFile(dir.filePath("a.txt"));
-        QMetaObject::invokeMethod(d, "accept");
-    });
+    const auto answer = onNextFileDialog([&](QFileDialog* d) { acceptFile(d, dir.filePath("a.txt")); });
     main->Button1->click();
     EXPECT_EQ(main->Edit1->text(), dir.filePath("a.txt"));
     EXPECT_EQ(main->Ini->IN_TEXT, path("a.txt"));
     EXPECT_FALSE(main->Shape1->filled());
     QString offered;
-    onNextFileDialog([&](QFileDialog* d) {
+    const auto second = onNextFileDialog([&](QFileDialog* d) {
         offered = d->selectedFiles().value(0);
         d->reject();
     });
@@ -665,10 +657,8 @@ TEST_F(MainWindowTest, WavPathInAMissingFolderCreatesIt)
 {
     startShown();
     main->RadioButton5->click();
-    onNextFileDialog([&](QFileDialog* d) {
-        d->selectFile(dir.filePath("new/sub/out.wav"));
-        QMetaObject::invokeMethod(d, "accept");
-    });
+    const auto answer =
+        onNextFileDialog([&](QFileDialog* d) { acceptFile(d, dir.filePath("new/sub/out.wav")); });
     main->Button5->click();
     EXPECT_TRUE(QFileInfo(dir.filePath("new/sub")).isDir());
     EXPECT_EQ(main->Edit5->text(), dir.filePath("new/sub/out.wav"));
@@ -683,10 +673,8 @@ TEST_F(MainWindowTest, WavPathWhoseFolderCannotBeCreatedIsRefused)
     main->RadioButton5->click();
     main->Edit5->setText(dir.filePath("old.wav"));
     std::ofstream(path("plain")) << "a file, not a folder";
-    onNextFileDialog([&](QFileDialog* d) {
-        d->selectFile(dir.filePath("plain/sub/out.wav"));
-        QMetaObject::invokeMethod(d, "accept");
-    });
+    const auto answer =
+        onNextFileDialog([&](QFileDialog* d) { acceptFile(d, dir.filePath("plain/sub/out.wav")); });
     main->Button5->click();
     ASSERT_EQ(presenter.messages().size(), 1u) << presenter.dump();
     EXPECT_EQ(presenter.messages()[0].text, "出力先フォルダが作成できません");

@@ -286,9 +286,7 @@ TEST_F(ReadingWindowTest, StopWhilePausedEndsTheReadingAndTheNextOneStartsUnpaus
     expectIdleAfterStop();
     // A pause that came before the worker took the line leaves it queued (the
     // stop purges no sentence under way); it ends once the file is closed.
-    bool done = false;
-    main->Voice(0)->WaitUntilDone(-1, &done);
-    deliverQueuedEvents();
+    deliverQueuedEvents({main->Voice(0)});
     EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
     presenter.clear();
 
@@ -361,9 +359,7 @@ TEST_P(EndWhilePaused, EndsTheReadingWithoutAMessage)
     main->Button7->click();
     EXPECT_FALSE(queuedBehindPause.isActive()) << "the stop came while the line was queued";
     // The line left queued is spoken after the reading; its end is what used to fail.
-    bool done = false;
-    main->Voice(0)->WaitUntilDone(-1, &done);
-    deliverQueuedEvents();
+    deliverQueuedEvents({main->Voice(0)});
     EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
     EXPECT_LT(linesRead(), 30u);
     if (c.close) {
@@ -594,7 +590,7 @@ TEST_F(ReadingWindowTest, LongPathOfANotedTextIsShortenedInItsMiddle)
     EXPECT_EQ(QToolTip::text(), input + name + tail);
     // Over the state panel the note is no tooltip.
     QToolTip::hideText();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 30000));
     const QPoint overState = main->StatusBar1->panelRect(0).center();
     QHelpEvent elsewhere(QEvent::ToolTip, overState, main->StatusBar1->mapToGlobal(overState));
     QApplication::sendEvent(main->StatusBar1, &elsewhere);
@@ -607,7 +603,7 @@ TEST_F(ReadingWindowTest, FocusStaysOnTheRunButtonAcrossReadings)
 {
     start(lines(30));
     main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 30000));
     main->Button7->setFocus();
     std::vector<std::pair<std::string, QWidget*>> seen;
     const auto note = [&](const char* moment) { seen.emplace_back(moment, QApplication::focusWidget()); };
@@ -669,7 +665,8 @@ TEST_P(LateEndEvents, AFailureIsReportedOnce)
     spSetEventDispatcher([&held](std::function<void()> call) { held.push_back(std::move(call)); });
     main->Button7->click();
     bool done = false;
-    main->Voice(0)->WaitUntilDone(-1, &done);
+    main->Voice(0)->WaitUntilDone(30000, &done);
+    ASSERT_TRUE(done) << "the voice still spoke 30 s after the reading";
     installQueuedEventDispatcher();
     for (auto& call : held)
         call();

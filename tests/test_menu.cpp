@@ -154,10 +154,7 @@ TEST_F(MenuTest, SaveThenLoadThroughTheMenu)
                    .voice("VOLUME1", 35)
                    .voice("AUDIO_FORMAT1", "16kHz 16 Bit Mono"));
     // A name without extension gets "lst".
-    onNextFileDialog([this](QFileDialog* d) {
-        d->selectFile(dir.filePath("saved"));
-        static_cast<QDialog*>(d)->accept();
-    });
+    const auto save = onNextFileDialog([this](QFileDialog* d) { acceptFile(d, dir.filePath("saved")); });
     main->S1->trigger();
     ASSERT_TRUE(QFile::exists(dir.filePath("saved.lst"))) << presenter.dump();
     EXPECT_FALSE(QApplication::overrideCursor());
@@ -171,15 +168,12 @@ TEST_F(MenuTest, SaveThenLoadThroughTheMenu)
     ASSERT_EQ(main->Ini->WAV_OUT, 1);
     main->Edit3->setText("changed");
 
-    bool chosen = false;
-    onNextFileDialog([this, &chosen](QFileDialog* d) {
+    const auto load = onNextFileDialog([this](QFileDialog* d) {
         d->selectNameFilter(QStringLiteral("すべて(*.*)"));
-        d->selectFile(dir.filePath("saved.lst"));
-        static_cast<QDialog*>(d)->accept();
-        chosen = true;
+        acceptFile(d, dir.filePath("saved.lst"));
     });
     main->L1->trigger();
-    ASSERT_TRUE(chosen);
+    ASSERT_TRUE(load.answered());
     EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
     EXPECT_EQ(main->ChosenSettingsPath, dir.filePath("saved.lst"));
     EXPECT_EQ(main->Ini->VOICE1, "eSpeak NG Japanese");
@@ -202,7 +196,7 @@ TEST_F(MenuTest, CancellingTheDialogsChangesNothing)
     startShown(TestSettings().voice("VOICE1", "eSpeak NG Japanese"));
     const std::string before = main->Ini->VOICE1;
     for (QAction* item : {main->S1, main->L1}) {
-        onNextFileDialog([](QFileDialog* d) { d->reject(); });
+        const auto cancel = onNextFileDialog([](QFileDialog* d) { d->reject(); });
         item->trigger();
         EXPECT_TRUE(main->ChosenSettingsPath.isEmpty());
         EXPECT_FALSE(QApplication::overrideCursor());
@@ -223,13 +217,19 @@ TEST_F(MenuTest, InformationHelpAndOptionItemsShowTheirDialogOnceEach)
         EXPECT_TRUE(d->isModal());
         d->accept();
     };
-    onNextDialog<TInfoForm>(closeWith);
-    main->VInfo1->trigger();
-    onNextDialog<TInfo2Form>(closeWith);
-    main->AInfo1->trigger();
-    onNextDialog<TXMLForm>(closeWith);
-    main->TTSXML1->trigger();
-    onNextDialog<TOptForm>([&titles](TOptForm* d) {
+    {
+        const auto answer = onNextDialog<TInfoForm>(closeWith);
+        main->VInfo1->trigger();
+    }
+    {
+        const auto answer = onNextDialog<TInfo2Form>(closeWith);
+        main->AInfo1->trigger();
+    }
+    {
+        const auto answer = onNextDialog<TXMLForm>(closeWith);
+        main->TTSXML1->trigger();
+    }
+    const auto options = onNextDialog<TOptForm>([&titles](TOptForm* d) {
         titles << d->windowTitle();
         d->Edit1->setText(QStringLiteral("20"));
         d->Button2->click();

@@ -5,6 +5,7 @@
 #include "base/CodePage.h"
 #include "base/Msg.h"
 #include "base/SpError.h"
+#include "tests/support/ModalDialogs.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/UserFolders.h"
 
@@ -13,7 +14,6 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
-#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -30,14 +30,9 @@ struct SeenBox {
 };
 
 // Acts on the next modal message box once it is shown, after noting what it shows.
-void onNextBox(SeenBox* seen, std::function<void(QMessageBox*)> act)
+[[nodiscard]] ModalAnswer onNextBox(SeenBox* seen, std::function<void(QMessageBox*)> act)
 {
-    QTimer::singleShot(0, [seen, act] {
-        QMessageBox* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            onNextBox(seen, act);
-            return;
-        }
+    return onNextDialog<QMessageBox>([seen, act = std::move(act)](QMessageBox* box) {
         seen->title = box->windowTitle();
         seen->text = box->text();
         seen->icon = box->icon();
@@ -65,14 +60,14 @@ TEST(MessageBoxes, ErrorShowsOneOkButtonWithCaptionAndIcon)
 {
     MessageBoxPresenter presenter;
     SeenBox seen;
-    onNextBox(&seen, [](QMessageBox* box) { box->buttons().first()->click(); });
+    const auto error = onNextBox(&seen, [](QMessageBox* box) { box->buttons().first()->click(); });
     presenter.show(MSG_ERROR, CodePage::fromUtf8("書けません"));
     EXPECT_EQ(seen.title, QString::fromUtf8("エラー"));
     EXPECT_EQ(seen.text, QString::fromUtf8("書けません"));
     EXPECT_EQ(seen.buttons, QStringList{"OK"});
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
 
-    onNextBox(&seen, [](QMessageBox* box) { box->buttons().first()->click(); });
+    const auto info = onNextBox(&seen, [](QMessageBox* box) { box->buttons().first()->click(); });
     presenter.show(MSG_INFO, "x");
     EXPECT_EQ(seen.title, QString::fromUtf8("情報"));
     EXPECT_EQ(seen.icon, QMessageBox::Information);
@@ -82,7 +77,7 @@ TEST(MessageBoxes, ErrorShowsOneOkButtonWithCaptionAndIcon)
     QWidget window;
     window.setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック")));
     MessageBoxPresenter inWindow(&window);
-    onNextBox(&seen, [](QMessageBox* box) { box->buttons().first()->click(); });
+    const auto inWindowBox = onNextBox(&seen, [](QMessageBox* box) { box->buttons().first()->click(); });
     inWindow.show(MSG_INFO, "x");
     EXPECT_EQ(seen.families, window.font().families());
 }
@@ -91,7 +86,7 @@ TEST(MessageBoxes, QuestionAnswersYesOrNoAndCloseCountsAsNo)
 {
     MessageBoxPresenter presenter;
     SeenBox seen;
-    onNextBox(&seen, [](QMessageBox* box) {
+    const auto yes = onNextBox(&seen, [](QMessageBox* box) {
         for (QAbstractButton* b : box->buttons())
             if (b->text() == QString::fromUtf8("はい(&Y)"))
                 b->click();
@@ -103,7 +98,7 @@ TEST(MessageBoxes, QuestionAnswersYesOrNoAndCloseCountsAsNo)
     EXPECT_TRUE(seen.buttons.contains(QString::fromUtf8("いいえ(&N)")));
     EXPECT_EQ(seen.buttons.size(), 2);
 
-    onNextBox(&seen, [](QMessageBox* box) { box->close(); });
+    const auto closed = onNextBox(&seen, [](QMessageBox* box) { box->close(); });
     EXPECT_EQ(presenter.ask(MSG_WARNING, "overwrite?"), MSG_NO);
 }
 
@@ -145,7 +140,7 @@ TEST(GeneralErrorReport, ErrorLeavingAHandlerIsShownTitledOrvelAndTheProgramGoes
 {
     Thrower thrower;
     SeenBox seen;
-    onNextBox(&seen, [](QMessageBox* box) { box->buttons().first()->click(); });
+    const auto report = onNextBox(&seen, [](QMessageBox* box) { box->buttons().first()->click(); });
     QEvent event(QEvent::User);
     QCoreApplication::sendEvent(&thrower, &event);
     EXPECT_EQ(seen.title, QString("Orvel"));
@@ -174,10 +169,7 @@ bool hasJapanese(const QString& text)
 QStringList fileDialogTexts()
 {
     QStringList texts;
-    QTimer::singleShot(0, [&texts] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
+    const auto answer = onNextFileDialog([&texts](QFileDialog* dialog) {
         for (QAbstractButton* b : dialog->findChild<QDialogButtonBox*>()->buttons())
             texts << b->text();
         texts << dialog->findChild<QLabel*>("fileNameLabel")->text();

@@ -12,6 +12,7 @@
 #include "speech/engines/EngineSettings.h"
 #include "speech/platform/Lexicon.h"
 #include "speech/platform/PlatformWindows.h"
+#include "tests/support/ModalDialogs.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/VoiceTests.h"
 
@@ -25,7 +26,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -37,21 +37,6 @@ namespace {
 const QString kEngineProperties = QString::fromLatin1(SPDUI_EngineProperties);
 const QString kAddRemoveWord = QString::fromLatin1(SPDUI_AddRemoveWord);
 const QString kAudioVolume = QString::fromLatin1(SPDUI_AudioVolume);
-
-// Runs f on the next modal window of type W once it is shown; a modal window
-// of another kind is closed after a while, so a test fails instead of hanging.
-template <class W> void onNextModal(std::function<void(W*)> f, int triesLeft = 400)
-{
-    QTimer::singleShot(5, [f = std::move(f), triesLeft] {
-        auto* window = qobject_cast<W*>(QApplication::activeModalWidget());
-        if (window && window->isVisible())
-            f(window);
-        else if (triesLeft > 0)
-            onNextModal<W>(f, triesLeft - 1);
-        else if (QWidget* other = QApplication::activeModalWidget())
-            other->close(); // a window of another kind: fail, never hang
-    });
-}
 
 class PlatformDialogsTest : public ::testing::Test {
 protected:
@@ -176,7 +161,7 @@ TEST_F(PlatformDialogsTest, EnginePropertiesStoreOnOkAndNothingOnCancel)
     auto voice = makeVoice();
     ASSERT_TRUE(voice);
     QString title;
-    onNextModal<EnginePropertiesDialog>([&](EnginePropertiesDialog* d) {
+    const auto answer = onNextDialog<EnginePropertiesDialog>([&](EnginePropertiesDialog* d) {
         title = d->windowTitle();
         EXPECT_EQ(d->settings(), EspeakSettings()); // no file yet
         d->wordGapSlider()->setValue(12);
@@ -195,7 +180,7 @@ TEST_F(PlatformDialogsTest, EnginePropertiesStoreOnOkAndNothingOnCancel)
 
     // Shown again with what is stored; the defaults button and Cancel change nothing stored.
     EspeakSettings shown;
-    onNextModal<EnginePropertiesDialog>([&](EnginePropertiesDialog* d) {
+    const auto again = onNextDialog<EnginePropertiesDialog>([&](EnginePropertiesDialog* d) {
         shown = d->settings();
         d->findChild<QPushButton*>(QStringLiteral("DefaultsButton"))->click();
         EXPECT_EQ(d->settings(), EspeakSettings());
@@ -230,7 +215,7 @@ TEST_F(PlatformDialogsTest, TheWordWindowOfTheVoicesLanguageAddsAndRemovesUserWo
         // Added on OK, under the title asked for.
         QString title;
         bool ofLanguage = false, removable = true;
-        onNextModal<WordEntryForm>([&](WordEntryForm* form) {
+        const auto answer = onNextDialog<WordEntryForm>([&](WordEntryForm* form) {
             title = form->windowTitle();
             ofLanguage = row.japanese ? qobject_cast<TLAddForm*>(form) != nullptr
                                       : qobject_cast<TLAdd2Form*>(form) != nullptr;
@@ -249,7 +234,7 @@ TEST_F(PlatformDialogsTest, TheWordWindowOfTheVoicesLanguageAddsAndRemovesUserWo
         EXPECT_EQ(userWords(), std::vector<LexiconEntry>{added});
 
         // Typed again (other blanks around it), the word can be removed.
-        onNextModal<WordEntryForm>([&](WordEntryForm* form) {
+        const auto again = onNextDialog<WordEntryForm>([&](WordEntryForm* form) {
             auto* remove = form->findChild<QPushButton*>(QStringLiteral("RemoveButton"));
             if (!remove) {
                 ADD_FAILURE() << "no remove button";
@@ -312,7 +297,7 @@ TEST_F(PlatformDialogsTest, TheWordWindowReplacesAWordsPronunciationsOnceTheUser
         // Yes: the new pronunciation is the word's only one.
         bool stayed = false;
         std::vector<LexiconEntry> afterNo;
-        onNextModal<WordEntryForm>([&](WordEntryForm* form) {
+        const auto answer = onNextDialog<WordEntryForm>([&](WordEntryForm* form) {
             form->Edit1->setText(QString::fromUtf8(row.typed));
             form->ComboBox1->setCurrentIndex(1);
             form->Edit2->setText(QString::fromUtf8(row.newPronunciation));
@@ -342,7 +327,7 @@ TEST_F(PlatformDialogsTest, TheWordWindowReplacesAWordsPronunciationsOnceTheUser
 
         // The same entry again: nothing to ask, nothing added.
         presenter.clear();
-        onNextModal<WordEntryForm>([&](WordEntryForm* form) {
+        const auto again = onNextDialog<WordEntryForm>([&](WordEntryForm* form) {
             form->Edit1->setText(replaced.word);
             form->ComboBox1->setCurrentIndex(1);
             form->Edit2->setText(replaced.pronunciation);

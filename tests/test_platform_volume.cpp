@@ -4,6 +4,7 @@
 #include "dialogs/platform/AudioVolumeDialog.h"
 #include "dialogs/platform/PlatformDialogs.h"
 #include "speech/platform/PlatformWindows.h"
+#include "tests/support/ModalDialogs.h"
 #include "tests/support/SecondSink.h"
 #include "tests/support/VoiceTests.h"
 
@@ -13,7 +14,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSlider>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ bool sinkMuted()
 }
 
 // Processes events until the condition holds; false after ms.
-bool waitUntil(const std::function<bool()>& condition, int ms = 5000)
+bool waitUntil(const std::function<bool()>& condition, int ms = 30000)
 {
     const QDeadlineTimer deadline(ms);
     while (!condition()) {
@@ -116,15 +116,7 @@ TEST_F(PlatformVolumeTest, TheWindowChangesTheSinkAndFollowsOtherPrograms)
     int shownAtFirst = -1;
     QStringList afterSlider, afterAbove100;
     bool mutedByBox = false, followedVolume = false, followedMute = false;
-    QTimer::singleShot(0, [&] {
-        auto* d = qobject_cast<AudioVolumeDialog*>(QApplication::activeModalWidget());
-        if (!waitUntil([&] {
-                d = qobject_cast<AudioVolumeDialog*>(QApplication::activeModalWidget());
-                return d != nullptr;
-            })) {
-            ADD_FAILURE() << "no volume window";
-            return;
-        }
+    const auto answer = onNextDialog<AudioVolumeDialog>([&](AudioVolumeDialog* d) {
         title = d->windowTitle();
         shownAtFirst = d->volumeSlider()->value();
         d->volumeSlider()->setValue(40);

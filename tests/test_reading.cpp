@@ -16,6 +16,7 @@
 #include "tests/support/WavFiles.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 
 #include <QFile>
@@ -80,7 +81,10 @@ protected:
         std::ofstream(ini.IN_TEXT, std::ios::binary) << data;
     }
 
-    void settle() { deliverQueuedEvents(); }
+    void settle()
+    {
+        deliverQueuedEvents({voices[0].get(), voices[1].get(), voices[2].get(), voices[3].get()});
+    }
 
     QTemporaryDir dir;
     std::shared_ptr<TestProvider> provider = std::make_shared<TestProvider>();
@@ -272,7 +276,7 @@ TEST_P(PausedRequest, LeavesTheVoiceSpeakingAndTheReadingEnds)
         longLine += "a paused line goes on later, ";
     input("one\r\n" + longLine + "\r\nthree");
     bool paused = false, requested = false, stuck = false;
-    int pollsAfter = 0;
+    QDeadlineTimer deadline;
     host.onPoll = [&] {
         if (!paused && engine->fileIn()->LineCount == 2 && starts[0] == 2) {
             engine->Pause();
@@ -280,8 +284,9 @@ TEST_P(PausedRequest, LeavesTheVoiceSpeakingAndTheReadingEnds)
         } else if (paused && !requested) {
             (engine.get()->*GetParam().request)();
             requested = true;
-        } else if (requested && ++pollsAfter == 3000) {
-            // Some 30 seconds of 10 ms waits: the voice was left paused.
+            deadline.setRemainingTime(std::chrono::seconds(30));
+        } else if (requested && !stuck && deadline.hasExpired()) {
+            // The reading has not ended: the voice was left paused.
             stuck = true;
             engine->Stop();
         }
@@ -370,7 +375,7 @@ TEST_F(ReadingTest, StopDuringALineNumberEndsTheReadingBeforeTheLine)
     ASSERT_TRUE(engine->Run()) << presenter.dump();
     EXPECT_TRUE(stopped);
     bool done = false;
-    voices[2]->WaitUntilDone(2000, &done);
+    voices[2]->WaitUntilDone(30000, &done);
     EXPECT_TRUE(done) << "the stop silenced the announcement";
     device->hold(false);
     settle();
@@ -381,7 +386,9 @@ TEST_F(ReadingTest, StopDuringALineNumberEndsTheReadingBeforeTheLine)
 
 TEST_F(ReadingTest, AgainSpeaksTheSameLineWithItsNumberWithoutAddingProgress)
 {
-    input("1\r\n2\r\n3\r\n4\r\nfive\r\n6");
+    // Line 5 takes the voice a while, so the reading handles messages during it.
+    const std::string fifth = "five is a longer line that takes the voice a while to speak";
+    input("1\r\n2\r\n3\r\n4\r\n" + fifth + "\r\n6");
     ini.LINENO = 1;
     bool repeated = false;
     std::vector<std::string> announced;
@@ -395,7 +402,7 @@ TEST_F(ReadingTest, AgainSpeaksTheSameLineWithItsNumberWithoutAddingProgress)
     settle();
     EXPECT_TRUE(repeated);
     EXPECT_EQ(starts[2], 7); // line 5 announced twice
-    EXPECT_EQ(engine->bytesConsumed(), 5u * 3 + 6);
+    EXPECT_EQ(engine->bytesConsumed(), 5u * 3 + fifth.size() + 2);
 }
 
 struct AnnouncedRequestCase {

@@ -14,7 +14,6 @@
 #include "tests/support/Recorder.h"
 #include "tests/support/SpDoubles.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -51,7 +50,10 @@ protected:
         std::ofstream(ini.IN_TEXT, std::ios::binary) << data;
     }
 
-    void settle() { deliverQueuedEvents(); }
+    void settle()
+    {
+        deliverQueuedEvents({session.voice(0), session.voice(1), session.voice(2), session.voice(3)});
+    }
 
     size_t count(const std::string& text) const
     {
@@ -220,25 +222,14 @@ TEST_F(SessionTest, StopEndsTheWaitForAPipeThatSaysNothing)
     EXPECT_TRUE(presenter.messages().empty()) << presenter.dump();
 }
 
-// Keeps the line-number announcements in the order they were made, and the states.
-class AnnouncementHost : public CEngineHost {
+// Keeps the announcements in the order they were made, and the states.
+class AnnouncementHost : public CEventLoopHost {
 public:
-    explicit AnnouncementHost(CVoice* engine) : m_engine(engine) {}
-    void processPendingMessages() override
-    {
-        QCoreApplication::processEvents();
-        const std::string& markup = m_engine->markup();
-        if (!markup.empty() && (announced.empty() || announced.back() != markup))
-            announced.push_back(markup);
-    }
-    void repaintProgress() override {}
     void readingStateChanged(RunState state) override { states.push_back(runStateText(state)); }
+    void announcing(const std::string& markup) override { announced.push_back(markup); }
 
     std::vector<std::string> announced;
     std::vector<std::string> states;
-
-private:
-    CVoice* m_engine;
 };
 
 std::string lineNumberMarkup(int n)
@@ -254,7 +245,7 @@ TEST_F(SessionTest, FromLinePassesOverTheLinesBeforeItAndCountsThem)
     const std::string text = "First line here.\r\n\r\n" + tail;
     input(text);
     ini.LINENO = 1;
-    AnnouncementHost host(session.engine());
+    AnnouncementHost host;
     session.engine()->setHost(&host);
     EXPECT_TRUE(session.run(3)) << presenter.dump();
     settle();
@@ -281,7 +272,7 @@ TEST_F(SessionTest, FromLinePastTheEndEndsAsAnEmptyTextDoes)
     ASSERT_TRUE(session.create());
     input("one\r\ntwo\r\n");
     ini.LINENO = 1;
-    AnnouncementHost host(session.engine());
+    AnnouncementHost host;
     session.engine()->setHost(&host);
     EXPECT_TRUE(session.run(3)) << presenter.dump();
     settle();

@@ -8,6 +8,7 @@
 #include "tests/support/Events.h"
 #include "tests/support/SpDoubles.h"
 #include "tests/support/VoiceTests.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/WavFiles.h"
 
 #include <QCoreApplication>
@@ -157,8 +158,7 @@ TEST_F(SpVoiceTest, EventsArriveInOrderOnTheDispatcherOnePairPerSpeak)
     voice->Speak("second", SVSFlagsAsync, &second);
     ASSERT_TRUE(waitDone(voice.get()));
     EXPECT_TRUE(seen.empty()) << "events run only while the program processes its messages";
-    for (int i = 0; i < 50 && seen.size() < 4; ++i)
-        QCoreApplication::processEvents();
+    waitUntil([&] { return seen.size() >= 4; });
     const std::vector<std::pair<int, unsigned>> expected = {{SVEStartInputStream, first},
                                                             {SVEEndInputStream, first},
                                                             {SVEStartInputStream, second},
@@ -183,8 +183,7 @@ struct EventLog {
     std::vector<std::pair<int, unsigned>> seen;
     void settle(size_t count)
     {
-        for (int i = 0; i < 200 && seen.size() < count; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        waitUntil([&] { return seen.size() >= count; });
     }
 };
 

@@ -11,11 +11,11 @@
 #include "tests/support/SpDoubles.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/UserFolders.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/WindowTest.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -29,7 +29,6 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <sstream>
-#include <thread>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -44,16 +43,10 @@ const char* kExtensionMessage =
 const char* kSwitchMessage = "[Orvel] 有効なパラメータ・オプションは /f のみです";
 
 // Lets the window's event loop run (the instance's socket is served there)
-// until done() or about ten seconds have passed.
+// until done().
 bool processEventsUntil(const std::function<bool()>& done)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 10000) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
+    return waitUntil(done);
 }
 
 // A client of the instance socket that sends any bytes (and half-closes when
@@ -493,13 +486,17 @@ TEST_P(InstanceSocketPath, OnlyInAFolderOfTheUsersOwnThatOthersCannotEnter)
     }
     if (c.runtimeMode)
         qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
     qputenv("TMPDIR", temp.toUtf8());
     const QString path = InstanceServer::socketPath(QStringLiteral("Orvel"));
     // The lock lies beside the socket, never where another user could hold it.
     const QString lock = SingleInstanceLock::lockPath(QStringLiteral("Orvel"));
     const bool locked = SingleInstanceLock(QStringLiteral("Orvel")).acquired();
     qunsetenv("XDG_RUNTIME_DIR");
-    qunsetenv("TMPDIR");
+    if (tmpBefore.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmpBefore);
 
     const std::string expected = c.expected;
     EXPECT_TRUE(locked);

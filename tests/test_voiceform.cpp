@@ -13,6 +13,7 @@
 #include "speech/platform/SpFileStream.h"
 #include "speech/platform/SpVoice.h"
 #include "tests/support/Events.h"
+#include "tests/support/ModalDialogs.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/SecondSink.h"
 #include "tests/support/SpDoubles.h"
@@ -32,7 +33,6 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <atomic>
 #include <fstream>
@@ -706,8 +706,7 @@ TEST_F(VoiceFormTest, AVoiceNotInstalledLeavesTheVoiceButVolumeAndRateApply)
 TEST_F(VoiceFormTest, CategoryButtonOpensTheDialogAndAppliesItsResult)
 {
     start(TestSettings().file("COMMENT", true).file("IN_CMNT", "//"));
-    QTimer::singleShot(0, [this] {
-        ASSERT_TRUE(voiceForm->isVisible());
+    const auto ok = onNextDialog<TVoiceForm>([this](TVoiceForm*) {
         selectVoice(kJapanese);
         voiceForm->ComboBox3->setCurrentText("16kHz 16 Bit Mono");
         voiceForm->TrackBar1->setValue(60);
@@ -722,7 +721,7 @@ TEST_F(VoiceFormTest, CategoryButtonOpensTheDialogAndAppliesItsResult)
     EXPECT_EQ(FormatCatalog::currentType(main->Voice(1)), 18);
     EXPECT_FALSE(QApplication::overrideCursor()) << "the hourglass is gone";
 
-    QTimer::singleShot(0, [this] {
+    const auto cancel = onNextDialog<TVoiceForm>([this](TVoiceForm*) {
         selectVoice(kFemale);
         voiceForm->Button2->click();
     });
@@ -783,7 +782,7 @@ TEST_F(VoiceFormDevices, PausedReadingOkChangesVoiceVolumeRateButNotTheDevice)
     ASSERT_GT(second, 0);
     const QString deviceBefore = outputId(main->Voice(1));
     main->setRunState(RunState::Paused);
-    QTimer::singleShot(0, [this, second] {
+    const auto answer = onNextDialog<TVoiceForm>([this, second](TVoiceForm*) {
         EXPECT_FALSE(voiceForm->ComboBox2->isEnabled());
         selectVoice(kFemale);
         voiceForm->ComboBox2->setCurrentIndex(second); // as stored by an earlier showing

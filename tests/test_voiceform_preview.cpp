@@ -12,6 +12,7 @@
 #include "speech/core/SpTypes.h"
 #include "speech/platform/SpVoice.h"
 #include "tests/support/Events.h"
+#include "tests/support/ModalDialogs.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/SecondSink.h"
 #include "tests/support/WavFiles.h"
@@ -176,7 +177,8 @@ TEST_P(PreviewCategory, SpeaksTheDialogValuesAndPutsEverythingBack)
     changeEverything();
     QPushButton* button = n == 3 ? voiceForm->Button3 : voiceForm->Button4;
     bool disabledWhileSpeaking = false;
-    QTimer::singleShot(20,
+    // The preview handles messages while its voice speaks: the first one is during it.
+    QTimer::singleShot(0,
                        [&] { disabledWhileSpeaking = !button->isEnabled() && voiceForm->previewRunning(); });
     button->click();
     EXPECT_TRUE(disabledWhileSpeaking);
@@ -237,7 +239,7 @@ TEST_F(PreviewTest, OkDuringAPreviewIsCarriedOutAfterTheRestore)
     show(3);
     changeEverything();
     voiceForm->Edit9->setText("120");
-    QTimer::singleShot(20, [this] {
+    QTimer::singleShot(0, [this] {
         EXPECT_TRUE(voiceForm->previewRunning());
         voiceForm->Button1->click();
         EXPECT_TRUE(voiceForm->isVisible()) << "the dialog waits for the preview";
@@ -260,7 +262,7 @@ TEST_F(PreviewTest, CancelDuringAPreviewClosesOnceEverythingIsBack)
     const VoiceState voice = stateOf(main->Voice(3));
     show(4);
     changeEverything();
-    QTimer::singleShot(20, [this] {
+    QTimer::singleShot(0, [this] {
         voiceForm->reject(); // the Escape key or the close button
         EXPECT_TRUE(voiceForm->isVisible());
     });
@@ -315,7 +317,7 @@ TEST_F(PreviewTest, AReadingSpeaksEachCategoryWithTheVoiceChosenForIt)
                               {&TOrvelMain::Button12Click, kSlt},
                               {&TOrvelMain::Button13Click, kKal16}};
     for (const Choice& c : choices) {
-        QTimer::singleShot(0, [this, c] {
+        const auto answer = onNextDialog<TVoiceForm>([this, c](TVoiceForm*) {
             select(voiceForm->ComboBox1, c.voice);
             select(voiceForm->ComboBox3, "22kHz 16 Bit Mono");
             voiceForm->Edit2->setText("#");

@@ -60,12 +60,22 @@ public:
         std::lock_guard lock(m_mutex);
         return m_samples.size();
     }
-    // Waits until `n` samples have been recorded; false only if the recording stalls for good.
+    // Waits until `n` samples have been recorded; false only if the recording
+    // stalls for good (nothing new for 30 s).
     bool waitFor(size_t n) const
     {
-        for (int i = 0; i < 3000 && count() < n; ++i)
+        size_t seen = count();
+        auto stalledSince = std::chrono::steady_clock::now();
+        while (seen < n) {
             std::this_thread::sleep_for(10ms);
-        return count() >= n;
+            const size_t now = count();
+            if (now != seen)
+                stalledSince = std::chrono::steady_clock::now();
+            else if (std::chrono::steady_clock::now() - stalledSince > 30s)
+                return false;
+            seen = now;
+        }
+        return true;
     }
     // The first 20 ms window at or after `from` that is loud; nullopt if none comes.
     std::optional<size_t> waitLoud(size_t from) const

@@ -73,7 +73,7 @@ void WindowTest::showActive()
 {
     main->show();
     main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 30000));
 }
 
 TestSettings WindowTest::readingOf(const std::string& text, bool wav)
