@@ -5,7 +5,6 @@
 #include "tests/support/WaitUntil.h"
 #include "tests/support/WavFiles.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -244,9 +243,8 @@ TEST_F(CliAudioFilesTest, AKilledReadingLeavesNoCueWithoutItsSound)
         p.start(cli(), {"read", text, "--voice", kVoice, "--out", out, "--subtitles", "srt", "--yes"});
         ASSERT_TRUE(p.waitForStarted());
         // Over five minutes of sound: more than the encoder is let fall behind.
-        const QDeadlineTimer deadline(60000);
-        while (readSrt(srt).size() < 80 && p.state() == QProcess::Running && !deadline.hasExpired())
-            QThread::msleep(10);
+        waitUntil([&] { return readSrt(srt).size() >= 80 || p.state() != QProcess::Running; },
+                  std::chrono::seconds(60));
         p.kill();
         ASSERT_TRUE(p.waitForFinished(30000));
         const std::vector<Cue> cues = readSrt(srt);
