@@ -268,6 +268,34 @@ std::string CFileIn::encodingSample() const
     return sample;
 }
 
+// The first read of a text: tells UTF-16 by its byte order mark, else
+// examines the first block of 8-bit text.
+CFileIn::Start CFileIn::startText()
+{
+    // A pipe that no writer has opened yet reads as ended: it is waited
+    // for, as a reader that opens it blocking would, but a stop ends the wait.
+    const Fill opened = m_pipe ? waitForData() : Fill::Read;
+    if (opened == Fill::Failed)
+        return Start::Failed;
+    if (opened == Fill::Stopped)
+        return Start::Ended;
+    const Fill first = fill(0);
+    if (first == Fill::Failed)
+        return Start::Failed;
+    if (first == Fill::Stopped || m_dataEnd == 0)
+        return Start::Ended;
+    const std::uint8_t b0 = std::uint8_t(m_storage[0]), b1 = m_dataEnd >= 2 ? std::uint8_t(m_storage[1]) : 0;
+    if (m_dataEnd >= 2 && ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF))) {
+        Utf16 = true;
+        BigEndian = b0 == 0xFE;
+        if (BigEndian)
+            turnAround(0);
+        m_scan = 2;
+        return Start::Ready;
+    }
+    return examineFirstBlock() ? Start::Ready : Start::Failed;
+}
+
 bool CFileIn::ReadLine()
 {
     if (m_fd < 0) {
@@ -279,32 +307,12 @@ bool CFileIn::ReadLine()
     m_lastCheck = std::chrono::steady_clock::now();
     if (!m_started) {
         m_started = true;
-        // A pipe that no writer has opened yet reads as ended: it is waited
-        // for, as a reader that opens it blocking would, but a stop ends the wait.
-        const Fill opened = m_pipe ? waitForData() : Fill::Read;
-        if (opened == Fill::Failed)
+        const Start start = startText();
+        if (start == Start::Failed)
             return false;
-        if (opened == Fill::Stopped) {
+        if (start == Start::Ended) {
             AtEnd = true;
             return true;
-        }
-        const Fill first = fill(0);
-        if (first == Fill::Failed)
-            return false;
-        if (first == Fill::Stopped || m_dataEnd == 0) {
-            AtEnd = true;
-            return true;
-        }
-        const std::uint8_t b0 = std::uint8_t(m_storage[0]),
-                           b1 = m_dataEnd >= 2 ? std::uint8_t(m_storage[1]) : 0;
-        if (m_dataEnd >= 2 && ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF))) {
-            Utf16 = true;
-            BigEndian = b0 == 0xFE;
-            if (BigEndian)
-                turnAround(0);
-            m_scan = 2;
-        } else if (!examineFirstBlock()) {
-            return false;
         }
     }
 

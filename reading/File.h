@@ -94,6 +94,8 @@ private:
     bool examineFirstBlock();
     std::string encodingSample() const;
     void turnAround(std::size_t from);
+    enum class Start { Ready, Ended, Failed };
+    Start startText();
 
     bool m_started = false;
     bool m_pipe = false; // a named pipe, waited for until a writer comes

@@ -222,25 +222,10 @@ int CVoice::LastResult(const SpVoice** voice, unsigned* stream)
     return status.LastHResult;
 }
 
-bool CVoice::Prepare()
+// Every file the reading writes is opened before any is changed: one that
+// cannot be written leaves all the others as they were.
+bool CVoice::claimOutputFiles()
 {
-    if (m_fileIn)
-        m_fileIn->Close();
-    else {
-        m_fileIn = std::make_unique<CFileIn>(m_ini, m_msg);
-        // A pipe that keeps the reader waiting must not keep a stop waiting.
-        m_fileIn->setStopCheck([this] {
-            processMessages();
-            return m_stopRequested;
-        });
-    }
-    if (!m_fileIn->Open(m_ini->IN_TEXT))
-        return false;
-    if (!m_ini->WAV_OUT)
-        return true;
-
-    // Every file the reading writes is opened before any is changed: one
-    // that cannot be written leaves all the others as they were.
     std::string refused;
     HRESULT refusal = S_OK;
     if (m_ini->SUBTITLES && !m_subtitles.reserve(m_ini->OUT_WAV, m_ini->SUBTITLES, &refused, &refusal)) {
@@ -269,6 +254,29 @@ bool CVoice::Prepare()
     }
     ::close(audio.fd);
     m_wavCreated = created;
+    return true;
+}
+
+bool CVoice::Prepare()
+{
+    if (m_fileIn)
+        m_fileIn->Close();
+    else {
+        m_fileIn = std::make_unique<CFileIn>(m_ini, m_msg);
+        // A pipe that keeps the reader waiting must not keep a stop waiting.
+        m_fileIn->setStopCheck([this] {
+            processMessages();
+            return m_stopRequested;
+        });
+    }
+    if (!m_fileIn->Open(m_ini->IN_TEXT))
+        return false;
+    if (!m_ini->WAV_OUT)
+        return true;
+
+    if (!claimOutputFiles())
+        return false;
+    const bool created = m_wavCreated;
 
     try {
         SP_CHECK(m_stream->Close());

@@ -130,6 +130,7 @@ private:
     SubtitleFiles m_subtitles;
     // The bytes of sound in the file so far.
     std::uint64_t bytesWritten() const;
+    bool claimOutputFiles();
     bool startSubtitles();
     std::chrono::steady_clock::time_point m_lastMessages;
     CEngineHost* m_host;
