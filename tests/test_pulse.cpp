@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "tests/support/PrivateSoundServer.h"
 #include "tests/support/SecondSink.h"
 #include "tests/support/SoundMonitor.h"
 #include "tests/support/UserFolders.h"
@@ -404,65 +405,18 @@ class DyingServerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        const QString socket = m_dir.filePath(QStringLiteral("native"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), m_dir.path());
-        env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), m_dir.path());
-        env.remove(QStringLiteral("PULSE_SERVER"));
-        m_server.setProcessEnvironment(env);
-        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_server.setStandardOutputFile(QProcess::nullDevice());
-        m_server.start(
-            QStringLiteral("pulseaudio"),
-            {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-             QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr"),
-             QStringLiteral("--log-level=0"),
-             QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + socket,
-             QStringLiteral("--load=module-null-sink sink_name=dying")});
-        if (!m_server.waitForStarted())
+        if (!m_server.start())
             GTEST_SKIP() << "pulseaudio cannot be started";
-        ScopedEnv server("PULSE_SERVER", "unix:" + socket.toStdString());
-        // Refused until the server listens: retried until it does or the deadline passes.
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (Failed(PulseOutput::open("dying", 8, &m_out)) && std::chrono::steady_clock::now() < deadline)
-            m_server.waitForFinished(20); // returns early only if the server ended
-        ASSERT_NE(m_out, nullptr) << "the private server did not come up";
+        ScopedEnv server("PULSE_SERVER", m_server.address());
+        ASSERT_EQ(PulseOutput::open("dying", 8, &m_out), S_OK) << "the private server takes no stream";
     }
-    void TearDown() override
-    {
-        thaw();
-        if (m_server.state() != QProcess::NotRunning) {
-            m_server.kill();
-            m_server.waitForFinished();
-        }
-    }
-    void killServer()
-    {
-        m_server.kill();
-        m_server.waitForFinished();
-    }
-    // A stopped server keeps its connections open and answers nothing.
-    void freeze()
-    {
-        ASSERT_EQ(::kill(pid_t(m_server.processId()), SIGSTOP), 0);
-        m_frozen = true;
-    }
-    void thaw()
-    {
-        if (m_frozen)
-            ::kill(pid_t(m_server.processId()), SIGCONT);
-        m_frozen = false;
-    }
-    std::string serverAddress() const
-    {
-        return "unix:" + m_dir.filePath(QStringLiteral("native")).toStdString();
-    }
+    void killServer() { m_server.kill(); }
+    void freeze() { m_server.freeze(); }
+    void thaw() { m_server.thaw(); }
+    std::string serverAddress() const { return m_server.address(); }
 
-    QTemporaryDir m_dir;
-    QProcess m_server;
+    PrivateSoundServer m_server{QStringLiteral("dying")};
     std::unique_ptr<PulseOutput> m_out;
-    bool m_frozen = false;
 };
 
 TEST_F(DyingServerTest, blockedWriteFailsWhenTheServerDies)
