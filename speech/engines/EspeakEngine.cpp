@@ -274,14 +274,15 @@ std::string languageOf(const std::string& voice)
     return name;
 }
 
-// The script voice for c where the voice of `language` must not meet it; nullptr otherwise.
-const ScriptVoice* foreignScript(char32_t c, const std::string& language)
+// The script voice for c where the voice of a language (" ja ", blanks
+// around it) must not meet it; nullptr otherwise.
+const ScriptVoice* foreignScript(char32_t c, const std::string& spacedLanguage)
 {
     if (c < kScriptVoices[0].first)
         return nullptr;
     for (const ScriptVoice& s : kScriptVoices) {
         if (c >= s.first && c <= s.last) {
-            const bool listed = std::strstr(s.languages, (" " + language + " ").c_str());
+            const bool listed = std::strstr(s.languages, spacedLanguage.c_str());
             return listed == s.readers ? nullptr : &s;
         }
     }
@@ -299,6 +300,7 @@ struct Stretch {
 std::vector<Stretch> byScript(const std::string& utf8, const std::string& language)
 {
     const std::u32string text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).toStdU32String();
+    const std::string spacedLanguage = " " + language + " ";
     std::vector<Stretch> stretches;
     const auto add = [&stretches](std::u32string_view part, const char* voice) {
         if (part.empty())
@@ -310,7 +312,7 @@ std::vector<Stretch> byScript(const std::string& utf8, const std::string& langua
     };
     std::size_t from = 0;
     for (std::size_t i = 0; i < text.size();) {
-        const ScriptVoice* script = foreignScript(text[i], language);
+        const ScriptVoice* script = foreignScript(text[i], spacedLanguage);
         if (!script) {
             ++i;
             continue;
@@ -318,7 +320,7 @@ std::vector<Stretch> byScript(const std::string& utf8, const std::string& langua
         std::size_t end = i + 1, j = i + 1;
         while (j < text.size()) {
             const char32_t c = text[j];
-            if (foreignScript(c, language) == script) {
+            if (foreignScript(c, spacedLanguage) == script) {
                 end = ++j;
             } else if (QChar::isSpace(c) || QChar::category(c) == QChar::Mark_NonSpacing ||
                        QChar::category(c) == QChar::Mark_SpacingCombining) {
